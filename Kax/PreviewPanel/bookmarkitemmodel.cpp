@@ -1,6 +1,7 @@
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
 
 #include "Kax/Wrappers/Actions/pdfaction.h"
+#include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/Wrappers/lockableguard.h"
@@ -50,6 +51,17 @@ quint32 BookmarkItemModel::GetDestinationPageNo(Error* err) const {
     ReportEngineFailure(KAX_BOOKMARK_SITE("GetDestinationPageNo"), err, EngineCallForm::Query);
   }
   return 0;
+}
+
+PagePlace BookmarkItemModel::GetDestinationPlace(Error* err) const {
+  try {
+    LockableGuard guard(document_);
+    const Mosk::DAL::DestinationPtr destination = outline_->GetDestination();
+    if (destination) return PlaceOfDestination(*destination);
+  } catch (...) {
+    ReportEngineFailure(KAX_BOOKMARK_SITE("GetDestinationPlace"), err, EngineCallForm::Query);
+  }
+  return PagePlace();
 }
 
 bool BookmarkItemModel::IsOpen(Error* err) const {

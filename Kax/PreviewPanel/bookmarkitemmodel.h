@@ -8,6 +8,8 @@
 #include <QVector>
 #include <memory>
 
+#include "Kax/Views/pageplace.h"
+
 namespace Velmora::Mosk::DAL {
 class Outline;
 }
@@ -32,6 +34,8 @@ class BookmarkItemModel : public QObject {
   // The page (from 1) of the item's destination; 0 without one, for a named destination, or
   // on failure. A destination that refers to its page dictionary answers that page's number.
   quint32 GetDestinationPageNo(Error* err = nullptr) const;
+  // The place the item's destination names (PlaceOfDestination); page 0 as above.
+  PagePlace GetDestinationPlace(Error* err = nullptr) const;
   bool IsOpen(Error* err = nullptr) const;
   // Opens or closes the item; emits OpenChanged after success.
   void Open(bool open, Error* err = nullptr);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -115,8 +116,82 @@ BookmarksWidget::BookmarksWidget(ModeManager* modeManager, QWidget* parent)
 }
 
 void BookmarksWidget::SetDocument(IReadOnlyDoc* document) {
+  SaveTreeState();
   document_ = document;
   LoadBookmarks();
+  RestoreTreeState();
+}
+
+QList<int> BookmarksWidget::PathOf(QTreeWidgetItem* item) const {
+  QList<int> path;
+  for (; item; item = item->parent())
+    path.prepend(item->parent() ? item->parent()->indexOfChild(item) : tree_->indexOfTopLevelItem(item));
+  return path;
+}
+
+QTreeWidgetItem* BookmarksWidget::ItemAt(const QList<int>& path) const {
+  QTreeWidgetItem* item = nullptr;
+  for (int row : path) {
+    QTreeWidgetItem* next = item ? item->child(row) : tree_->topLevelItem(row);
+    if (!next) return nullptr;
+    item = next;
+  }
+  return item;
+}
+
+void BookmarksWidget::SaveTreeState() {
+  if (!document_ || tree_->topLevelItemCount() == 0) return;
+  TreeState state;
+  // Only the built items can be expanded: a closed branch's kids are built when it opens.
+  std::vector<QTreeWidgetItem*> stack;
+  for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) stack.push_back(tree_->topLevelItem(i));
+  while (!stack.empty()) {
+    QTreeWidgetItem* item = stack.back();
+    stack.pop_back();
+    if (!item->isExpanded()) continue;
+    state.expanded.append(PathOf(item));
+    for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
+  }
+  state.top = PathOf(tree_->itemAt(0, 0));
+  state.current = PathOf(tree_->currentItem());
+  QObject* document = document_.data();
+  if (!states_.contains(document))
+    connect(document, &QObject::destroyed, this, [this, document] { states_.remove(document); });
+  states_.insert(document, state);
+}
+
+void BookmarksWidget::RestoreTreeState() {
+  if (!document_) return;
+  const auto found = states_.constFind(document_.data());
+  if (found == states_.constEnd()) return;
+  const TreeState state = *found;
+  // The outline's own open states were written as the user went; what is restored here
+  // changes nothing in the document.
+  loading_ = true;
+  std::vector<QTreeWidgetItem*> expanded;
+  for (const QList<int>& path : state.expanded) {
+    // Parents come before their kids in the list, so each kid is built when it is reached.
+    if (QTreeWidgetItem* item = ItemAt(path)) {
+      item->setExpanded(true);
+      expanded.push_back(item);
+    }
+  }
+  // Branches the file opens that the user had closed stay closed.
+  std::vector<QTreeWidgetItem*> stack;
+  for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) stack.push_back(tree_->topLevelItem(i));
+  while (!stack.empty()) {
+    QTreeWidgetItem* item = stack.back();
+    stack.pop_back();
+    if (!item->isExpanded()) continue;
+    if (std::find(expanded.begin(), expanded.end(), item) == expanded.end()) {
+      item->setExpanded(false);
+      continue;
+    }
+    for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
+  }
+  loading_ = false;
+  if (QTreeWidgetItem* current = ItemAt(state.current)) tree_->setCurrentItem(current);
+  if (QTreeWidgetItem* top = ItemAt(state.top)) tree_->scrollToItem(top, QAbstractItemView::PositionAtTop);
 }
 
 void BookmarksWidget::SetView(QObject* view) { view_ = view; }
@@ -179,14 +254,15 @@ void BookmarksWidget::GoToPage(QTreeWidgetItem* item) {
   auto* bookmark = dynamic_cast<BookmarkItem*>(item);
   if (!bookmark) return;
   Error err;
-  quint32 pageNo = 0;
+  PagePlace place;
   auto* outlineItem = dynamic_cast<PdfBookmarkItemView*>(item);
   if (outlineItem && outlineItem->GetModel())
-    pageNo = outlineItem->GetModel()->GetDestinationPageNo(&err);
+    place = outlineItem->GetModel()->GetDestinationPlace(&err);
   else
-    pageNo = bookmark->GetDestinationPageNo();
-  if (pageNo != 0 && document_ && pageNo <= static_cast<quint32>(document_->GetPageCount())) {
-    emit BookmarkItemClicked(pageNo);
+    place.page = bookmark->GetDestinationPageNo();
+  if (place.page != 0 && document_ && place.page <= static_cast<quint32>(document_->GetPageCount())) {
+    emit BookmarkItemClicked(place.page);
+    emit BookmarkPlaceClicked(place);
     return;
   }
   if (!err.IsEmpty()) {

@@ -4,6 +4,8 @@
 // action executer); the options menu expands and collapses, highlights the current bookmark,
 // folds the panel after use, sizes the text and goes to the selected bookmark.
 #include <QFont>
+#include <QHash>
+#include <QList>
 #include <QModelIndex>
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +32,8 @@ class BookmarksWidget : public QWidget, public ModeObjectItem {
   BookmarksWidget(ModeManager* modeManager, QWidget* parent = nullptr);
 
   void OnModeChanged(DocumentInteractionMode, DocumentInteractionSubMode) override {}
+  // Shows the document's outline. The tree of the document shown before keeps its expanded
+  // branches and its scroll position, and gets them back when that document is shown again.
   void SetDocument(IReadOnlyDoc* document);
   // The main document view the bookmarks' actions run on and whose page SetDestination takes.
   void SetView(QObject* view);
@@ -44,7 +48,10 @@ class BookmarksWidget : public QWidget, public ModeObjectItem {
   static QString CurrentIconPath();
 
  signals:
+  // A click on an item whose destination is a page of the document: its page, then the place
+  // on it (the view goes to the place).
   void BookmarkItemClicked(quint32 pageNo);
+  void BookmarkPlaceClicked(Velmora::Kax::PagePlace place);
   void HideAfterItemClick();
 
  public slots:
@@ -69,6 +76,17 @@ class BookmarksWidget : public QWidget, public ModeObjectItem {
   void ItemSelectionChanged();
 
  private:
+  // What a document's tree looked like: the row paths (from the top level down) of the
+  // expanded items, and of the item at the top of the view and the current one.
+  struct TreeState {
+    QList<QList<int>> expanded;
+    QList<int> top;
+    QList<int> current;
+  };
+  void SaveTreeState();
+  void RestoreTreeState();
+  QList<int> PathOf(QTreeWidgetItem* item) const;
+  QTreeWidgetItem* ItemAt(const QList<int>& path) const;
   void LoadBookmarks();
   void AddTopLevelItem(PdfBookmarkItemView* item);
   bool SomeTopLevelItemHasKids() const;
@@ -89,6 +107,8 @@ class BookmarksWidget : public QWidget, public ModeObjectItem {
   // Set while the tree is filled: the items' expansion then follows the document and is not
   // written back.
   bool loading_ = false;
+  // Per document shown before, until it goes.
+  QHash<QObject*, TreeState> states_;
 };
 
 }  // namespace Velmora::Kax

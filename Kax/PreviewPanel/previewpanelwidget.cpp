@@ -121,7 +121,7 @@ void PreviewPanelWidget::SetDocument(IReadOnlyDoc* document) {
   if (!bookmarks_) {
     bookmarks_ = new BookmarksWidget(GetModeManager(), this);
     AddPage(QStringLiteral("Bookmarks"), QIcon(images + QStringLiteral("/Bookmarks/bookmark.png")), bookmarks_);
-    connect(bookmarks_, &BookmarksWidget::BookmarkItemClicked, this, &PreviewPanelWidget::PageChanged);
+    connect(bookmarks_, &BookmarksWidget::BookmarkPlaceClicked, this, &PreviewPanelWidget::PlaceChanged);
     connect(bookmarks_, &BookmarksWidget::HideAfterItemClick, this, &PreviewPanelWidget::HideStackPanel);
   }
   bookmarks_->SetDocument(document);
@@ -148,6 +148,9 @@ void PreviewPanelWidget::SwapDocument(MainDocView* previous, MainDocView* curren
     viewConnections_ << connect(
         this, &PreviewPanelWidget::PageChanged, current, [current](quint32 pageNo) { current->GoToPage(pageNo); },
         Qt::QueuedConnection);
+    viewConnections_ << connect(
+        this, &PreviewPanelWidget::PlaceChanged, current,
+        [current](PagePlace place) { current->GoToPlace(place); }, Qt::QueuedConnection);
     if (CECDocController* controller = current->GetCECDocController()) {
       viewConnections_ << connect(this, &PreviewPanelWidget::CopyCECStructureOnPageRange, controller,
                                   &CECDocController::CopyStructureToPagesRequested)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include "Kax/Views/pageplace.h"
 #include "Kax/Widgets/dockwidget.h"
 #include "Kax/Widgets/documentswap.h"
 #include "Kax/Wrappers/cectypes.h"
@@ -46,6 +47,8 @@ class PreviewPanelWidget : public DockWidget, public DocumentSwap {
 
  signals:
   void PageChanged(quint32 pageNo);
+  // A bookmark's place: the view goes there.
+  void PlaceChanged(Velmora::Kax::PagePlace place);
   void CopyCECStructureOnPageRange(quint32 sourcePage, quint32 firstPage, quint32 lastPage);
   void CECExcludePageFromRange(Velmora::Kax::CEC::PageRange range);
 

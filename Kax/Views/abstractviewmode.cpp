@@ -51,6 +51,18 @@ void AbstractViewMode::GetPointScrollPosition(quint32 pageNo, double x, double y
   *vertical = p.y();
 }
 
+void AbstractViewMode::GetPlaceScrollPosition(quint32 pageNo, const QPointF& offset, bool hasLeft,
+                                              bool hasTop, int* vertical, int* horizontal) {
+  const QPoint p = PlaceScrollPosition(view_->GetViewGeometry(), pageNo, offset, hasLeft, hasTop);
+  *horizontal = p.x();
+  *vertical = p.y();
+}
+
+QPoint AbstractViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF&, bool,
+                                             bool) const {
+  return PageScrollPosition(g, pageNo);
+}
+
 void AbstractViewMode::ApplyFitting(QVector<BasicPageItem*>& items) {
   const QVector<double> scales = FittingScales(view_->GetViewGeometry());
   for (int i = 0; i < scales.size() && i < items.size(); ++i) items[i]->SetZoom(scales[i]);

@@ -90,6 +90,9 @@ class AbstractViewMode : public QObject {
   virtual void GetPageScrollPosition(quint32 pageNo, int* vertical, int* horizontal);
   // The point is in the item's unscaled (local) coordinates.
   virtual void GetPointScrollPosition(quint32 pageNo, double x, double y, int* vertical, int* horizontal);
+  // `offset` is a point of the page in scene units from the page's top left corner.
+  void GetPlaceScrollPosition(quint32 pageNo, const QPointF& offset, bool hasLeft, bool hasTop, int* vertical,
+                              int* horizontal);
   virtual void ApplyFitting(QVector<BasicPageItem*>& items);
   virtual void GetScrollRanges(int* vValue, int* vMax, int* hValue, int* hMax);
   virtual void LayoutPages(QVector<QPointF>* positions, QSet<quint32>* visible, QSet<quint32>* near,
@@ -103,6 +106,11 @@ class AbstractViewMode : public QObject {
   // (horizontal, vertical) scroll values.
   virtual QPoint PageScrollPosition(const ViewGeometry& g, quint32 pageNo) const = 0;
   virtual QPoint PointScrollPosition(const ViewGeometry& g, quint32 pageNo, double x, double y) const = 0;
+  // The scroll values that put the page's point `offset` (scene units from the page's top
+  // left) at the top edge of the viewport when `hasTop`, and at its left edge when `hasLeft`,
+  // as far as the bars go; the other direction as for the page's top. This one: the page's top.
+  virtual QPoint PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset,
+                                     bool hasLeft, bool hasTop) const;
   // The scale of every page for the fitting mode; empty when the mode changes nothing.
   virtual QVector<double> FittingScales(const ViewGeometry& g) const = 0;
   virtual ScrollRanges Ranges(const ViewGeometry& g) const = 0;

@@ -242,7 +242,7 @@ void BasicDocView::UpdateScrollBars() {
   } else if (anchorPage_ != 0 && anchorPage_ <= GetPageCount()) {
     int vertical = 0;
     int horizontal = 0;
-    viewMode_->GetPageScrollPosition(anchorPage_, &vertical, &horizontal);
+    PageOrPlaceScrollPosition(anchorPage_, &vertical, &horizontal);
     verticalBar_->setValue(vertical);
     horizontalBar_->setValue(horizontal);
   }
@@ -251,7 +251,7 @@ void BasicDocView::UpdateScrollBars() {
 void BasicDocView::AimSlidersAtPage(quint32 pageNumber) {
   int vertical = 0;
   int horizontal = 0;
-  viewMode_->GetPageScrollPosition(pageNumber, &vertical, &horizontal);
+  PageOrPlaceScrollPosition(pageNumber, &vertical, &horizontal);
   const QSignalBlocker blockVertical(verticalBar_);
   const QSignalBlocker blockHorizontal(horizontalBar_);
   verticalBar_->setSliderPosition(vertical);
@@ -499,11 +499,46 @@ void BasicDocView::SetZoom(QVariant zoom) {
   scrollArea_->setFocus();
 }
 
+void BasicDocView::PageOrPlaceScrollPosition(quint32 pageNumber, int* vertical, int* horizontal) {
+  viewMode_->GetPageScrollPosition(pageNumber, vertical, horizontal);
+  const bool hasLeft = std::isfinite(place_.left);
+  const bool hasTop = std::isfinite(place_.top);
+  BasicPageItem* item = GetPageItem(pageNumber);
+  if (place_.page != pageNumber || !item || (!hasLeft && !hasTop)) return;
+  // Where the place's corner lies in the shown page, in scene units from the page's top left:
+  // the item's own mapping, so that the page's zoom, crop box and rotation are taken in.
+  const QRectF crop = item->GetPage()->GetCropBox();
+  const QPointF corner =
+      PdfPointToScenePoint(hasLeft ? place_.left : crop.left(), hasTop ? place_.top : -crop.top());
+  const QPointF offset =
+      item->mapToScene(item->MapPointFromPage(corner)) - item->sceneBoundingRect().topLeft();
+  viewMode_->GetPlaceScrollPosition(pageNumber, offset, hasLeft, hasTop, vertical, horizontal);
+}
+
+void BasicDocView::GoToPlace(const PagePlace& place, bool immediate) {
+  if (place.page == 0 || place.page > GetPageCount()) return;
+  if (place.zoom > 0 && std::isfinite(place.zoom)) {
+    const double zoom = std::clamp(place.zoom, minZoom_, maxZoom_);
+    if (zoom != zoom_ || fittingMode_ != 3) {
+      SetZoomDouble(zoom);
+      emit ZoomTaken(zoom);
+    }
+  }
+  JumpToPage(place.page, immediate, place);
+}
+
 void BasicDocView::GoToPage(quint32 pageNumber, bool immediate) {
+  PagePlace top;
+  top.page = pageNumber;
+  JumpToPage(pageNumber, immediate, top);
+}
+
+void BasicDocView::JumpToPage(quint32 pageNumber, bool immediate, const PagePlace& place) {
   if (pageNumber == 0 || pageNumber > GetPageCount()) return;
+  place_ = place;
   int vertical = 0;
   int horizontal = 0;
-  viewMode_->GetPageScrollPosition(pageNumber, &vertical, &horizontal);
+  PageOrPlaceScrollPosition(pageNumber, &vertical, &horizontal);
   // The page in sight is drawn already: going to its top needs no wait.
   const bool now = immediate || !DefersMoves() || (!jumpPending_ && pageNumber == GetCurrentPageNo());
   if (viewKind_ == 0) anchorPage_ = pageNumber;

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Kax/Views/abstractviewmode.h"
+#include "Kax/Views/pageplace.h"
 #include "Kax/error.h"
 #include "Kax/renderer.h"
 
@@ -112,6 +113,10 @@ class BasicDocView : public QWidget {
   // Shows the page's top. Immediate, or a view that does not defer, moves at once; otherwise
   // the pages are rendered first and the items move when they are.
   void GoToPage(quint32 pageNumber, bool immediate = false);
+  // Goes to the place as GoToPage goes to a page: its zoom first, when it gives one; then the
+  // place's top edge at the view's top (the page's top when it gives none) and its left edge at
+  // the view's left where it gives one. Re-layouts keep the place in sight as they keep a page.
+  void GoToPlace(const PagePlace& place, bool immediate = false);
   void GoToPreviousPage();
   void GoToNextPage();
   void GoToFirstPage();
@@ -146,6 +151,8 @@ class BasicDocView : public QWidget {
  signals:
   void CurrentPageNoChanged(quint32 pageNumber);
   void FittingZoomChanged(qreal zoom);
+  // The view took a zoom of its own accord (a destination's): the zoom box shows it.
+  void ZoomTaken(qreal zoom);
   void FirstPageMoved(QPointF delta);
   void PageImageUpdated(Velmora::Kax::IPage* page, Velmora::Kax::RenderJob job);
   void RendererException(Velmora::Kax::Error error);
@@ -183,8 +190,12 @@ class BasicDocView : public QWidget {
   // A page jumped to is current once it is in sight, even where the layout's middle page is
   // another (several pages in sight, or one of the last pages, which cannot reach the top).
   void MakeRequestedPageCurrent(quint32 pageNumber);
-  // Puts the sliders (not the values) where the page's top shows.
+  // Puts the sliders (not the values) where the page's top (or its place) shows.
   void AimSlidersAtPage(quint32 pageNumber);
+  // The jump of GoToPage and GoToPlace, with the place it keeps for the page.
+  void JumpToPage(quint32 pageNumber, bool immediate, const PagePlace& place);
+  // The scroll values that show the page's top, or the place kept for it when there is one.
+  void PageOrPlaceScrollPosition(quint32 pageNumber, int* vertical, int* horizontal);
   void Relayout();
 
   AbstractViewMode* viewMode_ = nullptr;
@@ -213,6 +224,8 @@ class BasicDocView : public QWidget {
   // The page of the last jump, whose top re-layouts keep in sight until the user scrolls; 0
   // without one.
   quint32 anchorPage_ = 0;
+  // The place on the page of the last jump, when that jump named one (its page is the jump's).
+  PagePlace place_;
   bool dragPending_ = false;
   bool updateOnValueChange_ = true;
   bool commitInProgress_ = false;

@@ -170,6 +170,44 @@ QPoint ContinuousViewMode::PointScrollPosition(const ViewGeometry& g, quint32 pa
   return QPoint(ClampedScrollInt(horizontal), ClampedScrollInt(dy + above - g.viewportHeight / 2));
 }
 
+QPoint ContinuousViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset,
+                                               bool hasLeft, bool hasTop) const {
+  QPoint position = PageScrollPosition(g, pageNo);
+  const int n = g.PageCount();
+  if (pageNo < 1 || static_cast<int>(pageNo) > n) return position;
+  const int i = static_cast<int>(pageNo) - 1;
+  // The same rows, widths and overflow as Layout's.
+  const bool two = g.twoPage;
+  QVector<double> tops;
+  QVector<double> heights;
+  const double content = RowTops(g, two, &tops, &heights);
+  const int row = two ? i / 2 : i;
+  if (row >= tops.size()) return position;
+  const double wmax = LargestWidth(g);
+  const double rowWidth = two && n >= 2 ? 2 * wmax + g.spacing : wmax;
+  const bool hOverflow = two ? rowWidth > g.viewportWidth : g.viewportWidth < wmax;
+  if (hasTop) {
+    // Layout shows the content from (content - vh) * value / vMax on.
+    const double vh = CorrectedHeight(g, hOverflow);
+    const double pageTop = tops[row] + (two ? (heights[row] - g.sizes[i].height()) / 2 : 0);
+    const double overflow = content - vh;
+    double value = 0;
+    if (overflow > 0 && g.vMax > 0)
+      value = std::clamp(g.vMax * (pageTop + offset.y()) / overflow, 0.0, double(g.vMax));
+    position.setY(ClampedScrollInt(std::round(value)));
+  }
+  if (hasLeft && hOverflow && g.hMax > 0) {
+    // Layout puts the row's origin at margin + (viewport - row - 2 margin) * value / hMax; the
+    // point lies `within` further right.
+    double within = (wmax - g.sizes[i].width()) / 2 + offset.x();
+    if (two && n >= 2) within = (i % 2 == 1 ? wmax + g.spacing : wmax - g.sizes[i].width()) + offset.x();
+    const double span = rowWidth + 2 * g.margin - g.viewportWidth;
+    const double ratio = std::clamp((g.margin + within) / span, 0.0, 1.0);
+    position.setX(ClampedScrollInt(std::round(ratio * g.hMax)));
+  }
+  return position;
+}
+
 QVector<double> ContinuousViewMode::FittingScales(const ViewGeometry& g) const {
   if (g.fittingMode != 0 && g.fittingMode != 1) return {};
   const int n = g.PageCount();

@@ -206,6 +206,42 @@ QVector<double> DiscreteViewMode::FittingScales(const ViewGeometry& g) const {
   return scales;
 }
 
+QPoint DiscreteViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset,
+                                             bool hasLeft, bool hasTop) const {
+  QPoint position = PageScrollPosition(g, pageNo);
+  const int n = g.PageCount();
+  if (pageNo < 1 || static_cast<int>(pageNo) > n) return position;
+  const int i = static_cast<int>(pageNo) - 1;
+  const int columns = Columns(g);
+  int first = 0;
+  int last = 0;
+  DiscreteRowPages(i / columns, columns, n, &first, &last);
+  const QSizeF& a = g.sizes[first - 1];
+  const QSizeF& b = g.sizes[last - 1];
+  double rowWidth = a.width();
+  double rowHeight = a.height();
+  if (columns == 2 && n != 1) {
+    rowWidth = a.width() + b.width() + g.spacing;
+    rowHeight = std::max(a.height(), b.height());
+  }
+  // Within a row the bar has 20 steps: the nearest one to the place.
+  if (hasTop && rowHeight > g.viewportHeight) {
+    const double pageTop = (rowHeight - g.sizes[i].height()) / 2;
+    const double inside = std::clamp(
+        (g.margin + pageTop + offset.y()) / (rowHeight + 2 * g.margin - g.viewportHeight), 0.0, 1.0);
+    position.setY(kDiscreteRowUnits * (i / columns) +
+                  static_cast<int>(std::lround(inside * (kDiscreteRowUnits - 1))));
+  }
+  if (hasLeft && rowWidth > g.viewportWidth) {
+    const double within =
+        (static_cast<int>(pageNo) == last && last != first ? a.width() + g.spacing : 0) + offset.x();
+    const double ratio =
+        std::clamp((g.margin + within) / (rowWidth + 2 * g.margin - g.viewportWidth), 0.0, 1.0);
+    position.setX(static_cast<int>(std::lround(ratio * kDiscreteRowUnits * columns)));
+  }
+  return position;
+}
+
 int DiscreteViewMode::AfterZoomPosition() { return AfterZoomPosition(GetView()->GetViewGeometry()); }
 
 int DiscreteViewMode::AfterZoomPosition(const ViewGeometry& g) const {

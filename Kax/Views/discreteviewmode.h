@@ -21,6 +21,8 @@ class DiscreteViewMode : public AbstractViewMode {
   int HorizontalAction(const ViewGeometry& g, int action, int qtPosition) const override;
   QPoint PageScrollPosition(const ViewGeometry& g, quint32 pageNo) const override;
   QPoint PointScrollPosition(const ViewGeometry& g, quint32 pageNo, double x, double y) const override;
+  QPoint PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset, bool hasLeft,
+                             bool hasTop) const override;
   QVector<double> FittingScales(const ViewGeometry& g) const override;
   ScrollRanges Ranges(const ViewGeometry& g) const override;
   PageLayout Layout(const ViewGeometry& g, bool useValues) const override;

@@ -350,19 +350,21 @@ void MainDocView::FollowLink(AnnotationViewItem* item) {
 
 void MainDocView::TrackLinkPress(QMouseEvent* mouse) {
   pressedLink_ = nullptr;
+  heldPress_.reset();
   if (mouse->button() != Qt::LeftButton || !FollowsLinks()) return;
   pressedLink_ = LinkAt(mouse->position().toPoint());
   linkPressPosition_ = mouse->position().toPoint();
+  if (pressedLink_) heldPress_.reset(static_cast<QMouseEvent*>(mouse->clone()));
 }
 
-void MainDocView::TrackLinkRelease(QMouseEvent* mouse) {
+bool MainDocView::TrackLinkRelease(QMouseEvent* mouse) {
   const QPointer<AnnotationViewItem> pressed = pressedLink_;
   pressedLink_ = nullptr;
-  if (!pressed || mouse->button() != Qt::LeftButton || !FollowsLinks()) return;
+  if (!pressed || mouse->button() != Qt::LeftButton || !FollowsLinks()) return false;
   const QPoint at = mouse->position().toPoint();
   // A drag does what the mode's drag does; only a click on the link follows it.
-  if ((at - linkPressPosition_).manhattanLength() >= QApplication::startDragDistance()) return;
-  if (LinkAt(at) != pressed.data()) return;
+  if ((at - linkPressPosition_).manhattanLength() >= QApplication::startDragDistance()) return false;
+  if (LinkAt(at) != pressed.data()) return false;
   // Followed once the release is through: the action may ask the user first, and the scene
   // still has to see the release.
   QMetaObject::invokeMethod(
@@ -371,6 +373,19 @@ void MainDocView::TrackLinkRelease(QMouseEvent* mouse) {
         if (pressed) FollowLink(pressed.data());
       },
       Qt::QueuedConnection);
+  return true;
+}
+
+void MainDocView::ReplayHeldPress() {
+  const std::unique_ptr<QMouseEvent> press = std::move(heldPress_);
+  if (press) HandlePress(press.get());
+}
+
+void MainDocView::HandlePress(QMouseEvent* mouse) {
+  // A new conversion selection drops the search match's highlight.
+  if (mouseHandler_ == conversionHandler_ && mouse->button() == Qt::LeftButton)
+    searchController_->ClearHighlight();
+  mouseHandler_->OnMousePress(mouse);
 }
 
 void MainDocView::ShowLinkCursor(QMouseEvent* mouse) {
@@ -390,24 +405,33 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         pressPosition_ = MapToScene(mouse->position());
         TrackLinkPress(mouse);
-        // A new conversion selection drops the search match's highlight.
-        if (mouseHandler_ == conversionHandler_ && mouse->button() == Qt::LeftButton)
-          searchController_->ClearHighlight();
-        mouseHandler_->OnMousePress(mouse);
+        if (!heldPress_) HandlePress(mouse);
         break;
       }
       case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        mouseHandler_->OnMouseMove(mouse);
+        // A press on a link becomes the mode's drag once the pointer leaves the click distance.
+        if (heldPress_ && (mouse->position().toPoint() - linkPressPosition_).manhattanLength() >=
+                              QApplication::startDragDistance())
+          ReplayHeldPress();
+        if (!heldPress_) mouseHandler_->OnMouseMove(mouse);
         AutoScroll(mouse->position());
         ShowLinkCursor(mouse);
         break;
       }
-      case QEvent::MouseButtonRelease:
-        mouseHandler_->OnMouseRelease(static_cast<QMouseEvent*>(event));
+      case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool held = heldPress_ != nullptr;
+        const bool followed = TrackLinkRelease(mouse);
+        if (held && followed) {
+          heldPress_.reset();
+        } else {
+          ReplayHeldPress();
+          mouseHandler_->OnMouseRelease(mouse);
+        }
         if (autoScrollActive_) StopAutoScroll();
-        TrackLinkRelease(static_cast<QMouseEvent*>(event));
         break;
+      }
       case QEvent::MouseButtonDblClick:
         mouseHandler_->OnMouseDoubleClick(static_cast<QMouseEvent*>(event));
         break;

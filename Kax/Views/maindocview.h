@@ -4,17 +4,17 @@
 // handler, the form-field controller and every page item), scrolls by itself while a drag
 // leaves the pages below or above, shows the first renderer error of the view and carries an
 // overlay that shows dialogs centred over the pages.
+#include <QMouseEvent>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 
 #include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/Views/basicdocview.h"
 #include "Kax/Wrappers/Actions/actiontarget.h"
-
-class QMouseEvent;
 
 namespace Velmora::Kax {
 
@@ -151,8 +151,16 @@ class MainDocView : public BasicDocView, public ActionTarget {
   // The topmost shown link or screen annotation item at the point; null for none.
   AnnotationViewItem* LinkAt(const QPoint& viewportPosition) const;
   void FollowLink(AnnotationViewItem* item);
+  // A press on a link is held back from the mode's handler: a click follows the link and
+  // nothing else (no selection, no lost highlight); a drag gets the press before its first
+  // move, and so does a release that follows nothing.
   void TrackLinkPress(QMouseEvent* mouse);
-  void TrackLinkRelease(QMouseEvent* mouse);
+  // True when the release follows the link pressed.
+  bool TrackLinkRelease(QMouseEvent* mouse);
+  // Hands the held press to the mode's handler, once.
+  void ReplayHeldPress();
+  // The press as the mode's handler takes it.
+  void HandlePress(QMouseEvent* mouse);
   void ShowLinkCursor(QMouseEvent* mouse);
   void UpdateEditButtonsState();
   void AutoScroll(const QPointF& viewportPosition);
@@ -184,6 +192,7 @@ class MainDocView : public BasicDocView, public ActionTarget {
   QPointF pressPosition_;
   QPointer<AnnotationViewItem> pressedLink_;
   QPoint linkPressPosition_;
+  std::unique_ptr<QMouseEvent> heldPress_;
   bool linkCursorShown_ = false;
   MainDocViewOverlay* overlay_;
   SearchTextController* searchController_;

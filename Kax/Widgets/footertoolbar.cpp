@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/actionmanager.h"
@@ -114,6 +115,7 @@ ZoomComboBox::ZoomComboBox(QWidget* parent) : QComboBox(parent) {
   setInsertPolicy(QComboBox::NoInsert);
   setCurrentIndex(FindPreset(1.0));
   returnPressed_ = connect(lineEdit(), &QLineEdit::returnPressed, this, &ZoomComboBox::OnReturnPressed);
+  lineEdit()->installEventFilter(this);
   connect(this, &QComboBox::currentIndexChanged, this, &ZoomComboBox::OnIndexChanged);
   connect(FooterAction(38), &QAction::triggered, this, &ZoomComboBox::FitWidth);
   connect(FooterAction(37), &QAction::triggered, this, &ZoomComboBox::FitPage);
@@ -137,9 +139,13 @@ void ZoomComboBox::SetReturnPressedEnabled(bool enabled) {
 void ZoomComboBox::SwapDocument(MainDocView*, MainDocView* current) {
   disconnect(toView_);
   disconnect(fromView_);
+  disconnect(takenFromView_);
   if (!current) return;
   toView_ = connect(this, &ZoomComboBox::ZoomRequested, current, &BasicDocView::SetZoom);
   fromView_ = connect(current, &BasicDocView::FittingZoomChanged, this, &ZoomComboBox::SetFittingZoom);
+  // A zoom the view took itself is shown without being asked of the view again.
+  takenFromView_ =
+      connect(current, &BasicDocView::ZoomTaken, this, [this](qreal zoom) { OnCurrentTabChanged(3, zoom); });
 }
 
 int ZoomComboBox::FindPreset(double zoom) const {
@@ -290,6 +296,14 @@ void ZoomComboBox::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+bool ZoomComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    keyFromLine_ = key == Qt::Key_Return || key == Qt::Key_Enter;
+  }
+  return QComboBox::eventFilter(watched, event);
+}
+
 void ZoomComboBox::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Up:
@@ -300,8 +314,10 @@ void ZoomComboBox::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      // The line has handled it already; the base box would hand it back to the line, which
-      // would apply the zoom a second time.
+      // The box holds the keyboard focus for its line: the key goes on to the line (straight to
+      // its handler, so that the key the line leaves unaccepted does not travel back up here),
+      // except a key the line got itself and has handled already.
+      if (!std::exchange(keyFromLine_, false)) static_cast<QObject*>(lineEdit())->event(event);
       event->accept();
       return;
     default:

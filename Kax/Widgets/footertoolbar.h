@@ -100,6 +100,8 @@ class ZoomComboBox : public QComboBox, public DocumentSwap {
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Notes a Return or Enter the line gets itself, which it passes up to the box once handled.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The index of the preset whose zoom is exactly `zoom`; -1 when none.
@@ -112,12 +114,15 @@ class ZoomComboBox : public QComboBox, public DocumentSwap {
   void SelectByText(const QString& text);
   void ZoomStep(bool in);
 
+  // Set while a Return or Enter the line has handled travels up to the box.
+  bool keyFromLine_ = false;
   int zoomKind_ = PresetZoom;
   double customZoom_ = 1.0;
   double fittingZoom_ = 1.0;
   QMetaObject::Connection returnPressed_;
   QMetaObject::Connection toView_;
   QMetaObject::Connection fromView_;
+  QMetaObject::Connection takenFromView_;
 };
 
 class FooterToolBar : public HorizontalToolBar, public DocumentSwap {

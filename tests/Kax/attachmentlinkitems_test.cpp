@@ -45,6 +45,7 @@
 #include "Kax/Views/layeritem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
+#include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/Actions/pdflaunchaction.h"
@@ -423,7 +424,7 @@ TEST(LinkItems, Model) {
 }
 
 // Clicks on links that are not editable run through the executer: the web address goes to
-// the desktop once, the go-to link shows its page; a release 1.0 away runs nothing; clicks
+// the desktop once the user said Yes, the go-to link shows its page; a release 1.0 away runs nothing; clicks
 // leave no objects behind in the document.
 TEST(LinkItems, Clicks) {
   KaxOpenStartLibraries();
@@ -435,12 +436,19 @@ TEST(LinkItems, Clicks) {
   const auto children = window.kit.Document()->children().size();
   {
     OpenRecorder recorder;
-    AttachLinkClick(&web, webCentre, 0.5);
+    // Each address is asked about first; the user says Yes.
+    const auto click = [&](double distance, bool asked) {
+      AnswerModal yes(IsA<KaxQuestionMessageDialog>,
+                      [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("m_yesButton")); });
+      AttachLinkClick(&web, webCentre, distance);
+      EXPECT_EQ(yes.Answered(), asked) << distance;
+    };
+    click(0.5, true);
     ASSERT_EQ(recorder.urls.size(), 1);
     EXPECT_EQ(recorder.urls[0].toString(), QStringLiteral("https://example.com/"));
-    AttachLinkClick(&web, webCentre, 1.0);
+    click(1.0, false);
     EXPECT_EQ(recorder.urls.size(), 1);
-    for (int i = 0; i < 10; ++i) AttachLinkClick(&web, webCentre, 0);
+    for (int i = 0; i < 10; ++i) click(0, true);
     EXPECT_EQ(recorder.urls.size(), 11);
   }
   EXPECT_EQ(window.kit.Document()->children().size(), children);

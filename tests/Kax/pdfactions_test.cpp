@@ -15,6 +15,7 @@
 
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
 #include "Kax/Views/maindocview.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
@@ -165,16 +166,23 @@ class PdfActionsTest : public ::testing::Test {
   }
 
   // Runs the action through the view's executer, answering a question with `answer` ("m_yesButton"
-  // or "m_noButton"); `asked` gets the question's text, empty when none was asked.
-  bool Run(PDFAction* action, const char* answer, QString* asked = nullptr) {
+  // or "m_noButton"); `asked` gets the question's text, empty when none was asked, and `told`
+  // the text of a message shown after it, empty when none was.
+  bool Run(PDFAction* action, const char* answer, QString* asked = nullptr, QString* told = nullptr) {
     QString text;
+    QString message;
     AnswerModal modal(IsA<KaxQuestionMessageDialog>, [&](QWidget* dialog) {
       text = MessageText(dialog);
       ClickButton(dialog, QLatin1String(answer));
     });
+    AnswerModal info(IsA<KaxInfoMessageDialog>, [&](QWidget* dialog) {
+      message = MessageText(dialog);
+      ClickButton(dialog, QStringLiteral("m_okButton"));
+    });
     QSignalSpy executed(view_->GetActionExecuter(), &ActionExecuter::ActionExecuted);
     view_->GetActionExecuter()->ExecuteAction(action);
     if (asked) *asked = text;
+    if (told) *told = message;
     return executed.count() == 1;
   }
 
@@ -257,21 +265,27 @@ TEST_F(PdfActionsTest, GoToMovesTheViewOnlyToAPageItHas) {
   EXPECT_EQ(view_->GetCurrentPageNo(), 3u);
 }
 
-TEST_F(PdfActionsTest, WebAndMailAddressesOpenUnaskedOthersAfterYes) {
+TEST_F(PdfActionsTest, EveryAddressIsAskedAboutAndOpensAfterYes) {
   OpenRecorder recorder;
   QString asked;
-  EXPECT_TRUE(Run(Action("https"), "m_noButton", &asked));
-  EXPECT_TRUE(Run(Action("mailto"), "m_noButton", &asked));
-  EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+  QString told;
+  EXPECT_FALSE(Run(Action("https"), "m_noButton", &asked));
+  EXPECT_TRUE(asked.contains(QStringLiteral("https://example.org/a?b=1"))) << asked.toStdString();
+  EXPECT_TRUE(recorder.urls.isEmpty());
+  EXPECT_TRUE(Run(Action("https"), "m_yesButton", &asked));
+  EXPECT_TRUE(Run(Action("mailto"), "m_yesButton", &asked));
+  EXPECT_TRUE(asked.contains(QStringLiteral("mailto:someone@example.org"))) << asked.toStdString();
   ASSERT_EQ(recorder.urls.size(), 2);
   EXPECT_EQ(recorder.urls[0].toString(), QStringLiteral("https://example.org/a?b=1"));
   EXPECT_EQ(recorder.urls[1].toString(), QStringLiteral("mailto:someone@example.org"));
 
   EXPECT_FALSE(Run(Action("foo"), "m_noButton", &asked));
   EXPECT_TRUE(asked.contains(QStringLiteral("foo:bar"))) << asked.toStdString();
-  // An executable named by a file: address is refused even after Yes.
-  EXPECT_FALSE(Run(Action("fileuri"), "m_yesButton", &asked));
+  // An executable named by a file: address is refused even after Yes, and the user is told.
+  EXPECT_FALSE(Run(Action("fileuri"), "m_yesButton", &asked, &told));
   EXPECT_TRUE(asked.contains(Path("tool.sh"))) << asked.toStdString();
+  EXPECT_TRUE(told.contains(Path("tool.sh")) && told.contains(QLatin1String("not opened")))
+      << told.toStdString();
   EXPECT_EQ(recorder.urls.size(), 2);
   EXPECT_FALSE(fs::exists(folder_->Path() / "marker"));
 }
@@ -279,16 +293,20 @@ TEST_F(PdfActionsTest, WebAndMailAddressesOpenUnaskedOthersAfterYes) {
 TEST_F(PdfActionsTest, LaunchOpensTheFileAfterYesAndNeverRunsIt) {
   OpenRecorder recorder;
   QString asked;
-  EXPECT_FALSE(Run(Action("tool"), "m_yesButton", &asked));
+  QString told;
+  EXPECT_FALSE(Run(Action("tool"), "m_yesButton", &asked, &told));
   EXPECT_TRUE(asked.contains(Path("tool.sh"))) << asked.toStdString();
+  EXPECT_TRUE(told.contains(QLatin1String("not opened"))) << told.toStdString();
   QTest::qWait(200);
   EXPECT_FALSE(fs::exists(folder_->Path() / "marker"));
   EXPECT_TRUE(recorder.urls.isEmpty());
 
-  EXPECT_FALSE(Run(Action("notes"), "m_noButton", &asked));
+  EXPECT_FALSE(Run(Action("notes"), "m_noButton", &asked, &told));
   EXPECT_TRUE(asked.contains(Path("notes.txt")));
+  EXPECT_TRUE(told.isEmpty());
   EXPECT_TRUE(recorder.urls.isEmpty());
-  EXPECT_TRUE(Run(Action("notes"), "m_yesButton"));
+  EXPECT_TRUE(Run(Action("notes"), "m_yesButton", &asked, &told));
+  EXPECT_TRUE(told.isEmpty()) << told.toStdString();
   ASSERT_EQ(recorder.urls.size(), 1);
   EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(Path("notes.txt")));
 }

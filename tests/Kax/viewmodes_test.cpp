@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
+#include <algorithm>
 #include <climits>
+#include <string>
+#include <utility>
 
 #include "Kax/Views/continuousviewmode.h"
 #include "Kax/Views/discreteviewmode.h"
@@ -191,6 +194,55 @@ TEST(KaxViewModesTest, ScrollRangesKeepThePositionAndStayInRange) {
   g.twoPage = true;
   EXPECT_EQ(discrete.Ranges(g).vMax, 79);
   EXPECT_EQ(discrete.Ranges(g).hMax, 40);
+}
+
+// A place (a point of a page, from the page's top left) put at the viewport's top left corner by
+// its scroll values: laid out with them, the point lands there, to the pixel in the continuous
+// mode and to the nearest of a row's 20 steps in the discrete one. Pages at twice the size, so
+// that both bars have room; a place the bars cannot reach stops at their end.
+TEST(KaxViewModesTest, PlacesLandAtTheTopLeftCorner) {
+  ContinuousViewMode continuous(nullptr);
+  DiscreteViewMode discrete(nullptr);
+  for (const bool twoPage : {false, true}) {
+    for (AbstractViewMode* mode :
+         {static_cast<AbstractViewMode*>(&continuous), static_cast<AbstractViewMode*>(&discrete)}) {
+      ViewGeometry g = SevenPages(twoPage);
+      for (QSizeF& size : g.sizes) size *= 2;
+      g.scales = QVector<double>(7, 1.0);
+      const ScrollRanges ranges = mode->Ranges(g);
+      g.vMax = ranges.vMax;
+      g.hMax = ranges.hMax;
+      // Places the bars can reach in every layout (a discrete row scrolls only by its overflow).
+      for (const auto& [page, offset] : {std::pair{2u, QPointF(100, 150)}, std::pair{3u, QPointF(10, 300)},
+                                         std::pair{5u, QPointF(200, 100)}}) {
+        SCOPED_TRACE(std::string(mode->GetModeType() == 0 ? "discrete" : "continuous") +
+                     (twoPage ? ", two pages" : ", one page") + ", page " + std::to_string(page));
+        const QPoint values = mode->PlaceScrollPosition(g, page, offset, true, true);
+        g.vValue = g.vSlider = values.y();
+        g.hValue = g.hSlider = values.x();
+        const PageLayout layout = mode->Layout(g, true);
+        const QPointF landed = layout.positions[int(page) - 1] + offset;
+        // A discrete row is 20 steps: half a step of the part of the row that scrolls.
+        const int i = int(page) - 1;
+        const double row = twoPage ? std::max(g.sizes[i & ~1].height(), g.sizes[std::min(i | 1, 6)].height())
+                                   : g.sizes[i].height();
+        const double vTolerance = mode->GetModeType() == 0 ? (row + 2 * g.margin - 585) / 19 / 2 + 1 : 1;
+        const double width = twoPage
+                                 ? g.sizes[i & ~1].width() + g.sizes[std::min(i | 1, 6)].width() + g.spacing
+                                 : g.sizes[i].width();
+        const double hTolerance =
+            mode->GetModeType() == 0 ? (width + 2 * g.margin - 800) / (20.0 * (twoPage ? 2 : 1)) / 2 + 1 : 1;
+        EXPECT_NEAR(landed.y(), 0, vTolerance);
+        EXPECT_NEAR(landed.x(), 0, hTolerance);
+        // Without a left edge the page stands where a jump to it puts it across.
+        EXPECT_EQ(mode->PlaceScrollPosition(g, page, offset, false, true).x(),
+                  mode->PageScrollPosition(g, page).x());
+      }
+      // The last page's lower part cannot reach the top: the bar's end.
+      if (mode == &continuous)
+        EXPECT_EQ(mode->PlaceScrollPosition(g, 7, QPointF(0, 1000), false, true).y(), g.vMax);
+    }
+  }
 }
 
 TEST(KaxViewModesTest, ScrollActions) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "Kax/Views/basicdocview.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/Actions/pdflaunchaction.h"
@@ -74,7 +75,25 @@ bool PDFAction::OpenNamedFile(BasicDocView* view, const QString& name, bool pdfU
   const QFileInfo info(target);
   const bool isPdf = info.isFile() && info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
   if (!(pdfUnasked && isPdf) && !AskToOpen(view, target, false)) return false;
-  return OpenFileExternally(target);
+  return OpenAgreedFile(view, target);
+}
+
+bool PDFAction::OpenAgreedFile(BasicDocView* view, const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) {
+    KaxInfoMessageDialog::ShowInfo(
+        QCoreApplication::translate("Velmora::Kax::PDFAction", "The file\n%1\nwas not found.").arg(path),
+        view);
+    return false;
+  }
+  if (OpenFileExternally(path)) return true;
+  KaxInfoMessageDialog::ShowInfo(
+      QCoreApplication::translate("Velmora::Kax::PDFAction",
+                                  "The file\n%1\nwas not opened: a file that is a program is never opened "
+                                  "from a document, and any other only when the desktop has a program for it.")
+          .arg(path),
+      view);
+  return false;
 }
 
 }  // namespace Velmora::Kax

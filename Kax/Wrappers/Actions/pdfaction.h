@@ -47,6 +47,10 @@ class PDFAction : public QObject {
   // Opens the file `name` (resolved as above) in its desktop program, after asking with its
   // absolute path unless `pdfUnasked` and it is an existing PDF file. True when it was opened.
   bool OpenNamedFile(BasicDocView* view, const QString& name, bool pdfUnasked) const;
+  // Opens the absolute `path` the user agreed to through OpenFileExternally; a path where no
+  // file is, or a file that is not opened (a program, a desktop entry, no desktop program for
+  // it), is told on a message over `view`. True when it was opened.
+  static bool OpenAgreedFile(BasicDocView* view, const QString& path);
 
   QObject* document_ = nullptr;
   std::shared_ptr<Mosk::DAL::Action> action_;

@@ -26,8 +26,8 @@ class PDFLaunchAction : public PDFAction {
   QString GetFileName() const { return fileName_; }
   const WindowsLaunchParameters& GetParameters() const { return params_; }
   bool IsNewWindow() const { return newWindow_; }
-  // Asks with the absolute path (resolved against the document's folder); on Yes hands the
-  // file to OpenFileExternally. True when the file was opened.
+  // Asks with the absolute path (resolved against the document's folder); on Yes opens it as
+  // OpenAgreedFile does. True when the file was opened.
   bool Execute(BasicDocView* view) override;
 
  private:

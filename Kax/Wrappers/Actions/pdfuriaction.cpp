@@ -6,7 +6,6 @@
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/Wrappers/lockableguard.h"
-#include "Kax/filesystem.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/action.h"
 
@@ -48,14 +47,11 @@ bool PDFURIAction::Execute(BasicDocView* view) {
         << "not a valid address:" << uri_;
     return false;
   }
-  const QString scheme = url.scheme().toLower();
-  // Web pages and mail are what links are for; any other scheme may start a program of its
-  // own, so the user sees the address first.
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-      scheme == QLatin1String("mailto"))
-    return QDesktopServices::openUrl(url);
+  // The address comes from the document: the user sees it and agrees before anything opens,
+  // whatever its scheme.
   if (!AskToOpen(view, uri_, true)) return false;
-  if (scheme == QLatin1String("file")) return OpenFileExternally(url.toLocalFile());
+  if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+    return OpenAgreedFile(view, url.toLocalFile());
   return QDesktopServices::openUrl(url);
 }
 

@@ -15,9 +15,8 @@ class PDFURIAction : public PDFAction {
 
   QString GetURI() const { return uri_; }
   bool IsMap() const { return isMap_; }
-  // http, https and mailto addresses go to the desktop at once; any other is asked about first,
-  // showing it, and a file: address then opens through OpenFileExternally. True when handed
-  // over.
+  // Asks first, showing the address; after Yes a file: address opens as OpenAgreedFile opens
+  // it, any other goes to the desktop. True when handed over.
   bool Execute(BasicDocView* view) override;
 
  private:
