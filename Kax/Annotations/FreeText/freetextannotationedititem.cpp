@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMouseEvent>
@@ -67,8 +69,8 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   fillColor = annotation_->GetInteriorColor();
   textColor = annotation_->GetTextColor();
   QColor defaultColor;
-  annotation_->ReadDefaultStyle(&fontSize_, &defaultColor);
-  // Without an appearance to read it from, the words take DA's colour, black when DA has none.
+  annotation_->ReadTextStyle(&fontSize_, &defaultColor);
+  // Without an appearance to read it from, the words take the colour the file gives them.
   if (!textColor.isValid() || textColor.alpha() == 0) textColor = defaultColor;
   text_ = annotation_->GetAnnotationContent();
   lineWidth = annotation_->GetLineWidth();
@@ -350,6 +352,14 @@ void FreeTextAnnotationEditAreaItem::mouseDoubleClickEvent(QGraphicsSceneMouseEv
 
 void FreeTextAnnotationEditAreaItem::StartEditing() {
   textEdit_->SetEditing(true);
+  // The view that shows the box takes the keyboard first: a press on the page hands it to the
+  // view's scroll area, from where keys never reach the scene and its text editor.
+  if (QGraphicsScene* owner = scene())
+    for (QGraphicsView* view : owner->views())
+      if (view->isVisible()) {
+        if (!view->hasFocus()) view->setFocus(Qt::OtherFocusReason);
+        break;
+      }
   // The proxy first: an editor that still holds its own window's focus from an earlier edit
   // would not pass a focus request on to it.
   proxy_->setFocus(Qt::OtherFocusReason);
