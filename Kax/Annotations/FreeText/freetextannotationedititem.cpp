@@ -10,6 +10,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -91,7 +92,16 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   UpdateStyleSheet();
   // The font takes hold once some text has been shown in it.
   textEdit_->setText(QStringLiteral("t"));
-  textEdit_->setFont(QFont(QStringLiteral("Helvetica"), 12));
+  // The words are typed at the size the file gives them, in the item's units as the box is, so
+  // that the box shows them as its appearance does; a box only as high as its one line shows it
+  // whole.
+  MainDocViewPageItem* pageItem = sceneItem_ ? sceneItem_->GetPageItem() : nullptr;
+  QFont typed(QStringLiteral("Helvetica"));
+  typed.setPixelSize(std::max(1, int(std::lround(fontSize_ * (pageItem ? pageItem->GetScaleY() : 1)))));
+  textEdit_->setFont(typed);
+  textEdit_->document()->setDocumentMargin(1);
+  textEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  textEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   textEdit_->clear();
   textEdit_->setText(annotation_->GetAnnotationContent());
 
