@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QGraphicsView>
 #include <QImage>
@@ -34,7 +36,9 @@
 #include "Kax/undostack.h"
 #include "pdf/dal/annotation.h"
 #include "tests/Kax/annotationkit.h"
+#include "tests/Kax/openingkit.h"
 #include "tests/Kax/uidriver.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing::freetextforeign_test {
@@ -291,6 +295,85 @@ TEST_F(FreeTextForeignEditTest, MoveAndResizeKeepTheWordsAndTheirLook) {
       EXPECT_GT(std::stoi(saved[kInked]), std::stoi(original[kInked]) / 2) << "in the words' colour";
     }
   }
+}
+
+// The size and colour the file gives a box's text, each taken from DA, else from the appearance's
+// own Tf and colour (its placement's scale applied), else from DS, else 12 and black; a colour
+// written into DA keeps DA's font; and the layout that keeps every word inside a box.
+TEST(FreeTextForeignStyle, SizeAndColourComeFromTheFileAndWordsStayInTheBox) {
+  KaxOpenStartLibraries();
+  if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'")) GTEST_SKIP() << "pikepdf is missing";
+  ScratchFolder scratch;
+  const fs::path file = scratch.Path() / "styles.pdf";
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(R"PY(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name, Stream, String
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+def annot(da=None, ds=None, content=None, bbox=(0, 0, 100, 20)):
+    a = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, Rect=Array([100, 100, 200, 120]))
+    if da is not None: a.DA = String(da)
+    if ds is not None: a.DS = String(ds)
+    if content is not None:
+        s = Stream(pdf, content); s.Type = Name.XObject; s.Subtype = Name.Form; s.BBox = Array(list(bbox))
+        a.AP = Dictionary(N=s)
+    return pdf.make_indirect(a)
+page.Annots = Array([
+    annot(da='1 0 0 rg /Helv 11 Tf', content=b'BT /F 7 Tf 0 0 1 rg 2 5 Td (x) Tj ET'),
+    annot(da='/Helvetica 9 Tf', content=b'BT /F 7 Tf 0.5 g 2 5 Td (x) Tj ET'),
+    annot(da='', content=b'BT /F 7 Tf 0 1 0 rg 2 5 Td (x) Tj ET', bbox=(0, 0, 50, 10)),
+    annot(ds='font: Helvetica 8.5pt; color:#00ff00'),
+    annot()])
+pdf.save(sys.argv[1])
+)PY") + " " + ShellQuote(file));
+  PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+  const struct {
+    qreal size;
+    QColor color;
+  } rows[] = {{11, Qt::red}, {9, QColor::fromRgbF(0.5, 0.5, 0.5)}, {14, Qt::green}, {8.5, Qt::green}, {12, Qt::black}};
+  for (int index = 0; index < 5; ++index) {
+    SCOPED_TRACE(index);
+    auto* model = AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), index);
+    ASSERT_NE(model, nullptr);
+    qreal size = 0;
+    QColor color;
+    model->ReadTextStyle(&size, &color);
+    EXPECT_DOUBLE_EQ(size, rows[index].size);
+    EXPECT_EQ(color.rgb(), rows[index].color.rgb());
+  }
+  auto* first = AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), 0);
+  first->SetDefaultTextColor(Qt::blue);
+  qreal size = 0;
+  QColor color;
+  first->ReadTextStyle(&size, &color);
+  EXPECT_DOUBLE_EQ(size, 11);
+  EXPECT_EQ(color, QColor(Qt::blue));
+
+  // A box narrower than the words: broken at the space, the first line where the layout puts it,
+  // every line within the box; a word wider than the box broken between its characters.
+  FreeTextLayout layout;
+  layout.first = QPointF(0, 8);
+  layout.step = 11;
+  layout.size = 9;
+  const QRectF box(100, -300, 50, 40);
+  const FreeTextLines lines = LayOutFreeText(QStringLiteral("FreeText content"), box, layout);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].first, QStringLiteral("FreeText"));
+  EXPECT_EQ(lines[1].first, QStringLiteral("content"));
+  EXPECT_EQ(lines[0].second, QPointF(100, -292));
+  EXPECT_EQ(lines[1].second, QPointF(0, 11));
+  const FreeTextLines broken =
+      LayOutFreeText(QStringLiteral("Supercalifragilistic\nend"), QRectF(0, 0, 30, 80), layout);
+  QString joined;
+  for (const auto& line : broken) {
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(100);
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line.first) * 0.09, 30 + 0.9) << line.first.toStdString();
+    joined += line.first;
+  }
+  EXPECT_GT(broken.size(), 3);
+  EXPECT_EQ(joined, QStringLiteral("Supercalifragilisticend"));
+  EXPECT_EQ(broken.back().first, QStringLiteral("end"));
 }
 
 }  // namespace Velmora::Kax::Testing::freetextforeign_test
