@@ -39,6 +39,7 @@
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotationviewitem.h"
 #include "Kax/Annotations/annotationcommands.h"
+#include "Kax/Annotations/annotationcontenteditorwidget.h"
 #include "Kax/Annotations/annotationcreationdata.h"
 #include "Kax/Annotations/annotationcreationtools.h"
 #include "Kax/Annotations/annotationgroup.h"
@@ -732,6 +733,32 @@ void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData* d
     *made = model->GetAnnotationInfo();
   });
   if (pushed) SelectCreated(*made);
+}
+
+void AnnotationController::CommitTyping() {
+  // Each commit pushes a command that makes the page's items anew: one at a time, each found
+  // among the items as they are then.
+  const auto pendingBox = [this]() -> FreeTextAnnotationEditAreaItem* {
+    for (AnnotationViewItem* item : std::as_const(items_))
+      if (auto* freeText = qobject_cast<FreeTextAnnotationViewItem*>(item))
+        if (freeText->GetEditArea()->GetTextEdit()->IsEditing()) return freeText->GetEditArea();
+    return nullptr;
+  };
+  if (FreeTextAnnotationEditAreaItem* area = pendingBox()) area->EmitTextChanged();
+  for (int guard = 0; guard < 64; ++guard) {
+    PopUpAnnotationViewItem* changed = nullptr;
+    for (AnnotationViewItem* item : std::as_const(items_)) {
+      auto* popUp = qobject_cast<PopUpAnnotationViewItem*>(item);
+      AnnotationContentEditorWidget* editor = popUp && popUp->isVisible() ? popUp->GetEditor() : nullptr;
+      if (editor && editor->GetAnnotation() &&
+          editor->GetContentText() != editor->GetAnnotation()->GetAnnotationContent()) {
+        changed = popUp;
+        break;
+      }
+    }
+    if (!changed) break;
+    changed->SaveContentData();
+  }
 }
 
 void AnnotationController::SelectCreated(const AnnotationInfo& info) {

@@ -104,6 +104,10 @@ class AnnotationController : public QObject {
   bool PushPageChange(MainDocViewPageItem* pageItem, std::function<void()> apply);
   // The tool chosen last; the select tool at first. It is on the pages while editing.
   ANNOTATION_TOOL GetTool() const { return tool_; }
+  // Words typed and not handed on yet become their command now, before a save or a close asks
+  // whether there are changes: those of a text box being typed into, and those of open pop-up
+  // notes whose texts differ from their annotations'.
+  void CommitTyping();
 
   // The items made, in creation order; deleted ones leave the list.
   const QVector<AnnotationViewItem*>& GetItems() const { return items_; }

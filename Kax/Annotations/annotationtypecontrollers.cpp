@@ -1,5 +1,6 @@
 #include "Kax/Annotations/annotationtypecontrollers.h"
 
+#include <QLineF>
 #include <functional>
 
 #include "Kax/Annotations/Caret/caretannotation.h"
@@ -82,22 +83,46 @@ void TypeControllerApplyIcon(Model* model, const Properties& before, const Prope
   if (before.iconType != after.iconType) model->SetIconType(after.iconType);
 }
 
-// The colours a free text's appearance is drawn again with, read before the command runs:
-// what the appearance does not name (its border colour, or a text colour given as a grey
-// level) gets a stand-in, since the appearance writer needs all three. A missing border is
-// drawn in the box's own fill (white without one), so it does not show; missing text is black.
+// The colours and looks a free text's appearance is drawn again with, read before the command
+// runs. The text takes the size and colour the file gives (DA, else the appearance's own, else
+// DS). A box the appearance does not fill is filled as C says: white boxes stay white (this
+// program's own boxes without a fill), another colour becomes the fill, and without C the box
+// stays open so that the page shows through, as it did. A box whose appearance names no border
+// colour gets no border; a callout still needs a colour: the box's own fill (white without
+// one), as before.
 struct TypeControllerFreeTextColours {
   QColor line;
   QColor interior;
   QColor text;
+  FreeTextBoxLook look;
 };
 
+// `line` and `interior` as the box is to be drawn with them, and the look that goes with them.
+void TypeControllerFreeTextBox(FreeTextAnnotation* model, TypeControllerFreeTextColours* colours) {
+  if (!colours->interior.isValid()) colours->interior = QColor(Qt::transparent);
+  if (colours->interior == QColor(Qt::transparent)) {
+    const QColor c = model->GetColor();
+    if (c == QColor(Qt::white))
+      colours->look.whiteWithoutFill = true;
+    else if (c.isValid() && c.alpha() > 0)
+      colours->interior = c;
+    else
+      colours->look.whiteWithoutFill = false;
+  }
+  if (!colours->line.isValid() || colours->line.alpha() == 0) {
+    if (model->GetCalloutCoordinates().size() >= 2) {
+      colours->line = colours->interior == QColor(Qt::transparent) ? QColor(Qt::white) : colours->interior;
+    } else {
+      colours->line = QColor();
+      colours->look.border = false;
+    }
+  }
+}
+
 TypeControllerFreeTextColours TypeControllerReadFreeTextColours(FreeTextAnnotation* model) {
-  TypeControllerFreeTextColours colours{model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor()};
-  if (!colours.interior.isValid()) colours.interior = QColor(Qt::transparent);
-  if (!colours.line.isValid())
-    colours.line = colours.interior == QColor(Qt::transparent) ? QColor(Qt::white) : colours.interior;
-  if (!colours.text.isValid()) colours.text = QColor(Qt::black);
+  TypeControllerFreeTextColours colours{model->GetLineColor(), model->GetInteriorColor(), QColor(), {}};
+  model->ReadTextStyle(&colours.look.fontSize, &colours.text);
+  TypeControllerFreeTextBox(model, &colours);
   return colours;
 }
 
@@ -113,6 +138,23 @@ struct TypeControllerFreeTextDrawing {
   bool complete = true;
 };
 
+// The ending the appearance draws, else the one the item draws.
+QPainterPath TypeControllerFreeTextEnding(FreeTextAnnotationViewItem* item, FreeTextAnnotation* model) {
+  QPainterPath ending = model->GetCalloutEndingPath();
+  if (ending.isEmpty() && model->GetCalloutCoordinates().size() >= 2 &&
+      model->GetCalloutEndingStyle() != Annotations::LineEndingNone)
+    ending = item->GetCalloutEndingPath();
+  return ending;
+}
+
+// Whether an appearance the library could not read is there (and may show what the contents
+// do not hold); without one there is nothing to lose.
+bool TypeControllerFreeTextHasAppearance(FreeTextAnnotation* model) {
+  IPage* page = model->GetPage();
+  LockableGuard guard(page ? page->GetDocument() : nullptr);
+  return model->GetLibraryAnnotation()->GetNormalAppearanceForm().IsNotNull();
+}
+
 TypeControllerFreeTextDrawing TypeControllerReadFreeTextDrawing(FreeTextAnnotationViewItem* item,
                                                                 FreeTextAnnotation* model,
                                                                 const FreeTextLines& shownLines,
@@ -120,10 +162,7 @@ TypeControllerFreeTextDrawing TypeControllerReadFreeTextDrawing(FreeTextAnnotati
   TypeControllerFreeTextDrawing drawing;
   bool readable = true;
   if (shownLines.isEmpty()) (void)model->GetTextFromAppStream(&readable);
-  drawing.ending = model->GetCalloutEndingPath();
-  if (drawing.ending.isEmpty() && model->GetCalloutCoordinates().size() >= 2 &&
-      model->GetCalloutEndingStyle() != Annotations::LineEndingNone)
-    drawing.ending = item->GetCalloutEndingPath();
+  drawing.ending = TypeControllerFreeTextEnding(item, model);
   drawing.lines = shownLines;
   if (drawing.lines.isEmpty()) {
     const QString text = model->GetAnnotationContent();
@@ -132,12 +171,32 @@ TypeControllerFreeTextDrawing TypeControllerReadFreeTextDrawing(FreeTextAnnotati
       if (!drawing.lines.isEmpty()) drawing.lines[0].second += boxOffset;
       drawing.complete = !drawing.lines.isEmpty();
     } else if (!readable) {
-      // An appearance that could not be read may show text the contents do not hold; without
-      // any appearance there is nothing to lose.
-      IPage* page = model->GetPage();
-      LockableGuard guard(page ? page->GetDocument() : nullptr);
-      drawing.complete = model->GetLibraryAnnotation()->GetNormalAppearanceForm().IsNull();
+      drawing.complete = !TypeControllerFreeTextHasAppearance(model);
     }
+  }
+  return drawing;
+}
+
+// What a resized box is drawn with: its text laid out anew in `box`, with the place of the
+// first line, the line step, the size and the colour the appearance shows, so that every word
+// stays inside the new box. The text is the contents, else the words the appearance shows.
+TypeControllerFreeTextDrawing TypeControllerLayOutFreeText(FreeTextAnnotationViewItem* item,
+                                                           FreeTextAnnotation* model, const QRectF& box) {
+  TypeControllerFreeTextDrawing drawing;
+  drawing.ending = TypeControllerFreeTextEnding(item, model);
+  bool readable = true;
+  const FreeTextLines shown = model->GetTextFromAppStream(&readable);
+  QString text = model->GetAnnotationContent();
+  if (text.trimmed().isEmpty()) {
+    QStringList words;
+    for (const auto& line : shown) words << line.first;
+    text = words.join(u'\n');
+  }
+  if (!text.trimmed().isEmpty()) {
+    drawing.lines = LayOutFreeText(text, box, model->ReadTextLayout());
+    drawing.complete = !drawing.lines.isEmpty();
+  } else if (!readable) {
+    drawing.complete = !TypeControllerFreeTextHasAppearance(model);
   }
   return drawing;
 }
@@ -357,7 +416,15 @@ void FreeTextAnnotationController::ProcessInDialogPropertiesChangeRequest(
     if (before.dashPattern != after.dashPattern) model->SetDashPattern(after.dashPattern);
     // The new ending's shape is checked against the style, so the style goes first.
     if (before.endingStyle != after.endingStyle) model->SetCalloutEndingStyle(after.endingStyle);
-    model->SaveAppearanceStream(after.lineColor, after.fillColor, after.textColor, newEnding, lines);
+    // The colour chosen for the text becomes the one the file gives typed text too, which
+    // later drawings take.
+    if (before.textColor != after.textColor) model->SetDefaultTextColor(after.textColor);
+    TypeControllerFreeTextColours box{after.lineColor, after.fillColor, after.textColor, {}};
+    QColor fileColor;
+    model->ReadTextStyle(&box.look.fontSize, &fileColor);
+    if (!box.text.isValid() || box.text.alpha() == 0) box.text = fileColor;
+    TypeControllerFreeTextBox(model, &box);
+    model->SaveAppearanceStream(box.line, box.interior, box.text, newEnding, lines, box.look);
   });
 }
 
@@ -368,11 +435,26 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
   auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldBox == newBox && oldCallout == newCallout && oldLines == newLines))
     return;
+  // The box moved with everything it draws (no callout, or one moved whole): a move, which
+  // keeps the appearance as it is.
+  const QPointF offset = newBox.topLeft() - oldBox.topLeft();
+  const auto near = [](QPointF a, QPointF b) { return QLineF(a, b).length() < 1e-6; };
+  bool whole = near(QPointF(oldBox.width(), oldBox.height()), QPointF(newBox.width(), newBox.height())) &&
+               near(newRect.topLeft(), oldRect.topLeft() + offset) &&
+               near(newRect.bottomRight(), oldRect.bottomRight() + offset) && oldCallout.size() == newCallout.size();
+  for (qsizetype i = 0; whole && i < oldCallout.size(); ++i) whole = near(newCallout[i], oldCallout[i] + offset);
+  if (whole) {
+    TypeControllerPush(this, item, [model, offset] { model->MoveBy(offset); });
+    return;
+  }
   // Everything the new appearance is drawn from is read before anything changes: the new
-  // rectangle drops the old appearance, which holds the ending and the lines.
+  // rectangle drops the old appearance, which holds the ending and the lines. A box of a new
+  // size has its text laid out anew; one only moved keeps its lines where they stand in it.
   const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
   const TypeControllerFreeTextDrawing drawing =
-      TypeControllerReadFreeTextDrawing(item, model, newLines, newBox.topLeft() - oldBox.topLeft());
+      oldBox.size() == newBox.size()
+          ? TypeControllerReadFreeTextDrawing(item, model, newLines, newBox.topLeft() - oldBox.topLeft())
+          : TypeControllerLayOutFreeText(item, model, newBox);
   // The box keeps its indents inside the rectangle: it follows the rectangle.
   TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, drawing, colours] {
     if (!drawing.complete) {
@@ -384,7 +466,8 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
     }
     model->SetBoundingRect(newRect);
     if (oldCallout != newCallout) model->SetCalloutCoordinates(newCallout);
-    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, drawing.ending, drawing.lines);
+    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, drawing.ending, drawing.lines,
+                                colours.look);
   });
 }
 
@@ -405,7 +488,8 @@ void FreeTextAnnotationController::ProcessCalloutPositionsChangeRequest(
     }
     model->SetBoundingRect(newRect);
     model->SetCalloutCoordinates(newCallout);
-    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, newEnding, drawing.lines);
+    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, newEnding, drawing.lines,
+                                colours.look);
   });
 }
 
@@ -421,7 +505,7 @@ void FreeTextAnnotationController::ProcessContentTextChanged(Velmora::Kax::FreeT
     model->SetAnnotationContent(newText);
     // The appearance is drawn again with the model's colours and ending and the new lines.
     model->SaveAppearanceStream(colours.line, colours.interior, colours.text, model->GetCalloutEndingPath(),
-                                newLines);
+                                newLines, colours.look);
   });
 }
 

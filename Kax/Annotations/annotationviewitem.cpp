@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
@@ -496,7 +498,17 @@ void AnnotationViewItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
   event->accept();
 }
 
-void AnnotationViewItem::keyPressEvent(QKeyEvent* event) { emit KeyPresssed(this, event); }
+void AnnotationViewItem::keyPressEvent(QKeyEvent* event) {
+  // A key the text editor inside the item left alone (Shift, an arrow at the end of the text)
+  // belongs to the typing: it neither selects, moves nor deletes the annotation, nor scrolls.
+  QGraphicsScene* owner = scene();
+  QGraphicsItem* focus = owner ? owner->focusItem() : nullptr;
+  if (dynamic_cast<QGraphicsProxyWidget*>(focus) != nullptr && isAncestorOf(focus)) {
+    event->accept();
+    return;
+  }
+  emit KeyPresssed(this, event);
+}
 
 void AnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   pressPosition_ = event->scenePos();

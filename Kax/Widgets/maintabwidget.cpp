@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Kax/AcroForms/mainformfieldscontroler.h"
+#include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Conversion/documentconverter.h"
 #include "Kax/Conversion/listeningprogressdialog.h"
 #include "Kax/Dialogs/passworddialog.h"
@@ -347,6 +348,9 @@ bool MainTabWidget::StopConversionBeforeClosing(MainDocView* view) {
 void MainTabWidget::CommitFieldEdit(MainDocView* view) {
   if (MainFormFieldsControler* fields = view ? view->GetMainFormFieldsControler() : nullptr)
     fields->CommitFieldEdit();
+  // So do words typed into a text box or a pop-up note.
+  if (AnnotationController* annotations = view ? view->GetAnnotationController() : nullptr)
+    annotations->CommitTyping();
 }
 
 bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {

@@ -100,7 +100,8 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   // Unregisters the progress shown on the placeholder, removes what it shows, its tab and the
   // placeholder itself, and forgets it.
   void RemovePlaceholder(MainDocumentDispatcher* dispatcher, DocumentFactory* factory);
-  // The value a form field of the view holds back until it loses the focus becomes a fill.
+  // The value a form field of the view holds back until it loses the focus becomes a fill, and
+  // words typed into an annotation and not handed on yet become their command.
   static void CommitFieldEdit(MainDocView* view);
   // The two questions of closing a document's tab; false when the tab is to stay.
   bool StopConversionBeforeClosing(MainDocView* view);

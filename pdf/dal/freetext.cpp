@@ -1,5 +1,7 @@
 #include "pdf/dal/freetext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -29,6 +31,9 @@ bool FreeTextIs(const SarnContent::Operator* op, std::int32_t id) { return op !=
 Annotation::RealList FreeTextRgbOf(const SarnContent::Operator* op) {
   if (const auto* rg = dynamic_cast<const SarnContent::Operator_rg*>(op)) return {rg->red, rg->green, rg->blue};
   if (const auto* RG = dynamic_cast<const SarnContent::Operator_RG*>(op)) return {RG->red, RG->green, RG->blue};
+  // A grey level is the RGB colour of three equal parts.
+  if (const auto* g = dynamic_cast<const SarnContent::Operator_g*>(op)) return {g->gray, g->gray, g->gray};
+  if (const auto* G = dynamic_cast<const SarnContent::Operator_G*>(op)) return {G->gray, G->gray, G->gray};
   return {};
 }
 
@@ -114,7 +119,7 @@ Annotation::RealList FreeText::GetLineColor(std::int32_t kind, std::int32_t layo
   RealList colour;
   if (const OperatorsPtr operators = LoadNormalOperators()) {
     for (const SarnContent::Operator* op : operators->operators) {
-      if (FreeTextIs(op, SarnContent::kOperator_RG)) {
+      if (FreeTextIs(op, SarnContent::kOperator_RG) || FreeTextIs(op, SarnContent::kOperator_G)) {
         colour = FreeTextRgbOf(op);
         break;
       }
@@ -140,7 +145,7 @@ Annotation::RealList FreeText::GetTextColor(std::int32_t kind, std::int32_t layo
     }
   }
   for (std::size_t i = start; i < ops.size() && !FreeTextIs(ops[i], SarnContent::kOperator_ET); ++i) {
-    if (FreeTextIs(ops[i], SarnContent::kOperator_rg)) {
+    if (FreeTextIs(ops[i], SarnContent::kOperator_rg) || FreeTextIs(ops[i], SarnContent::kOperator_g)) {
       colour = FreeTextRgbOf(ops[i]);
       break;
     }
@@ -213,6 +218,69 @@ FreeText::TextLines FreeText::GetTextFromApStream() {
     ++i;
   }
   throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no text object closed by ET");
+}
+
+double FreeText::GetAppearanceFontSize() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetAppearanceFontSize");
+  const FormPtr form = GetNormalAppearanceForm();
+  if (form.IsNull()) return 0;
+  const OperatorsPtr operators = LoadOperatorsFromApStream(form);
+  if (!operators) return 0;
+  bool inText = false;
+  for (const SarnContent::Operator* op : operators->operators) {
+    if (FreeTextIs(op, SarnContent::kOperator_BT)) {
+      inText = true;
+    } else if (FreeTextIs(op, SarnContent::kOperator_ET)) {
+      if (inText) return 0;
+    } else if (inText && FreeTextIs(op, SarnContent::kOperator_Tf)) {
+      const double size = static_cast<const SarnContent::Operator_Tf*>(op)->fontSize;
+      return std::isfinite(size) && size > 0 ? size : 0;
+    }
+  }
+  return 0;
+}
+
+Mosk::Matrix FreeText::GetAppearancePlacement() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetAppearancePlacement");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const auto ap = annotation_->AP;
+  if (ap.IsNull()) return {};
+  const FormPtr form = ap->N_Form;
+  if (form.IsNull() || form->BBox.IsNull()) return {};
+  const auto& box = *form->BBox;
+  const Mosk::Matrix matrix(form->Matrix[0], form->Matrix[1], form->Matrix[2], form->Matrix[3], form->Matrix[4],
+                            form->Matrix[5]);
+  if (!matrix.IsFinite()) return {};
+  // The BBox's corners through Matrix, and the box that holds them.
+  const double xs[2] = {box.LLx.ToDouble(), box.URx.ToDouble()};
+  const double ys[2] = {box.LLy.ToDouble(), box.URy.ToDouble()};
+  double left = 0, bottom = 0, right = 0, top = 0;
+  bool first = true;
+  for (double x : xs)
+    for (double y : ys) {
+      double px = 0, py = 0;
+      matrix.Apply(x, y, px, py);
+      if (first) {
+        left = right = px;
+        bottom = top = py;
+        first = false;
+      } else {
+        left = std::min(left, px);
+        right = std::max(right, px);
+        bottom = std::min(bottom, py);
+        top = std::max(top, py);
+      }
+    }
+  const auto& rect = annotation_->Rect;
+  const double rectLeft = std::min(rect[0], rect[2]);
+  const double rectBottom = std::min(rect[1], rect[3]);
+  const double width = right - left, height = top - bottom;
+  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return {};
+  const double sx = std::abs(rect[2] - rect[0]) / width;
+  const double sy = std::abs(rect[3] - rect[1]) / height;
+  const Mosk::Matrix onto(sx, 0, 0, sy, rectLeft - left * sx, rectBottom - bottom * sy);
+  const Mosk::Matrix placement = matrix * onto;
+  return placement.IsFinite() ? placement : Mosk::Matrix();
 }
 
 // ---- line endings ----
@@ -430,6 +498,12 @@ void FreeText::SetDefaultAppearance(const Mosk::String& text) {
   if (text.empty()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "empty default appearance");
   BeginChange();
   annotation_->FreeTextPart.DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+}
+
+Mosk::String FreeText::GetDefaultStyle() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetDefaultStyle");
+  const auto& ds = annotation_->FreeTextPart.DS;
+  return ds.IsNull() ? Mosk::String() : Util::U16ToU8(ds->Value);
 }
 
 Mosk::String FreeText::GetDefaultAppearance() {

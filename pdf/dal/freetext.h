@@ -8,6 +8,8 @@
 //   gs R0, [d w when BS is present], RG line colour, rg fill colour (or 1 g),
 //   [m l l m s: a callout of three points], the ending (re, m/c/h or m/l, painted),
 //   re B (the box), q cm re W n 0 g 0 G,
+//   (a box the style leaves open has no fill operator and is painted with S, or with n
+//   when it has no edge either; without a line colour RG and G are left out)
 //   [d w BT Tf rg (Td Tj)... ET when there are lines], Q
 //
 // The `s` that closes the callout group is where LoadLineEnding finds the ending again.
@@ -17,8 +19,8 @@
 //   elements (a closing element after the four curves) and is written from five; a closed
 //   arrow reads back with three and is written from four (with its closing element).
 // - Path::GetElement past the end throws std::out_of_range.
-// - The text is drawn at the caller's Td offsets in 12-point Helvetica; DA, Q and DS are
-//   neither read nor written.
+// - The text is drawn at the caller's Td offsets in Helvetica, 12 point unless the caller's
+//   style gives another size; Q is neither read nor written.
 // - RD is read as the left, bottom, right and top insets (ISO 32000 lists left, top, right,
 //   bottom); the appearance uses the same reading.
 // - The previous indirect N is deleted from the document when a new appearance replaces it.
@@ -28,11 +30,13 @@
 // were.
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pdf/content/operators.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/path.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/string.h"
 
 namespace Velmora::Mosk::DAL {
@@ -81,10 +85,10 @@ class FreeText : public MarkupAnnotation {
 
   // The colours read from the appearance, converted from DeviceRGB into `kind` (20, 30,
   // 40) under the profile choice `layout`.
-  // The first RG of N; ERR_WRONG_PARAM without AP, N or RG.
+  // The first RG (or grey G) of N; ERR_WRONG_PARAM without AP, N or either.
   RealList GetLineColor(std::int32_t kind, std::int32_t layout);
-  // The first rg after the last BT, before its ET; ERR_NOT_INITIALIZED without AP or N,
-  // ERR_WRONG_PARAM without such an rg.
+  // The first rg (or grey g) after the last BT, before its ET; ERR_NOT_INITIALIZED without
+  // AP or N, ERR_WRONG_PARAM without such a colour.
   RealList GetTextColor(std::int32_t kind, std::int32_t layout);
   // The fill colour set before the text box of the resolved normal form; empty when the box
   // has no fill of its own or there is no text. ERR_NOT_INITIALIZED without AP or N.
@@ -106,6 +110,14 @@ class FreeText : public MarkupAnnotation {
   // ERR_PDF_STRUCTURE for a Td not followed by Tj.
   TextLines GetTextFromApStream();
 
+  // The size operand of the first Tf inside the first text object of the resolved normal
+  // form, in the form's own units; 0 without a form, a text object or a Tf there.
+  double GetAppearanceFontSize();
+  // Where the normal form's space lies on the page: N's Matrix, then the scaling and
+  // translation that take the BBox, so transformed, onto Rect, as readers place an
+  // appearance. The identity without AP, N or a BBox, or for a BBox of no area.
+  Mosk::Matrix GetAppearancePlacement();
+
   // LE as a LineEndingStyle code.
   std::int32_t GetLineEndingStyle();
   // Stores `style` (0 to 9, else ERR_WRONG_PARAM) as LE and sets M. The appearance stays:
@@ -116,6 +128,8 @@ class FreeText : public MarkupAnnotation {
   void SetDefaultAppearance(const Mosk::String& text);
   // DA as stored; empty without DA.
   Mosk::String GetDefaultAppearance();
+  // DS, the default style string, as UTF-8; empty without DS.
+  Mosk::String GetDefaultStyle();
   // The ending shape drawn in the resolved normal form; empty without one.
   Path GetLineEnding();
   // Fills `path` with the shape that follows the first `s` of `operators`, read as the
@@ -133,14 +147,31 @@ class FreeText : public MarkupAnnotation {
   // ERR_WRONG_FORMAT (naming SaveLineEnding) when `path` has not the shape `style` needs.
   static void CheckLineEnding(std::int32_t style, const Path& path);
 
+  // How SaveAppearanceStream draws the box and its text beyond the colours.
+  struct BoxStyle {
+    // The Tf size of the text; a size that is not above 0 and finite is refused.
+    double fontSize = 12;
+    // Without an interior colour the box is filled white and C becomes 1 1 1; when false it
+    // is left unfilled, so the page shows through, and C is removed.
+    bool whiteWithoutFill = true;
+    // Whether the box's edge is stroked. Without it, and without a callout, the line colour
+    // may be empty: no RG is written then.
+    bool border = true;
+  };
+
   // Writes a new normal appearance: the box in `lineColor` (required) filled with
-  // `interiorColor` (empty: white, and C 1 1 1), the callout with `lineEnding`, and `lines`
+  // `interiorColor` (empty: as `style` says), the callout with `lineEnding`, and `lines`
   // in `textColor`; C becomes the fill colour. Colours are DeviceRGB triples. Every argument
   // is checked first (ERR_WRONG_PARAM for a colour, ERR_WRONG_FORMAT for the ending,
   // ERR_INCONSISTENCY for RD wider or higher than Rect, ERR_WRONG_PARAM for text that is not
-  // UTF-8); a refused call changes nothing.
+  // UTF-8 or a font size not above 0); a refused call changes nothing.
   void SaveAppearanceStream(const RealList& lineColor, const RealList& interiorColor,
-                            const RealList& textColor, Path lineEnding, TextLines lines);
+                            const RealList& textColor, Path lineEnding, TextLines lines,
+                            const BoxStyle& style);
+  void SaveAppearanceStream(const RealList& lineColor, const RealList& interiorColor,
+                            const RealList& textColor, Path lineEnding, TextLines lines) {
+    SaveAppearanceStream(lineColor, interiorColor, textColor, std::move(lineEnding), std::move(lines), BoxStyle());
+  }
 
  private:
   const Sarn::Dictionary_Annotation::FreeText& Part() const { return annotation_->FreeTextPart; }

@@ -1,4 +1,5 @@
 // FreeText: the generated normal appearance.
+#include <cmath>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -94,7 +95,8 @@ void FreeTextAppend(SarnContent::Operators& operators, SarnContent::Operator* op
 }  // namespace
 
 void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& interiorColor,
-                                    const RealList& textColor, Path lineEnding, TextLines lines) {
+                                    const RealList& textColor, Path lineEnding, TextLines lines,
+                                    const BoxStyle& boxStyle) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::SaveAppearanceStream";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
@@ -102,8 +104,14 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   const std::int32_t style = static_cast<std::int32_t>(part.LE);
 
   // Everything is checked and prepared before the annotation or the document changes.
-  const RealList line = ConvertRgb(lineColor, 30, 3);
+  if (!(boxStyle.fontSize > 0) || !std::isfinite(boxStyle.fontSize))
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "font size");
+  const auto& cl = part.CL;
+  // Only a box drawn without its edge and without a callout may go without a line colour.
+  const bool hasLine = !lineColor.empty() || boxStyle.border || cl.size() == 6;
+  const RealList line = hasLine ? ConvertRgb(lineColor, 30, 3) : RealList();
   const bool hasFill = !interiorColor.empty();
+  const bool whiteFill = !hasFill && boxStyle.whiteWithoutFill;
   const RealList interior = hasFill ? ConvertRgb(interiorColor, 30, 3) : RealList();
   RealList text;
   std::vector<Mosk::String> texts;
@@ -155,12 +163,11 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
     FreeTextAppend(out, new SarnContent::Operator_d(SarnContent::RealList(bs->D.begin(), bs->D.end()), 0));
     FreeTextAppend(out, new SarnContent::Operator_w(bs->W));
   }
-  FreeTextAppend(out, new SarnContent::Operator_RG(line.at(0), line.at(1), line.at(2)));
+  if (hasLine) FreeTextAppend(out, new SarnContent::Operator_RG(line.at(0), line.at(1), line.at(2)));
   if (hasFill)
     FreeTextAppend(out, new SarnContent::Operator_rg(interior.at(0), interior.at(1), interior.at(2)));
-  else
+  else if (whiteFill)
     FreeTextAppend(out, new SarnContent::Operator_g(1));
-  const auto& cl = part.CL;
   if (cl.size() == 6) {
     FreeTextAppend(out, new SarnContent::Operator_m(cl[0], cl[1]));
     FreeTextAppend(out, new SarnContent::Operator_l(cl[2], cl[3]));
@@ -174,14 +181,25 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   const double boxWidth = rect[2] - rd[2] - rect[0] - rd[0];
   const double boxHeight = rect[3] - rd[3] - rect[1] - rd[1];
   FreeTextAppend(out, new SarnContent::Operator_re(boxX, boxY, boxWidth, boxHeight));
-  FreeTextAppend(out, new SarnContent::Operator_B());
+  // The box filled (white without a colour of its own, unless the style leaves it open) and
+  // its edge stroked as the style says.
+  const bool filled = hasFill || whiteFill;
+  if (filled && boxStyle.border)
+    FreeTextAppend(out, new SarnContent::Operator_B());
+  else if (filled)
+    FreeTextAppend(out, new SarnContent::Operator_f());
+  else if (boxStyle.border)
+    FreeTextAppend(out, new SarnContent::Operator_S());
+  else
+    FreeTextAppend(out, new SarnContent::Operator_n());
   FreeTextAppend(out, new SarnContent::Operator_q());
   FreeTextAppend(out, new SarnContent::Operator_cm(Mosk::Matrix()));
   FreeTextAppend(out, new SarnContent::Operator_re(boxX, boxY, boxWidth, boxHeight));
   FreeTextAppend(out, new SarnContent::Operator_W());
   FreeTextAppend(out, new SarnContent::Operator_n());
   FreeTextAppend(out, new SarnContent::Operator_g(0));
-  FreeTextAppend(out, new SarnContent::Operator_G(0));
+  // Without a line colour no stroking colour is set at all, so that none is read back.
+  if (hasLine) FreeTextAppend(out, new SarnContent::Operator_G(0));
   Sarn::SwapablePtr<Sarn::Dictionary_Encoding> encoding;
   Sarn::SwapablePtr<Sarn::Dictionary_Font> font;
   if (!lines.empty()) {
@@ -191,7 +209,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
     encoding = FreeTextHelvEncoding();
     font = FreeTextHelvFont(encoding);
     resources->Font.insert_or_assign("Helv", font);
-    FreeTextAppend(out, new SarnContent::Operator_Tf("Helv", 12));
+    FreeTextAppend(out, new SarnContent::Operator_Tf("Helv", boxStyle.fontSize));
     FreeTextAppend(out, new SarnContent::Operator_rg(text.at(0), text.at(1), text.at(2)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       FreeTextAppend(out, new SarnContent::Operator_Td(lines[i].x, lines[i].y));
@@ -209,7 +227,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   annotation_->C.clear();
   if (hasFill) {
     annotation_->C.assign(interior.begin(), interior.begin() + 3);
-  } else {
+  } else if (whiteFill) {
     annotation_->C.assign({1.0, 1.0, 1.0});
   }
   if (encoding.IsNotNull()) {

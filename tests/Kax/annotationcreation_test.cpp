@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextEdit>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -17,6 +19,10 @@
 #include <tuple>
 #include <vector>
 
+#include "Kax/Annotations/FreeText/freetextannotationedititem.h"
+#include "Kax/Annotations/FreeText/freetextannotationviewitem.h"
+#include "Kax/Annotations/PopUp/popupannotationviewitem.h"
+#include "Kax/Annotations/annotationcontenteditorwidget.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationcreationtools.h"
 #include "Kax/Annotations/annotationselecttool.h"
@@ -512,6 +518,72 @@ TEST_F(AnnotationCreationTest, ToolStaysUntilSelectAndLeavesWithTheSubMode) {
   EXPECT_EQ(Mode(), std::make_pair(4, 128));
   for (QGraphicsItem* tool : Tools()) EXPECT_EQ(tool, nullptr);
   EXPECT_FALSE(Act(139)->isEnabled());
+}
+
+// Keys typed after a new text box is drawn go into it, without a double click; a new note's
+// pop-up takes the keys after one click into its text. The keys go where a keyboard sends
+// them, to the focused widget, with Shift pressed and let go around the capital as a keyboard
+// does. Saved straight away, both hold the words in /Contents, and the box's appearance
+// draws them.
+TEST_F(AnnotationCreationTest, TypedWordsReachNewBoxesAndNotes) {
+  ASSERT_TRUE(Edit());
+  ui_->Window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ui_->Window()));
+  const auto type = [](const QString& text) {
+    for (const QChar c : text) {
+      const bool capital = c.isUpper();
+      if (capital) QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), capital ? Qt::ShiftModifier : Qt::NoModifier);
+      if (capital) QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
+    }
+  };
+  Choose("Text Box");
+  ui_->Drag(1, {100, 100}, {260, 160});
+  ASSERT_EQ(Stack()->GetCount(), 1);
+  type("Typed words");
+  auto* box = qobject_cast<FreeTextAnnotationViewItem*>(Annotations()->GetSelection().value(0));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetEditArea()->GetTextEdit()->toPlainText(), "Typed words");
+  Save();
+  EXPECT_EQ(Stack()->GetCount(), 0) << "saved with the words";
+  const fs::path boxSaved = ui_->Scratch("box.pdf");
+  fs::copy_file(file_, boxSaved);
+
+  Choose("Note");
+  ui_->Click(1, {100, 300});
+  PopUpAnnotationViewItem* popUp = nullptr;
+  for (AnnotationViewItem* item : Annotations()->GetItems())
+    if (auto* shown = qobject_cast<PopUpAnnotationViewItem*>(item); shown && shown->isVisible()) popUp = shown;
+  ASSERT_NE(popUp, nullptr);
+  ASSERT_NE(popUp->GetEditor(), nullptr);
+  auto* text = popUp->GetEditor()->findChild<QTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  const QPoint inside = ui_->View()->GetGraphicsView()->mapFromScene(popUp->GetProxy()->mapToScene(
+      QRectF(text->mapTo(popUp->GetEditor(), QPoint(0, 0)), text->size()).center()));
+  QTest::mouseMove(ui_->Viewport(), inside);
+  QTest::mouseClick(ui_->Viewport(), Qt::LeftButton, {}, inside);
+  type("Typed words");
+  EXPECT_EQ(text->toPlainText(), "Typed words");
+  EXPECT_EQ(Stack()->GetCount(), 1) << "only the note; the click made nothing";
+  Save();
+  EXPECT_EQ(Stack()->GetCount(), 0);
+
+  // For the box, then the note: /Contents, and whether the box's appearance has the words and
+  // pdftoppm draws them inside its Rect.
+  const char* check = R"PY(
+import sys, subprocess, pikepdf
+for f in sys.argv[1:]:
+    pdf = pikepdf.open(f)
+    a = [x for x in pdf.pages[0].Annots if str(x.Subtype) in ('/FreeText', '/Text')][-1]
+    r = [float(v) for v in a.Rect]
+    words = subprocess.run(['pdftotext', '-f', '1', '-l', '1', '-x', str(int(r[0]) - 1), '-y', str(int(792 - r[3]) - 1),
+                            '-W', str(int(r[2] - r[0]) + 3), '-H', str(int(r[3] - r[1]) + 3), f, '-'],
+                           capture_output=True, text=True).stdout.split()
+    print(str(a.Subtype), str(a.get('/Contents', '')), ' '.join(words), sep='|')
+)PY";
+  const std::string saved = RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(boxSaved) + " " +
+                                       ShellQuote(file_));
+  EXPECT_EQ(saved, "/FreeText|Typed words|Typed words\n/Text|Typed words|\n");
 }
 
 }  // namespace Velmora::Kax::Testing::annotationcreation_test

@@ -249,9 +249,10 @@ TEST(FreeTextModel, ReadsItsAppearance) {
   }
 }
 
-// MoveBy(10, 0) writes a new appearance with the text moved, seen by a reader and by pdftoppm;
-// a zero move writes nothing and re-announces the geometry in order.
-TEST(FreeTextModel, MoveByWritesTheAppearance) {
+// MoveBy(10, 0) moves the rectangle and the callout and keeps the appearance as it is: the text
+// and the ending read back where they now show, and pdftoppm draws the text inside the moved
+// box; a zero move writes nothing and re-announces the geometry in order.
+TEST(FreeTextModel, MoveByKeepsTheAppearance) {
   KaxOpenStartLibraries();
   if (!FreeTextToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
   ScratchFolder scratch;
@@ -262,6 +263,7 @@ TEST(FreeTextModel, MoveByWritesTheAppearance) {
     auto* full = AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), kFreeTextFull);
     ASSERT_NE(full, nullptr);
     const QRectF rect = full->GetBoundingRect();
+    const QPainterPath ending = full->GetCalloutEndingPath();
     std::vector<std::string> order;
     QObject::connect(full, &Annotation::AnnotationCoordinatesChanged, [&] { order.push_back("rect"); });
     QObject::connect(full, &FreeTextAnnotation::TextEditRectChanged, [&] { order.push_back("box"); });
@@ -270,13 +272,12 @@ TEST(FreeTextModel, MoveByWritesTheAppearance) {
     QSignalSpy appearance(full, &FreeTextAnnotation::AppearanceStreamChanged);
     full->MoveBy(QPointF(0, 0));
     EXPECT_EQ(order, (std::vector<std::string>{"rect", "box", "callout"}));
-    EXPECT_EQ(appearance.count(), 0);
     EXPECT_EQ(full->GetBoundingRect(), rect);
     order.clear();
     KaxLogWatch log;
     full->MoveBy(QPointF(10, 0));
     EXPECT_EQ(log.NewText(), "");
-    EXPECT_EQ(appearance.count(), 1);
+    EXPECT_EQ(appearance.count(), 0);
     EXPECT_EQ(order, (std::vector<std::string>{"rect", "callout", "box"}));
     movedBox = full->GetTextEditRect();
     EXPECT_EQ(movedBox, QRectF(115, -615, 60, 75));
@@ -284,19 +285,20 @@ TEST(FreeTextModel, MoveByWritesTheAppearance) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].second, QPointF(119, -595));
     EXPECT_EQ(lines[1].second, QPointF(0, 16));
+    const QPainterPath movedEnding = full->GetCalloutEndingPath();
+    ASSERT_EQ(movedEnding.elementCount(), ending.elementCount());
+    for (int i = 0; i < ending.elementCount(); ++i)
+      EXPECT_LT(QLineF(QPointF(movedEnding.elementAt(i)), QPointF(ending.elementAt(i)) + QPointF(10, 0)).length(),
+                1e-6)
+          << i;
     Error err;
     document.SaveTo(KaxOpenQPath(saved), &err);
     ASSERT_TRUE(err.IsEmpty());
   }
+  auto before = FreeTextSaved(FreeTextVariant().made);
   auto blocks = FreeTextSaved(saved);
   EXPECT_EQ(blocks["full"].first, "[60.0, 490.0, 270.0, 620.0] [70.0, 500.0, 90.0, 580.0, 115.0, 577.5]");
-  const std::string& data = blocks["full"].second;
-  EXPECT_NE(data.find("/Helv 12 Tf"), std::string::npos) << data;
-  EXPECT_NE(data.find("119 595 Td"), std::string::npos) << data;
-  EXPECT_NE(data.find("0 -16 Td"), std::string::npos) << data;
-  size_t tj = 0;
-  for (size_t at = data.find(" Tj"); at != std::string::npos; at = data.find(" Tj", at + 1)) ++tj;
-  EXPECT_EQ(tj, 2u) << data;
+  EXPECT_EQ(blocks["full"].second, before["full"].second) << "the appearance's bytes";
 
   // pdftoppm draws the blue text inside the moved box.
   const QImage page = FreeTextPoppler(saved, scratch.Path(), 96);
@@ -316,8 +318,8 @@ TEST(FreeTextModel, MoveByWritesTheAppearance) {
 }
 
 // A free text whose appearance is not the library's pairs of Td and Tj, and one without
-// appearance: the rectangle and the callout move, the appearance keeps its bytes, one line is
-// logged, and pdftoppm draws at the new place what it drew at the old.
+// appearance: the rectangle and the callout move, the appearance keeps its bytes, and pdftoppm
+// draws at the new place what it drew at the old.
 TEST(FreeTextModel, MoveByKeepsAForeignAppearance) {
   KaxOpenStartLibraries();
   if (!FreeTextToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
@@ -333,11 +335,7 @@ TEST(FreeTextModel, MoveByKeepsAForeignAppearance) {
       ASSERT_NE(model, nullptr);
       oldRects[i] = model->GetBoundingRect();
       QSignalSpy appearance(model, &FreeTextAnnotation::AppearanceStreamChanged);
-      KaxLogWatch log;
       model->MoveBy(QPointF(10, 0));
-      const std::string text = log.NewText();
-      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-      EXPECT_NE(text.find("Kax::FreeTextAnnotation::MoveBy"), std::string::npos) << text;
       EXPECT_EQ(appearance.count(), 0);
       EXPECT_EQ(model->GetBoundingRect(), oldRects[i].translated(10, 0));
     }

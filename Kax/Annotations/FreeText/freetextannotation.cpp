@@ -1,9 +1,12 @@
 #include "Kax/Annotations/FreeText/freetextannotation.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
@@ -23,8 +26,38 @@ constexpr std::int32_t kFreeTextColorProfile = 3;
 enum FreeTextColorKind { FreeTextLine, FreeTextText, FreeTextInterior };
 
 Mosk::DAL::FreeText::RealList FreeTextColorComponents(const QColor& color) {
-  if (color == QColor(Qt::transparent)) return {};
+  if (!color.isValid() || color == QColor(Qt::transparent)) return {};
   return {color.redF(), color.greenF(), color.blueF()};
+}
+
+// `point` through `m`; with `linear` the translation is left out (an offset between points).
+QPointF FreeTextMapped(const Mosk::Matrix& m, const QPointF& point, bool linear = false) {
+  double x = 0, y = 0;
+  m.Apply(point.x(), point.y(), x, y);
+  if (linear) {
+    x -= m.e;
+    y -= m.f;
+  }
+  return QPointF(x, y);
+}
+
+// The size DS names ("font: Helvetica 9pt", "font-size: 9pt") and its colour ("color:#0000FF");
+// 0 and invalid where it names none.
+void FreeTextReadStyleString(const QString& ds, qreal* size, QColor* color) {
+  *size = 0;
+  *color = QColor();
+  static const QRegularExpression sizeIn(
+      QStringLiteral("font(?:-size)?\\s*:[^;]*?(\\d+(?:\\.\\d+)?|\\.\\d+)\\s*pt"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch sized = sizeIn.match(ds);
+  if (sized.hasMatch()) {
+    const double value = sized.captured(1).toDouble();
+    if (value > 0 && value < 1000) *size = value;
+  }
+  static const QRegularExpression colorIn(QStringLiteral("(?:^|[;\\s])color\\s*:\\s*(#[0-9a-f]{6}|#[0-9a-f]{3})\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch colored = colorIn.match(ds);
+  if (colored.hasMatch()) *color = QColor(colored.captured(1));
 }
 
 }  // namespace
@@ -119,23 +152,42 @@ Annotations::LINE_ENDING_STYLE FreeTextAnnotation::GetCalloutEndingStyle() {
 
 QPainterPath FreeTextAnnotation::GetCalloutEndingPath() {
   QPainterPath path;
-  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetCalloutEndingPath",
-                   [&] { path = PathToQPainterPath(freeText_->GetLineEnding()); }))
+  Mosk::Matrix placement;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetCalloutEndingPath", [&] {
+        path = PathToQPainterPath(freeText_->GetLineEnding());
+        placement = freeText_->GetAppearancePlacement();
+      }))
     return QPainterPath();
+  if (placement.IsIdentity()) return path;
+  // Where the ending shows: the appearance may have been placed on a moved rectangle.
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element element = path.elementAt(i);
+    const QPointF at = FreeTextMapped(placement, QPointF(element.x, element.y));
+    path.setElementPositionAt(i, at.x(), at.y());
+  }
   return path;
 }
 
 QColor FreeTextAnnotation::ReadColor(int which, const char* function, const QColor& failure) {
   Mosk::DAL::FreeText::RealList components;
-  if (!CallLibrary(__FILE__, __LINE__, function, [&] {
-        if (which == FreeTextLine)
-          components = freeText_->GetLineColor(kFreeTextColorRgb, kFreeTextColorProfile);
-        else if (which == FreeTextText)
-          components = freeText_->GetTextColor(kFreeTextColorRgb, kFreeTextColorProfile);
-        else
-          components = freeText_->GetInteriorColor(kFreeTextColorRgb, kFreeTextColorProfile);
-      }))
+  // An appearance that names no such colour is an answer, not a fault: the read never throws,
+  // not even inside a command (whose items read the colours again as it runs).
+  try {
+    IPage* page = GetPage();
+    LockableGuard guard(page ? page->GetDocument() : nullptr);
+    if (which == FreeTextLine)
+      components = freeText_->GetLineColor(kFreeTextColorRgb, kFreeTextColorProfile);
+    else if (which == FreeTextText)
+      components = freeText_->GetTextColor(kFreeTextColorRgb, kFreeTextColorProfile);
+    else
+      components = freeText_->GetInteriorColor(kFreeTextColorRgb, kFreeTextColorProfile);
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
     return failure;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
+    return failure;
+  }
   if (components.empty()) return QColor(Qt::transparent);
   if (components.size() != 3) return failure;
   return QColor::fromRgbF(float(components[0]), float(components[1]), float(components[2]), 1.0f);
@@ -151,10 +203,102 @@ QColor FreeTextAnnotation::GetTextColor() {
 }
 
 void FreeTextAnnotation::ReadDefaultStyle(qreal* size, QColor* color) {
-  *size = 12;
-  *color = QColor(Qt::black);
+  ReadDefaultAppearance(size, color);
+  if (!(*size > 0)) *size = 12;
+  if (!color->isValid()) *color = QColor(Qt::black);
+}
+
+void FreeTextAnnotation::ReadTextStyle(qreal* size, QColor* color) {
+  ReadDefaultAppearance(size, color);
+  if (!(*size > 0) || !color->isValid()) {
+    // What the appearance draws its text with, in page units.
+    double drawn = 0;
+    Mosk::Matrix placement;
+    if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle", [&] {
+          drawn = freeText_->GetAppearanceFontSize();
+          placement = freeText_->GetAppearancePlacement();
+        }))
+      drawn *= std::hypot(placement.c, placement.d);
+    if (!(*size > 0) && drawn > 0 && drawn < 1000) *size = drawn;
+    if (!color->isValid()) {
+      const QColor text = GetTextColor();
+      if (text.isValid() && text.alpha() > 0) *color = text;
+    }
+  }
+  if (!(*size > 0) || !color->isValid()) {
+    Mosk::String ds;
+    if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle",
+                    [&] { ds = freeText_->GetDefaultStyle(); })) {
+      qreal styled = 0;
+      QColor styledColor;
+      FreeTextReadStyleString(QStringFromUtf8(ds), &styled, &styledColor);
+      if (!(*size > 0)) *size = styled;
+      if (!color->isValid()) *color = styledColor;
+    }
+  }
+  if (!(*size > 0)) *size = 12;
+  if (!color->isValid()) *color = QColor(Qt::black);
+}
+
+FreeTextLayout FreeTextAnnotation::ReadTextLayout() {
+  FreeTextLayout layout;
+  ReadTextStyle(&layout.size, &layout.color);
+  layout.first = QPointF(2, 2 + layout.size);
+  layout.step = 1.2 * layout.size;
+  // Where the appearance's first line stands in the box and how far apart its lines are, when
+  // it gives them and they lie within reason.
+  bool read = false;
+  const FreeTextLines lines = GetTextFromAppStream(&read);
+  if (!read || lines.isEmpty()) return layout;
+  const QRectF box = GetTextEditRect();
+  const QPointF first = lines[0].second - box.topLeft();
+  if (first.x() >= 0 && first.x() < box.width() / 2 && first.y() > 0 && first.y() <= box.height() + layout.size)
+    layout.first = first;
+  if (lines.size() > 1) {
+    const qreal step = lines[1].second.y();
+    if (step >= 0.8 * layout.size && step <= 3 * layout.size) layout.step = step;
+  }
+  return layout;
+}
+
+void FreeTextAnnotation::SetDefaultTextColor(const QColor& color) {
+  if (!color.isValid() || color.alpha() == 0) return;
   Mosk::String da;
-  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadDefaultStyle",
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::SetDefaultTextColor",
+                   [&] { da = freeText_->GetDefaultAppearance(); }))
+    return;
+  // DA's operators with their operands, the colour ones left out.
+  const QStringList tokens = QString::fromLatin1(da.data(), qsizetype(da.size()))
+                                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  QStringList kept;
+  QStringList operands;
+  for (const QString& token : tokens) {
+    bool number = false;
+    (void)token.toDouble(&number);
+    if (number || token.startsWith(u'/')) {
+      operands << token;
+      continue;
+    }
+    if (token != QLatin1String("g") && token != QLatin1String("rg") && token != QLatin1String("k"))
+      kept << operands << token;
+    operands.clear();
+  }
+  const QString rgb = QStringLiteral("%1 %2 %3 rg")
+                          .arg(QString::number(color.redF(), 'g', 4), QString::number(color.greenF(), 'g', 4),
+                               QString::number(color.blueF(), 'g', 4));
+  kept.prepend(rgb);
+  const QByteArray text = kept.join(u' ').toLatin1();
+  if (QByteArray(da.data(), qsizetype(da.size())) == text) return;
+  (void)CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::SetDefaultTextColor", [&] {
+    freeText_->SetDefaultAppearance(Mosk::String(text.constData(), std::size_t(text.size())));
+  });
+}
+
+void FreeTextAnnotation::ReadDefaultAppearance(qreal* size, QColor* color) {
+  *size = 0;
+  *color = QColor();
+  Mosk::String da;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadDefaultAppearance",
                    [&] { da = freeText_->GetDefaultAppearance(); }))
     return;
   const QStringList tokens = QString::fromLatin1(da.data(), qsizetype(da.size()))
@@ -219,18 +363,25 @@ void FreeTextAnnotation::SetCalloutEndingStyle(Annotations::LINE_ENDING_STYLE st
 
 FreeTextLines FreeTextAnnotation::GetTextFromAppStream(bool* ok) {
   Mosk::DAL::FreeText::TextLines read;
-  const bool done = CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetTextFromAppStream",
-                                [&] { read = freeText_->GetTextFromApStream(); });
+  Mosk::Matrix placement;
+  const bool done = CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetTextFromAppStream", [&] {
+    read = freeText_->GetTextFromApStream();
+    placement = freeText_->GetAppearancePlacement();
+  });
   if (ok) *ok = done;
   if (!done) return {};
   FreeTextLines lines;
-  for (const auto& line : read) lines.append({QStringFromUtf8(line.text), QPointF(line.x, -line.y)});
+  for (const auto& line : read) {
+    // The first position is a place in the appearance, the others are steps between lines.
+    const QPointF at = FreeTextMapped(placement, QPointF(line.x, line.y), !lines.isEmpty());
+    lines.append({QStringFromUtf8(line.text), QPointF(at.x(), -at.y())});
+  }
   return lines;
 }
 
 void FreeTextAnnotation::SaveAppearanceStream(const QColor& lineColor, const QColor& interiorColor,
                                               const QColor& textColor, const QPainterPath& calloutEnding,
-                                              const FreeTextLines& lines) {
+                                              const FreeTextLines& lines, const FreeTextBoxLook& look) {
   const auto line = FreeTextColorComponents(lineColor);
   const auto interior = FreeTextColorComponents(interiorColor);
   const auto text = FreeTextColorComponents(textColor);
@@ -239,37 +390,14 @@ void FreeTextAnnotation::SaveAppearanceStream(const QColor& lineColor, const QCo
   for (const auto& [content, position] : lines)
     entries.push_back({QStringToUtf8(content), position.x(), -position.y()});
   if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::SaveAppearanceStream",
-                  [&] { freeText_->SaveAppearanceStream(line, interior, text, ending, entries); }))
+                  [&] {
+                    Mosk::DAL::FreeText::BoxStyle style;
+                    style.fontSize = look.fontSize;
+                    style.whiteWithoutFill = look.whiteWithoutFill;
+                    style.border = look.border;
+                    freeText_->SaveAppearanceStream(line, interior, text, ending, entries, style);
+                  }))
     emit AppearanceStreamChanged();
-}
-
-bool FreeTextAnnotation::ReadAppearance(AppearanceRead* read) {
-  // Quiet reads: MoveBy logs one line of its own when any of them fails.
-  const auto color = [](const Mosk::DAL::FreeText::RealList& components, QColor* out) {
-    if (components.empty()) {
-      *out = QColor(Qt::transparent);
-      return true;
-    }
-    if (components.size() != 3) return false;
-    *out = QColor::fromRgbF(float(components[0]), float(components[1]), float(components[2]), 1.0f);
-    return true;
-  };
-  IPage* page = GetPage();
-  LockableGuard guard(page ? page->GetDocument() : nullptr);
-  try {
-    if (!color(freeText_->GetLineColor(kFreeTextColorRgb, kFreeTextColorProfile), &read->lineColor))
-      return false;
-    if (!color(freeText_->GetInteriorColor(kFreeTextColorRgb, kFreeTextColorProfile), &read->interiorColor))
-      return false;
-    if (!color(freeText_->GetTextColor(kFreeTextColorRgb, kFreeTextColorProfile), &read->textColor))
-      return false;
-    read->ending = PathToQPainterPath(freeText_->GetLineEnding());
-    for (const auto& line : freeText_->GetTextFromApStream())
-      read->lines.append({QStringFromUtf8(line.text), QPointF(line.x, -line.y)});
-  } catch (...) {
-    return false;
-  }
-  return true;
 }
 
 void FreeTextAnnotation::MoveBy(const QPointF& offset) {
@@ -279,21 +407,69 @@ void FreeTextAnnotation::MoveBy(const QPointF& offset) {
     emit CalloutCoordinatesChanged(GetCalloutCoordinates());
     return;
   }
-  AppearanceRead read;
-  const bool readable = ReadAppearance(&read);
+  // The appearance is kept as it is, whoever wrote it: readers place its BBox on the moved
+  // rectangle, so the box shows at its new place what it showed before, in the same words,
+  // size and colours.
   SetBoundingRect(GetBoundingRect().translated(offset), false, true);
   QVector<QPointF> callout = GetCalloutCoordinates();
   for (QPointF& point : callout) point += offset;
   SetCalloutCoordinates(callout, false);
-  if (readable) {
-    if (!read.lines.isEmpty()) read.lines[0].second += offset;
-    SaveAppearanceStream(read.lineColor, read.interiorColor, read.textColor,
-                         TranslatedFreeTextPath(read.ending, offset), read.lines);
-  } else {
-    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::MoveBy"))
-        << "the appearance cannot be read back, so it is moved as it is";
-  }
   emit TextEditRectChanged(GetTextEditRect());
+}
+
+namespace {
+
+// `paragraph` broken into lines no wider than `width` (with a little room for rounding) by
+// `measure`: at spaces, and inside a word only where the word alone is wider.
+QStringList FreeTextWrapped(const QString& paragraph, qreal width, const std::function<qreal(const QString&)>& measure) {
+  const auto fits = [&](const QString& text) { return measure(text) <= width; };
+  QStringList lines;
+  QString line;
+  const QStringList words = paragraph.split(u' ');
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const QString candidate = i == 0 ? words[i] : line + u' ' + words[i];
+    if (i == 0 || fits(candidate)) {
+      line = candidate;
+    } else {
+      lines << line;
+      line = words[i];
+    }
+    // A word wider than the box alone is broken between its characters.
+    while (!fits(line) && line.size() > 1) {
+      qsizetype cut = 1;
+      while (cut < line.size() && fits(line.left(cut + 1))) ++cut;
+      lines << line.left(cut);
+      line = line.mid(cut);
+    }
+  }
+  lines << line;
+  return lines;
+}
+
+}  // namespace
+
+FreeTextLines LayOutFreeText(const QString& text, const QRectF& box, const FreeTextLayout& layout) {
+  FreeTextLines lines;
+  if (!(layout.size > 0)) return lines;
+  // Helvetica measured at 100 pixels and scaled to the size, so that fractional sizes keep
+  // their widths.
+  QFont font(QStringLiteral("Helvetica"));
+  font.setPixelSize(100);
+  const QFontMetricsF metrics(font);
+  const qreal scale = layout.size / 100;
+  const auto measure = [&](const QString& part) { return metrics.horizontalAdvance(part) * scale; };
+  // As wide as the box less the first line's indent on either side; a line may pass the edge
+  // by a tenth of the size, which readers' own widths differ from ours by.
+  const qreal width = std::max<qreal>(box.width() - 2 * layout.first.x(), 0) + 0.1 * layout.size;
+  QString normal = text;
+  normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+  for (const QString& paragraph : normal.split(u'\n')) {
+    for (const QString& line : FreeTextWrapped(paragraph, width, measure)) {
+      const QPointF at = lines.isEmpty() ? box.topLeft() + layout.first : QPointF(0, layout.step);
+      lines.append({line, at});
+    }
+  }
+  return lines;
 }
 
 }  // namespace Velmora::Kax

@@ -20,6 +20,25 @@ namespace Velmora::Kax {
 
 using FreeTextLines = QVector<QPair<QString, QPointF>>;
 
+// How a box's text is laid out when its appearance is drawn again: the first baseline's
+// offset from the box's top left corner, the step from one baseline to the next and the
+// font size, all in page units; and the text's colour.
+struct FreeTextLayout {
+  QPointF first{2, 14};
+  qreal step = 14.4;
+  qreal size = 12;
+  QColor color{Qt::black};
+};
+
+// The box's looks beyond its colours that an appearance is drawn with: the text's size, whether
+// a box without a fill colour is filled white (else the page shows through), and whether its
+// edge is drawn.
+struct FreeTextBoxLook {
+  qreal fontSize = 12;
+  bool whiteWithoutFill = true;
+  bool border = true;
+};
+
 class FreeTextAnnotation : public MarkupAnnotation {
   Q_OBJECT
 
@@ -28,10 +47,9 @@ class FreeTextAnnotation : public MarkupAnnotation {
   ~FreeTextAnnotation() override;
 
   int GetType() const override { return AnnotationFreeText; }
-  // Moves the box, the callout, the ending shape and the text, and writes the appearance
-  // anew. When the appearance cannot be read back whole (a colour, the ending or the text
-  // lines), the rectangle and the callout move with the appearance kept, no appearance is
-  // written and one line is logged. A zero offset only re-announces the geometry.
+  // Moves the rectangle and the callout; the appearance stays as it is, placed by readers on
+  // the moved rectangle, so that the box shows what it showed. A zero offset only
+  // re-announces the geometry.
   void MoveBy(const QPointF& offset) override;
 
   // The box the text is laid out in: the bounding rectangle less the inner indents (RD), in
@@ -60,6 +78,15 @@ class FreeTextAnnotation : public MarkupAnnotation {
   // The font size and text colour DA gives for typed text: the operand of Tf (12 without one)
   // and the last g, rg or k colour (black without one).
   void ReadDefaultStyle(qreal* size, QColor* color);
+  // The size and colour the file gives the text: DA's, else what the appearance's text is
+  // drawn with, else what DS names; 12 and black when none of them gives one.
+  void ReadTextStyle(qreal* size, QColor* color);
+  // The layout of the text the appearance shows, for drawing it again: its first line's place
+  // in the box and its line step when the appearance gives them, with ReadTextStyle's size and
+  // colour.
+  FreeTextLayout ReadTextLayout();
+  // Writes `color` into DA as the colour of typed text, keeping DA's font.
+  void SetDefaultTextColor(const QColor& color);
   QColor GetLineColor();
   // The solid pattern for an empty dash list; no dashes at all on failure.
   DashPattern GetDashPattern();
@@ -69,13 +96,16 @@ class FreeTextAnnotation : public MarkupAnnotation {
   void SetLineWidth(qreal width);
   void SetDashPattern(const DashPattern& pattern);
   void SetCalloutEndingStyle(Annotations::LINE_ENDING_STYLE style);
-  // The appearance's text lines; empty on failure, which `*read` (when given) tells apart
+  // The appearance's text lines where they show on the page (the appearance placed on the
+  // rectangle as readers place it); empty on failure, which `*read` (when given) tells apart
   // from an appearance without text.
   FreeTextLines GetTextFromAppStream(bool* read = nullptr);
-  // Regenerates the appearance from the colours (transparent: none), the ending shape and the
-  // text lines, with the annotation's own box, indents, callout, border and opacity.
+  // Regenerates the appearance from the colours (transparent or invalid: none), the ending
+  // shape and the text lines, with the annotation's own box, indents, callout, border and
+  // opacity, and `look`.
   void SaveAppearanceStream(const QColor& lineColor, const QColor& interiorColor, const QColor& textColor,
-                            const QPainterPath& calloutEnding, const FreeTextLines& lines);
+                            const QPainterPath& calloutEnding, const FreeTextLines& lines,
+                            const FreeTextBoxLook& look = FreeTextBoxLook());
 
  signals:
   void TextEditRectChanged(QRectF rect);
@@ -89,17 +119,9 @@ class FreeTextAnnotation : public MarkupAnnotation {
   void AppearanceStreamChanged();
 
  private:
-  // What MoveBy reads back from the appearance before it writes a new one.
-  struct AppearanceRead {
-    QColor lineColor;
-    QColor interiorColor;
-    QColor textColor;
-    QPainterPath ending;
-    FreeTextLines lines;
-  };
-  // False, logging nothing, when any of the reads fails or a colour is not RGB.
-  bool ReadAppearance(AppearanceRead* read);
   QColor ReadColor(int which, const char* function, const QColor& failure);
+  // What DA gives: the Tf size (0 without one) and the colour (invalid without one).
+  void ReadDefaultAppearance(qreal* size, QColor* color);
 
   std::shared_ptr<Mosk::DAL::FreeText> freeText_;
   QRectF textEditRect_{0, 0, 0, 0};
@@ -107,5 +129,11 @@ class FreeTextAnnotation : public MarkupAnnotation {
 
 // A copy of `path` with every point moved by `offset`, element kinds kept.
 QPainterPath TranslatedFreeTextPath(const QPainterPath& path, const QPointF& offset);
+
+// `text` laid out in `box` (scene coordinates, y downwards) as `layout` says: each paragraph
+// broken into lines at spaces where it is wider than the box, a word wider than the box broken
+// between its characters, so that no word is cut off at the box's side. The first position
+// is absolute, each further one the offset from the line before.
+FreeTextLines LayOutFreeText(const QString& text, const QRectF& box, const FreeTextLayout& layout);
 
 }  // namespace Velmora::Kax

@@ -4,10 +4,13 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -67,8 +70,8 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   fillColor = annotation_->GetInteriorColor();
   textColor = annotation_->GetTextColor();
   QColor defaultColor;
-  annotation_->ReadDefaultStyle(&fontSize_, &defaultColor);
-  // Without an appearance to read it from, the words take DA's colour, black when DA has none.
+  annotation_->ReadTextStyle(&fontSize_, &defaultColor);
+  // Without an appearance to read it from, the words take the colour the file gives them.
   if (!textColor.isValid() || textColor.alpha() == 0) textColor = defaultColor;
   text_ = annotation_->GetAnnotationContent();
   lineWidth = annotation_->GetLineWidth();
@@ -89,7 +92,16 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   UpdateStyleSheet();
   // The font takes hold once some text has been shown in it.
   textEdit_->setText(QStringLiteral("t"));
-  textEdit_->setFont(QFont(QStringLiteral("Helvetica"), 12));
+  // The words are typed at the size the file gives them, in the item's units as the box is, so
+  // that the box shows them as its appearance does; a box only as high as its one line shows it
+  // whole.
+  MainDocViewPageItem* pageItem = sceneItem_ ? sceneItem_->GetPageItem() : nullptr;
+  QFont typed(QStringLiteral("Helvetica"));
+  typed.setPixelSize(std::max(1, int(std::lround(fontSize_ * (pageItem ? pageItem->GetScaleY() : 1)))));
+  textEdit_->setFont(typed);
+  textEdit_->document()->setDocumentMargin(1);
+  textEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  textEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   textEdit_->clear();
   textEdit_->setText(annotation_->GetAnnotationContent());
 
@@ -350,6 +362,14 @@ void FreeTextAnnotationEditAreaItem::mouseDoubleClickEvent(QGraphicsSceneMouseEv
 
 void FreeTextAnnotationEditAreaItem::StartEditing() {
   textEdit_->SetEditing(true);
+  // The view that shows the box takes the keyboard first: a press on the page hands it to the
+  // view's scroll area, from where keys never reach the scene and its text editor.
+  if (QGraphicsScene* owner = scene())
+    for (QGraphicsView* view : owner->views())
+      if (view->isVisible()) {
+        if (!view->hasFocus()) view->setFocus(Qt::OtherFocusReason);
+        break;
+      }
   // The proxy first: an editor that still holds its own window's focus from an earlier edit
   // would not pass a focus request on to it.
   proxy_->setFocus(Qt::OtherFocusReason);

@@ -117,7 +117,7 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   FreeTextAnnotation* annotation_;
   AnnotationViewItem* sceneItem_;
   bool drawnByFile_ = false;
-  // DA's font size (page units) and the words shown outside editing.
+  // The font size the file gives (page units) and the words shown outside editing.
   qreal fontSize_ = 12;
   QString text_;
 };

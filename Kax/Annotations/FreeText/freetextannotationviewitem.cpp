@@ -359,15 +359,7 @@ QPainterPath FreeTextAnnotationViewItem::GetCalloutEndingPath() const {
 }
 
 FreeTextLines FreeTextAnnotationViewItem::LayOutText(const QString& text) const {
-  FreeTextLines lines = Annotations::SplitTextLines(text, QFont(QStringLiteral("Helvetica"), 12));
-  MainDocViewPageItem* page = GetPageItem();
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i == 0)
-      lines[i].second = MapPointToPdf(editArea_->mapToParent(lines[i].second));
-    else if (page)
-      lines[i].second = page->MapPointToPage(lines[i].second) - page->MapPointToPage(QPointF());
-  }
-  return lines;
+  return LayOutFreeText(text, annotation_->GetTextEditRect(), annotation_->ReadTextLayout());
 }
 
 void FreeTextAnnotationViewItem::ProcessContentTextChanged(QString text) {

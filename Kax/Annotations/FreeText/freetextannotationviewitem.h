@@ -63,8 +63,9 @@ class FreeTextAnnotationViewItem : public MarkupAnnotationViewItem {
   int CalloutGripAt(const QPointF& position) const;
   // The side of `box` that the line from the callout's knee to the box's centre crosses.
   AttachSide SideCrossed(const QRectF& box) const;
-  // `text` laid out in the edit area as typing lays it out, in page space: the first line's
-  // position absolute, each further one the offset from the line before.
+  // `text` laid out in the box as the file lays out its text (LayOutFreeText with the model's
+  // ReadTextLayout), in page space: the first line's position absolute, each further one the
+  // offset from the line before.
   FreeTextLines LayOutText(const QString& text) const;
   // The ending shape the item draws at the start of its callout, in page coordinates; empty
   // without a callout or an ending.

@@ -459,6 +459,79 @@ TEST_F(FreeTextTest, MissingTextAndMissingAppearance) {
             "/R0 gs 0 1 0 RG 1 g 5 0 0 10 re B q 1 0 0 1 0 0 cm 5 0 0 10 re W n 0 g 0 G Q ");
 }
 
+// Appearances other programs write: where the normal form lies on the page (its Matrix, then its
+// BBox mapped onto Rect), the size of its first Tf, grey levels read as colours, and DS. Then a
+// box drawn again at another size, left open and without its edge: no fill, no RG or G, C
+// removed.
+TEST_F(FreeTextTest, ForeignAppearancesAndOpenBoxes) {
+  const auto form = [](const std::string& entries, const std::string& content) {
+    return "<< /Type /XObject /Subtype /Form " + entries + " /Length " + std::to_string(content.size()) +
+           " >>\nstream\n" + content + "\nendstream";
+  };
+  const auto document = OpenBytes(
+      "foreign.pdf",
+      AnnotationsPdf(
+          {"<< /Type /Annot /Subtype /FreeText /Rect [100 300.956 167.977 311] /P {P} /DA (/Helvetica 9 Tf) "
+           "/DS (font: Helvetica 9pt; color:#0000FF) /AP << /N {X0} >> >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [246.4 209.1 304.3 229] /P {P} /DA (/Helv 10 Tf 0 g) "
+           "/AP << /N {X1} >> >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [10 10 110 60] /P {P} /AP << /N {X2} >> >>"},
+          {form("/BBox [0 -10.044 67.977 0]",
+                "q 0 -10.044 67.977 10.044 re W n BT /FXF0 9 Tf 0 0 1 rg 0 -8.145 Td (FreeText content) Tj ET Q"),
+           form("/BBox [246.4 209.1 304.3 229] /Matrix [1 0 0 1 -246.4 -209.1]",
+                "0.5 G 246.9 209.6 56.9 18.9 re S BT /Helv 10 Tf 0.25 g 246.4 219 Td (Hello World) Tj ET"),
+           form("/BBox [0 0 50 25]", "BT /Helv 6 Tf 1 2 Td (x) Tj ET")}));
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
+  const auto typewriter = AtAs<FreeText>(page, 0);
+  const auto placed = AtAs<FreeText>(page, 1);
+  const auto scaled = AtAs<FreeText>(page, 2);
+  ASSERT_TRUE(typewriter && placed && scaled);
+  const auto at = [](const Mosk::Matrix& m, double x, double y) {
+    double px = 0, py = 0;
+    m.Apply(x, y, px, py);
+    return FreeTextNumber(px) + " " + FreeTextNumber(py);
+  };
+  EXPECT_EQ(at(typewriter->GetAppearancePlacement(), 0, -8.145), "100 302.855");
+  EXPECT_EQ(at(placed->GetAppearancePlacement(), 246.4, 219), "246.4 219");
+  EXPECT_EQ(at(scaled->GetAppearancePlacement(), 1, 2), "12 14");
+  EXPECT_EQ(FreeTextNumber(typewriter->GetAppearanceFontSize()), "9");
+  EXPECT_EQ(FreeTextNumber(placed->GetAppearanceFontSize()), "10");
+  EXPECT_EQ(FreeTextNumber(scaled->GetAppearanceFontSize()), "6");
+  EXPECT_EQ(Rgb(typewriter->GetTextColor(30, 3)), "0 0 1");
+  EXPECT_EQ(CodeOf([&] { typewriter->GetLineColor(30, 3); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(Rgb(placed->GetLineColor(30, 3)), "0.5 0.5 0.5");
+  EXPECT_EQ(Rgb(placed->GetTextColor(30, 3)), "0.25 0.25 0.25");
+  EXPECT_EQ(Lines(typewriter->GetTextFromApStream()), "FreeText content@0,-8.145;");
+  EXPECT_EQ(ToStdString(typewriter->GetDefaultStyle()), "font: Helvetica 9pt; color:#0000FF");
+  EXPECT_EQ(ToStdString(placed->GetDefaultStyle()), "");
+  EXPECT_TRUE(typewriter->GetColor(30, 3).empty());
+
+  FreeText::BoxStyle open;
+  open.fontSize = 9;
+  open.whiteWithoutFill = false;
+  open.border = false;
+  typewriter->SetCoordinates({100, 290, 200, 311});
+  typewriter->SaveAppearanceStream({}, {}, {0, 0, 1}, Path(), {{"FreeText content", 100, 302.855}}, open);
+  const std::string data = ToStdString(typewriter->GetNormalAppearanceForm()->Data);
+  EXPECT_NE(data.find("re n q"), std::string::npos) << data;
+  EXPECT_NE(data.find("/Helv 9 Tf 0 0 1 rg"), std::string::npos) << data;
+  EXPECT_EQ(data.find(" g 100"), std::string::npos) << "no fill: " << data;
+  EXPECT_EQ(data.find("RG"), std::string::npos) << data;
+  EXPECT_EQ(data.find(" G "), std::string::npos) << data;
+  EXPECT_TRUE(typewriter->GetColor(30, 3).empty()) << "no C";
+  EXPECT_TRUE(typewriter->GetInteriorColor(30, 3).empty());
+  EXPECT_EQ(CodeOf([&] { typewriter->GetLineColor(30, 3); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(FreeTextNumber(typewriter->GetAppearanceFontSize()), "9");
+  // An edge, no fill; a size that is not above 0 is refused.
+  open.border = true;
+  placed->SaveAppearanceStream({0.5, 0.5, 0.5}, {}, {0, 0, 0}, Path(), {{"Hello World", 246.4, 219}}, open);
+  EXPECT_NE(ToStdString(placed->GetNormalAppearanceForm()->Data).find("re S q"), std::string::npos);
+  open.fontSize = 0;
+  EXPECT_EQ(CodeOf([&] { placed->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), {{"x", 1, 1}}, open); }),
+            ERR_WRONG_PARAM);
+}
+
 // A second appearance is named R0 again and its predecessor leaves the document.
 TEST_F(FreeTextTest, SecondAppearanceReplacesTheFirst) {
   const auto document = OpenBytes("second.pdf", FreeTextPdf());

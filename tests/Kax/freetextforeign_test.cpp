@@ -1,0 +1,379 @@
+// Free texts written by other programs, moved and resized with the mouse in the program's
+// window: the words they showed stay, in their size and colour, inside the new rectangle, on
+// screen and in the saved file (pikepdf, pdftotext, pdftoppm); a move keeps the appearance as
+// it was, a resize lays the words out anew; no fill colour is added; each gesture is one undo
+// step that undo and redo take back and bring again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QApplication>
+#include <QGraphicsView>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Kax/Annotations/FreeText/freetextannotation.h"
+#include "Kax/Annotations/FreeText/freetextannotationedititem.h"
+#include "Kax/Annotations/FreeText/freetextannotationviewitem.h"
+#include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/ModeManager/modemanager.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/undostack.h"
+#include "pdf/dal/annotation.h"
+#include "tests/Kax/annotationkit.h"
+#include "tests/Kax/openingkit.h"
+#include "tests/Kax/uidriver.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Kax::Testing::freetextforeign_test {
+
+using namespace Velmora::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A grey page with a line of its own text and two free texts whose appearances are written by
+// hand, as two other programs write them:
+// 0: a typewriter text, BBox with its origin at the top left (y negative), identity Matrix, a
+//    clip to the BBox, a font resource name that is not DA's, no colour in DA, no C, a DS;
+// 1: BBox in page coordinates with a Matrix that takes it back to the origin, grey-level text
+//    colour, no C.
+const char* kForeignFixture = R"PY(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name, Stream, String
+pdf = pikepdf.new()
+font = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica,
+                                    Encoding=Name.WinAnsiEncoding))
+page = pdf.add_blank_page(page_size=(612, 792))
+page.Resources = Dictionary(Font=Dictionary(F1=font))
+page.Contents = pdf.make_stream(b'0.8 g 0 0 612 792 re f 0 g BT /F1 12 Tf 72 740 Td (A page of its own words) Tj ET')
+def form(bbox, content, matrix=None):
+    s = Stream(pdf, content)
+    s.Type = Name.XObject; s.Subtype = Name.Form; s.BBox = Array(bbox)
+    if matrix: s.Matrix = Array(matrix)
+    s.Resources = Dictionary(Font=Dictionary(FXF0=font, Helv=font))
+    return s
+typewriter = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, NM=String('typewriter'),
+    Rect=Array([100, 600.956, 167.977, 611]), Contents=String('FreeText content'),
+    DA=String('/Helvetica 9 Tf'), DS=String('font: Helvetica 9pt; text-align:left; color:#0000FF'),
+    IT=Name.FreeTextTypewriter,
+    AP=Dictionary(N=form([0, -10.044, 67.977, 0],
+        b'q 0 -10.044 67.977 10.044 re W n BT /FXF0 9 Tf 0 0 1 rg 0 -8.145 Td (FreeText content) Tj ET Q')))
+placed = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, NM=String('placed'),
+    Rect=Array([446.4, 509.1, 504.3, 529.0]), Contents=String('Hello World'), DA=String('/Helv 10 Tf 0 g'),
+    AP=Dictionary(N=form([446.4, 509.1, 504.3, 529.0], b'BT /Helv 10 Tf 0 g 446.4 519 Td (Hello World) Tj ET',
+                         [1, 0, 0, 1, -446.4, -509.1])))
+page.Annots = Array([pdf.make_indirect(typewriter), pdf.make_indirect(placed)])
+pdf.save(sys.argv[1])
+)PY";
+
+// For the annotation at the index: "Rect|C or -|the sizes of the N stream's Tf operators|the
+// N stream's bytes in hex|the words pdftotext finds inside Rect|pixels inside Rect that
+// differ from the page drawn without annotations|such pixels outside Rect (within 40 points
+// of it)|pixels inside Rect whiter than the grey page (an opaque box hides the page)|pixels
+// inside Rect of the text colour".
+const char* kForeignCheck = R"PY(
+import sys, subprocess, tempfile, os, re, pikepdf
+from PIL import Image, ImageChops
+f, i, colour = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+p = pikepdf.open(f)
+pg = p.pages[0]
+H = float(pg.MediaBox[3])
+a = pg.Annots[i]
+r = [float(v) for v in a.Rect]
+n = a.AP.N.read_bytes()
+sizes = ' '.join('%g' % float(ops[-1]) for ops, op in
+                 ((o.operands, o.operator) for o in pikepdf.parse_content_stream(a.AP.N)) if str(op) == 'Tf')
+words = subprocess.run(['pdftotext', '-f', '1', '-l', '1', '-x', str(int(r[0]) - 1), '-y', str(int(H - r[3]) - 1),
+                        '-W', str(int(r[2] - r[0]) + 3), '-H', str(int(r[3] - r[1]) + 3), f, '-'],
+                       capture_output=True, text=True).stdout.split()
+d = tempfile.mkdtemp()
+subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', '-png', f, d + '/a'], check=True)
+subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', '-png', '-hide-annotations', f, d + '/b'], check=True)
+names = sorted(os.listdir(d))
+A = Image.open(d + '/' + names[0]).convert('RGB')
+B = Image.open(d + '/' + names[1]).convert('RGB')
+x0, y0, x1, y1 = int(r[0]), int(H - r[3]), int(r[2]) + 1, int(H - r[1]) + 1
+inside = changed_out = white = inked = 0
+for y in range(max(0, y0 - 40), min(A.height, y1 + 40)):
+    for x in range(max(0, x0 - 40), min(A.width, x1 + 40)):
+        pa, pb = A.getpixel((x, y)), B.getpixel((x, y))
+        diff = max(abs(pa[k] - pb[k]) for k in range(3)) > 40
+        within = x0 <= x < x1 and y0 <= y < y1
+        if diff and within: inside += 1
+        if diff and not within: changed_out += 1
+        if within and min(pa) > 235: white += 1
+        if within and (pa[2] > 150 and pa[0] < 100 and pa[1] < 100 if colour == 'blue' else max(pa) < 90): inked += 1
+print('%g %g %g %g' % tuple(r), ' '.join('%g' % float(v) for v in a.C) if '/C' in a else '-', sizes, n.hex(),
+      ' '.join(words), inside, changed_out, white, inked, sep='|')
+)PY";
+
+std::vector<std::string> ForeignRead(const fs::path& file, int index, const char* colour) {
+  const std::string out = RunCommand("/usr/bin/python3 -c " + ShellQuote(kForeignCheck) + " " + ShellQuote(file) +
+                                     " " + std::to_string(index) + " " + colour);
+  std::vector<std::string> fields;
+  std::istringstream in(out.substr(0, out.find('\n')));
+  for (std::string field; std::getline(in, field, '|');) fields.push_back(field);
+  return fields;
+}
+
+enum ForeignField { kRect, kC, kSizes, kStream, kWords, kInside, kOutside, kWhite, kInked };
+
+// What undo must give back: the rectangle and the appearance's bytes.
+struct ForeignState {
+  QRectF rect;
+  std::string stream;
+  bool operator==(const ForeignState& other) const { return rect == other.rect && stream == other.stream; }
+};
+
+}  // namespace
+
+class FreeTextForeignEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") ||
+        !HaveTool("pdftoppm") || !HaveTool("pdftotext"))
+      GTEST_SKIP() << "pikepdf, PIL, pdftoppm and pdftotext are needed";
+    ui_ = std::make_unique<UiDriver>();
+    ASSERT_TRUE(ui_->Started());
+    file_ = ui_->Scratch("foreign.pdf");
+    RunCommand("/usr/bin/python3 -c " + ShellQuote(kForeignFixture) + " " + ShellQuote(file_));
+    ASSERT_TRUE(fs::exists(file_));
+  }
+  void TearDown() override {
+    // Closing a modified tab would ask whether to save it.
+    if (ui_ && ui_->View())
+      while (Stack()->CanUndo()) Act(12)->trigger();
+    ui_.reset();
+  }
+
+  bool OpenForEditing() {
+    if (!ui_->Open(file_)) return false;
+    QMenu* edit = nullptr;
+    for (QAction* entry : ui_->Window()->menuBar()->actions())
+      if (entry->menu() && entry->menu()->title() == "&Edit") edit = entry->menu();
+    if (!edit || !UiDriver::ChooseEntry(edit, "To Edit") || !UiDriver::ChooseEntry(edit, "Edit Annotations"))
+      return false;
+    return ui_->Controller()->GetModeManager()->GetSubMode() == 64;
+  }
+  static Action* Act(int id) { return ActionManager::Instance()->GetAction(id); }
+  UndoStack* Stack() const { return qobject_cast<PdfDocument*>(ui_->View()->GetDocument())->GetUndoStack(); }
+  FreeTextAnnotationViewItem* Item(int index) const {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return qobject_cast<FreeTextAnnotationViewItem*>(AnnotationKitShownItem(ui_->View(), index));
+  }
+  // A point of an item (its own coordinates) in page units from the page's top left.
+  QPointF PageAt(QGraphicsItem* item, QPointF local) const {
+    return ui_->FromViewport(1, ui_->View()->GetGraphicsView()->mapFromScene(item->mapToScene(local)));
+  }
+  ForeignState State(int index) const {
+    FreeTextAnnotationViewItem* item = Item(index);
+    if (!item) return {};
+    Annotation* model = item->GetAnnotation();
+    ForeignState state{model->GetBoundingRect(), {}};
+    LockableGuard guard(model->GetPage()->GetDocument());
+    const auto form = model->GetLibraryAnnotation()->GetNormalAppearanceForm();
+    if (form.IsNotNull()) state.stream.assign(form->Data.data(), form->Data.size());
+    return state;
+  }
+  // The viewport's pixels of the annotation's rectangle, the item not selected, as the page
+  // shows it.
+  QImage OnScreen(int index) {
+    FreeTextAnnotationViewItem* item = Item(index);
+    const QRectF rect = item->GetAnnotation()->GetBoundingRect();
+    // A click on the grey page beside every annotation drops the selection.
+    ui_->Click(1, {300, 300});
+    QCoreApplication::processEvents();
+    const QPoint from = ui_->ToViewport(1, {rect.left(), 792 + rect.top()});
+    const QPoint to = ui_->ToViewport(1, {rect.right(), 792 + rect.bottom()});
+    return ui_->Viewport()->grab(QRect(from, to)).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  void Save() {
+    Act(2)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::unique_ptr<UiDriver> ui_;
+  fs::path file_;
+};
+
+// Each free text moved by its box, saved, then resized by its lower right corner, saved.
+TEST_F(FreeTextForeignEditTest, MoveAndResizeKeepTheWordsAndTheirLook) {
+  ASSERT_TRUE(OpenForEditing());
+  struct Row {
+    int index;
+    const char* words;
+    const char* colour;
+    const char* size;
+    QPointF by;
+  };
+  const Row rows[] = {{0, "FreeText content", "blue", "9", {40, 30}}, {1, "Hello World", "dark", "10", {-60, 40}}};
+  // The pixels of the words on screen: blue, or dark.
+  const auto inked = [](const QImage& image, const char* colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const bool blue = c.blue() > 150 && c.red() < 100 && c.green() < 100;
+        if (std::string(colour) == "blue" ? blue : std::max({c.red(), c.green(), c.blue()}) < 90) ++count;
+      }
+    return count;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.words);
+    const std::vector<std::string> original = ForeignRead(file_, row.index, row.colour);
+    ASSERT_GT(original.size(), std::size_t(kInked));
+    ASSERT_EQ(original[kWords], row.words);
+    ASSERT_GT(std::stoi(original[kInked]), 10);
+    const int shownBefore = inked(OnScreen(row.index), row.colour);
+    EXPECT_GT(shownBefore, 10) << "on screen before";
+
+    struct Gesture {
+      const char* what;
+      bool corner;
+      QPointF by;
+    };
+    for (const Gesture& gesture : {Gesture{"move", false, row.by}, Gesture{"resize", true, {30, 25}}}) {
+      SCOPED_TRACE(gesture.what);
+      FreeTextAnnotationViewItem* item = Item(row.index);
+      ASSERT_NE(item, nullptr);
+      FreeTextAnnotationEditAreaItem* area = item->GetEditArea();
+      ui_->Click(1, PageAt(area, area->GetBox().center()));
+      item = Item(row.index);
+      ASSERT_TRUE(item && item->IsInEditState());
+      area = item->GetEditArea();
+      const QRectF box = area->GetBox();
+      const QPointF from =
+          PageAt(area, gesture.corner ? box.bottomRight() + QPointF(area->lineWidth, area->lineWidth) : box.center());
+      const ForeignState before = State(row.index);
+      const int steps = Stack()->GetCount();
+      ui_->Drag(1, from, from + gesture.by);
+      ASSERT_EQ(Stack()->GetCount(), steps + 1) << "one step";
+      const ForeignState after = State(row.index);
+      EXPECT_NE(after.rect, before.rect);
+      if (!gesture.corner) {
+        EXPECT_EQ(after.rect.size(), before.rect.size());
+        EXPECT_EQ(after.stream, before.stream) << "a move keeps the appearance";
+      }
+      Act(12)->trigger();
+      EXPECT_TRUE(State(row.index) == before) << "undone";
+      Act(13)->trigger();
+      EXPECT_TRUE(State(row.index) == after) << "redone";
+      EXPECT_GT(inked(OnScreen(row.index), row.colour), shownBefore / 2) << "the words on screen";
+
+      Save();
+      const std::vector<std::string> saved = ForeignRead(file_, row.index, row.colour);
+      ASSERT_GT(saved.size(), std::size_t(kInked));
+      std::istringstream rect(saved[kRect]);
+      double left = 0, bottom = 0, right = 0, top = 0;
+      rect >> left >> bottom >> right >> top;
+      EXPECT_NEAR(left, after.rect.left(), 0.01);
+      EXPECT_NEAR(top, -after.rect.top(), 0.01);
+      EXPECT_EQ(saved[kC], "-") << "no fill colour added";
+      EXPECT_EQ(saved[kSizes], row.size) << "the file's font size";
+      if (!gesture.corner) EXPECT_EQ(saved[kStream], original[kStream]);
+      EXPECT_EQ(saved[kWords], row.words) << "pdftotext inside the new Rect";
+      EXPECT_GT(std::stoi(saved[kInside]), std::stoi(original[kInside]) / 2) << "drawn inside the new Rect";
+      EXPECT_EQ(saved[kOutside], "0") << "nothing drawn outside it";
+      EXPECT_EQ(saved[kWhite], "0") << "the page shows through";
+      EXPECT_GT(std::stoi(saved[kInked]), std::stoi(original[kInked]) / 2) << "in the words' colour";
+    }
+  }
+}
+
+// The size and colour the file gives a box's text, each taken from DA, else from the appearance's
+// own Tf and colour (its placement's scale applied), else from DS, else 12 and black; a colour
+// written into DA keeps DA's font; and the layout that keeps every word inside a box.
+TEST(FreeTextForeignStyle, SizeAndColourComeFromTheFileAndWordsStayInTheBox) {
+  KaxOpenStartLibraries();
+  if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'")) GTEST_SKIP() << "pikepdf is missing";
+  ScratchFolder scratch;
+  const fs::path file = scratch.Path() / "styles.pdf";
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(R"PY(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name, Stream, String
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+def annot(da=None, ds=None, content=None, bbox=(0, 0, 100, 20)):
+    a = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, Rect=Array([100, 100, 200, 120]))
+    if da is not None: a.DA = String(da)
+    if ds is not None: a.DS = String(ds)
+    if content is not None:
+        s = Stream(pdf, content); s.Type = Name.XObject; s.Subtype = Name.Form; s.BBox = Array(list(bbox))
+        a.AP = Dictionary(N=s)
+    return pdf.make_indirect(a)
+page.Annots = Array([
+    annot(da='1 0 0 rg /Helv 11 Tf', content=b'BT /F 7 Tf 0 0 1 rg 2 5 Td (x) Tj ET'),
+    annot(da='/Helvetica 9 Tf', content=b'BT /F 7 Tf 0.5 g 2 5 Td (x) Tj ET'),
+    annot(da='', content=b'BT /F 7 Tf 0 1 0 rg 2 5 Td (x) Tj ET', bbox=(0, 0, 50, 10)),
+    annot(ds='font: Helvetica 8.5pt; color:#00ff00'),
+    annot()])
+pdf.save(sys.argv[1])
+)PY") + " " + ShellQuote(file));
+  PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+  const struct {
+    qreal size;
+    QColor color;
+  } rows[] = {{11, Qt::red}, {9, QColor::fromRgbF(0.5, 0.5, 0.5)}, {14, Qt::green}, {8.5, Qt::green}, {12, Qt::black}};
+  for (int index = 0; index < 5; ++index) {
+    SCOPED_TRACE(index);
+    auto* model = AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), index);
+    ASSERT_NE(model, nullptr);
+    qreal size = 0;
+    QColor color;
+    model->ReadTextStyle(&size, &color);
+    EXPECT_DOUBLE_EQ(size, rows[index].size);
+    EXPECT_EQ(color.rgb(), rows[index].color.rgb());
+  }
+  auto* first = AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), 0);
+  first->SetDefaultTextColor(Qt::blue);
+  qreal size = 0;
+  QColor color;
+  first->ReadTextStyle(&size, &color);
+  EXPECT_DOUBLE_EQ(size, 11);
+  EXPECT_EQ(color, QColor(Qt::blue));
+
+  // A box narrower than the words: broken at the space, the first line where the layout puts it,
+  // every line within the box; a word wider than the box broken between its characters.
+  FreeTextLayout layout;
+  layout.first = QPointF(0, 8);
+  layout.step = 11;
+  layout.size = 9;
+  const QRectF box(100, -300, 50, 40);
+  const FreeTextLines lines = LayOutFreeText(QStringLiteral("FreeText content"), box, layout);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].first, QStringLiteral("FreeText"));
+  EXPECT_EQ(lines[1].first, QStringLiteral("content"));
+  EXPECT_EQ(lines[0].second, QPointF(100, -292));
+  EXPECT_EQ(lines[1].second, QPointF(0, 11));
+  const FreeTextLines broken =
+      LayOutFreeText(QStringLiteral("Supercalifragilistic\nend"), QRectF(0, 0, 30, 80), layout);
+  QString joined;
+  for (const auto& line : broken) {
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(100);
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line.first) * 0.09, 30 + 0.9) << line.first.toStdString();
+    joined += line.first;
+  }
+  EXPECT_GT(broken.size(), 3);
+  EXPECT_EQ(joined, QStringLiteral("Supercalifragilisticend"));
+  EXPECT_EQ(broken.back().first, QStringLiteral("end"));
+}
+
+}  // namespace Velmora::Kax::Testing::freetextforeign_test
