@@ -181,6 +181,11 @@ class Page : public Memory::MemCountable {
   // appearance with a BBox or its Rect misses the array; the renderer's errors pass through.
   bool RenderAnnotationAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,
                                   const double (&pageArea)[4], const Rendering::RenderOptions& options);
+  // The same for the appearance the library would write for an annotation without one
+  // (Annotation::BuildGeneratedAppearance), drawn without changing the document; false,
+  // having drawn nothing, for a subtype it has none for.
+  bool RenderGeneratedAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,
+                                 const double (&pageArea)[4], const Rendering::RenderOptions& options);
   // Whether the annotation has a normal appearance that RenderAnnotationAppearance draws.
   bool HasNormalAppearance(const AnnotationHandle& annotation);
   // Whether a graphics state of that appearance's own resources sets the Multiply blend mode,
