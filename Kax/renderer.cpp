@@ -273,7 +273,14 @@ void Renderer::RenderOneJob(const RenderJob& job) {
       QMutexLocker hold(&abortEventMutex_);
       event = currentAbortEvent_;
     }
-    page->Render(&image, event, job.regions, false);
+    if (pdfPage && job.view != 0) {
+      // A thumbnail's annotations are drawn into its picture when it is delivered
+      // (ThumbnailPageItem::SetImage): it is small, and drawn whole, so that no annotation is
+      // drawn twice over a part kept.
+      pdfPage->Render(&image, event, {}, false);
+    } else {
+      page->Render(&image, event, job.regions, false);
+    }
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
         << "Render Finished in : " << static_cast<std::uint64_t>(timer.elapsed());
     if (job.view == 0) {

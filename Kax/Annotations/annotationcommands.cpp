@@ -55,6 +55,7 @@ void AnnotationCommand::OnRedone() { Reload(); }
 
 void AnnotationCommand::Reload() {
   if (controller_) controller_->ReloadPage(pageNo_);
+  if (document_ && pageNo_ > 0) emit document_->PageAnnotationsChanged(static_cast<quint32>(pageNo_));
 }
 
 }  // namespace Velmora::Kax

@@ -6,6 +6,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineF>
 #include <QMenu>
@@ -361,8 +363,13 @@ QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) {
 
 void AnnotationViewItem::ShowTooltip(bool show) {
   if (!show) {
-    if (tooltip_) tooltip_->deleteLater();
+    if (tooltip_) {
+      // Gone from the screen now; the object goes when the event loop is back.
+      tooltip_->hide();
+      tooltip_->deleteLater();
+    }
     tooltip_ = nullptr;
+    WatchViewports(false);
     return;
   }
   if (tooltip_) delete tooltip_.data();
@@ -372,6 +379,24 @@ void AnnotationViewItem::ShowTooltip(bool show) {
   const QPointF corner = mapToParent(borderRect_.bottomLeft()) + QPointF(10, 10);
   tooltip_ = new AnnotationTooltipDisplay(corner.x(), corner.y(), date, annotation_->GetAnnotationContent(),
                                           parentItem());
+  WatchViewports(true);
+}
+
+void AnnotationViewItem::WatchViewports(bool watch) {
+  if (!scene()) return;
+  for (QGraphicsView* view : scene()->views()) {
+    if (watch)
+      view->viewport()->installEventFilter(this);
+    else
+      view->viewport()->removeEventFilter(this);
+  }
+}
+
+bool AnnotationViewItem::eventFilter(QObject* watched, QEvent* event) {
+  // The scene hears nothing of the pointer leaving the view while the window is not the
+  // active one, or while a menu or a dialog is: the view's own Leave takes the tooltip away.
+  if (event->type() == QEvent::Leave && tooltip_) ShowTooltip(false);
+  return QGraphicsObject::eventFilter(watched, event);
 }
 
 bool AnnotationViewItem::ReadModificationDate(QDateTime* date, const char* function) {
@@ -388,6 +413,43 @@ bool AnnotationViewItem::ReadModificationDate(QDateTime* date, const char* funct
 
 QRectF AnnotationViewItem::boundingRect() const {
   return borderRect_.adjusted(-handleSize_, -handleSize_, handleSize_, handleSize_);
+}
+
+QPainterPath AnnotationViewItem::shape() const {
+  QPainterPath path;
+  path.addRect(editState_ ? boundingRect() : borderRect_);
+  return path;
+}
+
+bool AnnotationViewItem::AnotherItemHolds(const QPointF& scenePos) const {
+  QGraphicsItem* layer = parentItem();
+  if (!layer) return false;
+  for (QGraphicsItem* child : layer->childItems()) {
+    if (child == this || !child->isVisible() || !child->isEnabled()) continue;
+    auto* other = qobject_cast<AnnotationViewItem*>(child->toGraphicsObject());
+    if (!other) continue;
+    const QPointF local = other->mapFromScene(scenePos);
+    if (other->borderRect_.contains(local) && other->contains(local)) return true;
+  }
+  return false;
+}
+
+bool AnnotationViewItem::sceneEvent(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (editState_ && (type == QEvent::GraphicsSceneMousePress || type == QEvent::GraphicsSceneMouseDoubleClick)) {
+    auto* mouse = static_cast<QGraphicsSceneMouseEvent*>(event);
+    if (!borderRect_.contains(mouse->pos()) && AnotherItemHolds(mouse->scenePos())) {
+      event->ignore();
+      return true;
+    }
+  } else if (editState_ && type == QEvent::GraphicsSceneContextMenu) {
+    auto* menu = static_cast<QGraphicsSceneContextMenuEvent*>(event);
+    if (!borderRect_.contains(menu->pos()) && AnotherItemHolds(menu->scenePos())) {
+      event->ignore();
+      return true;
+    }
+  }
+  return QGraphicsObject::sceneEvent(event);
 }
 
 void AnnotationViewItem::PaintSelectionOutline(QPainter* painter) const {
@@ -491,6 +553,8 @@ void AnnotationViewItem::UpdateTotalRotation() {
 
 void AnnotationViewItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
   if (!event) return;
+  // The controller selects the item it is told of; the menu then acts on it.
+  if (editable_ && !editState_) emit Clicked(this, nullptr);
   if (editState_) {
     EnsureContextMenu();
     menu_->exec(event->screenPos());

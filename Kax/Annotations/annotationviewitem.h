@@ -85,11 +85,18 @@ class AnnotationViewItem : public QGraphicsObject {
   // Runs the context menu at `screenPos`; the chosen action or null.
   QAction* ExecContextMenu(const QPoint& screenPos);
   // Shows a fresh tooltip under the item, or removes it. A model whose date cannot be read
-  // gets none (the failure is logged).
+  // gets none (the failure is logged). While it shows, the pointer leaving the scene's views
+  // removes it too.
   void ShowTooltip(bool show);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QRectF boundingRect() const override;
+  // The border rectangle; in the edit state the handles' margin around it too.
+  QPainterPath shape() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+  // Whether another shown annotation item of the same layer has its border rectangle under
+  // `scenePos` and takes the pointer there.
+  bool AnotherItemHolds(const QPointF& scenePos) const;
 
  public slots:
   virtual void Replay() {}
@@ -130,6 +137,11 @@ class AnnotationViewItem : public QGraphicsObject {
   void EditStateChanged(bool editState);
 
  protected:
+  // A press or a context menu in the handles' margin, outside the border rectangle, that
+  // falls on the rectangle of another annotation goes on to that one: the annotation whose
+  // rectangle holds the pointer is picked, the topmost first.
+  bool sceneEvent(QEvent* event) override;
+  // An item that is not selected is selected first (editable items only), then shows its menu.
   void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -180,6 +192,8 @@ class AnnotationViewItem : public QGraphicsObject {
  private:
   // Makes the context menu when it is not made yet.
   void EnsureContextMenu();
+  // Starts or stops watching the scene's views' viewports for the pointer leaving them.
+  void WatchViewports(bool watch);
   void UpdateSelectionOutline();
   // Hidden (F 2) and NoView (F 32) annotations are not shown on the screen.
   void ApplyViewFlags();

@@ -13,6 +13,7 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/pdfpage.h"
 
 namespace Velmora::Kax {
 
@@ -96,6 +97,13 @@ QSize ThumbnailPageItem::GetPixelSize() const {
 void ThumbnailPageItem::SetRotation(int rotation) {
   pictureRotation_ = static_cast<quint16>(rotation);
   update();
+}
+
+void ThumbnailPageItem::SetImage(QImage image, IPage* page, RenderJob job) {
+  // A picture the item will not take (an older job's) is not drawn on.
+  const bool taken = GetRenderState() == 2 && page && *page == *GetPage() && job == GetLastJob();
+  if (auto* pdf = qobject_cast<PdfPage*>(page); pdf && taken) pdf->RenderShownAnnotations(&image, nullptr);
+  BasicPageItem::SetImage(std::move(image), page, std::move(job));
 }
 
 QRectF ThumbnailPageItem::GetPictureRect() const {

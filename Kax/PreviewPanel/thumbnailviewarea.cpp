@@ -11,6 +11,7 @@
 #include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/pdfdocument.h"
 
 namespace Velmora::Kax {
 
@@ -33,6 +34,10 @@ ThumbnailViewArea::ThumbnailViewArea(IReadOnlyDoc* document, std::shared_ptr<Abs
   GetGraphicsView()->setFocusPolicy(Qt::NoFocus);
   GetScrollArea()->setFocusPolicy(Qt::NoFocus);
   setFocusPolicy(Qt::StrongFocus);
+  // A thumbnail shows the page's annotations in its picture: it is drawn again when they change.
+  if (auto* pdf = qobject_cast<PdfDocument*>(GetDocument()))
+    connect(pdf, &PdfDocument::PageAnnotationsChanged, this,
+            [this](quint32 pageNo) { OnDocumentPageContentChanged(pageNo, {}); });
 
   for (quint32 n = 1; n <= GetPageCount(); ++n) {
     ThumbnailPageItem* item = GetThumbnailItem(n);

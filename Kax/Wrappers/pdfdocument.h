@@ -131,6 +131,9 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   void PagesRotated(QList<quint32> pageNumbers, quint16 degrees);
   void PagesResized();
   void PageContentChanged(quint32 pageNumber, QList<QRectF> regions);
+  // The annotations of the page changed (an edit, or a step of the undo history): the views
+  // that draw them into the page's picture (the thumbnails) draw it again.
+  void PageAnnotationsChanged(quint32 pageNumber);
   void PagesDeleted(quint32 first, quint32 last);
   void PagesAdded(quint32 first, quint32 last);
   void FilePathNameChanged(QString path);

@@ -129,6 +129,15 @@ class PdfPage : public BasicConversionPage {
   // annotations. An entry that cannot be drawn is logged, a line each, and left out; nothing is
   // thrown. The caller holds the document lock.
   void RenderPrintAnnotations(QImage* image);
+  // Draws over the whole page RenderArea drew into `image` the annotations the page view shows,
+  // each top-level annotation without the Hidden or NoView flag in Annots order: from its
+  // normal appearance as its item draws it (RenderAppearanceOver, multiplied in where the
+  // appearance multiplies), or without one from the appearance the library would write for it
+  // (a square, circle, line, polygon, ink or note the page view draws from its entries). An entry that cannot be drawn is logged
+  // and left out; nothing is thrown but an abort (the library's code 16) when `abortEvent`
+  // is set between two entries. Takes the document lock for each entry; called on the thread
+  // of the annotation items (the library's reference counts are not shared across threads).
+  void RenderShownAnnotations(QImage* image, const std::shared_ptr<IAbortEvent>& abortEvent);
   // Whether the annotation has a normal appearance the view can draw; takes the document lock,
   // false on any library error (logged).
   bool HasAppearance(const std::shared_ptr<Mosk::DAL::Annotation>& annotation);
@@ -138,8 +147,10 @@ class PdfPage : public BasicConversionPage {
   // image when there is no appearance, the Rect misses the image or the library fails (logged).
   // Takes the document lock. An appearance that multiplies its colours into the page (a
   // highlighter's) is drawn over white instead, `multiply` set: the caller multiplies it in.
+  // With `generated`, the appearance drawn is the one the library writes for an annotation
+  // without one (squares, circles, lines, polygons, ink, notes), the document unchanged.
   QImage RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
-                              const QImage& pageImage, QRect* pixels, bool* multiply);
+                              const QImage& pageImage, QRect* pixels, bool* multiply, bool generated = false);
 
   const std::shared_ptr<Mosk::DAL::Page>& GetLibraryPage() const { return page_; }
   // The page's content editor, made on first request for pages after the tenth; null when the

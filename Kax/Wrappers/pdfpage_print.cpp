@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
@@ -36,6 +37,53 @@ void PdfPage::RenderPrintAnnotations(QImage* image) {
   }
 }
 
+void PdfPage::RenderShownAnnotations(QImage* image, const std::shared_ptr<IAbortEvent>& abortEvent) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::RenderShownAnnotations";
+  if (!image || image->isNull() || image->format() != QImage::Format_RGB888) return;
+  Mosk::DAL::Page::AnnotationHandles listed;
+  try {
+    LockableGuard guard(document_);
+    listed = page_->EnumerateAnnotations();
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    return;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+    return;
+  }
+  for (const std::shared_ptr<Mosk::DAL::Annotation>& annotation : listed) {
+    if (abortEvent && abortEvent->IsAborted()) throw Mosk::Error(Mosk::ERR_ABORTED, kName, __LINE__);
+    bool generated = false;
+    try {
+      LockableGuard guard(document_);
+      if (annotation->GetFlag(Mosk::DAL::Annotation::FLAG_HIDDEN) ||
+          annotation->GetFlag(Mosk::DAL::Annotation::FLAG_NO_VIEW))
+        continue;
+      generated = !page_->HasNormalAppearance(annotation);
+      if (generated && !annotation->CanGenerateAppearance()) continue;
+    } catch (const Mosk::Error& error) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+      continue;
+    } catch (...) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+      continue;
+    }
+    QRect part;
+    bool multiply = false;
+    const QImage drawn = RenderAppearanceOver(annotation, *image, &part, &multiply, generated);
+    if (drawn.isNull() || drawn.size() != part.size() || !image->rect().contains(part)) continue;
+    for (int row = 0; row < part.height(); ++row) {
+      uchar* target = image->scanLine(part.top() + row) + 3 * std::size_t(part.left());
+      const uchar* source = drawn.constScanLine(row);
+      if (!multiply) {
+        std::memcpy(target, source, 3 * std::size_t(part.width()));
+        continue;
+      }
+      for (int i = 0; i < 3 * part.width(); ++i) target[i] = uchar((int(target[i]) * int(source[i]) + 127) / 255);
+    }
+  }
+}
+
 bool PdfPage::HasAppearance(const std::shared_ptr<Mosk::DAL::Annotation>& annotation) {
   constexpr const char* kName = "Velmora::Kax::PdfPage::HasAppearance";
   if (!annotation) return false;
@@ -51,7 +99,8 @@ bool PdfPage::HasAppearance(const std::shared_ptr<Mosk::DAL::Annotation>& annota
 }
 
 QImage PdfPage::RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
-                                     const QImage& pageImage, QRect* pixels, bool* multiply) {
+                                     const QImage& pageImage, QRect* pixels, bool* multiply,
+                                     bool generated) {
   constexpr const char* kName = "Velmora::Kax::PdfPage::RenderAppearanceOver";
   if (!annotation || pageImage.isNull()) return QImage();
   try {
@@ -69,7 +118,7 @@ QImage PdfPage::RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation
     const int bottom = std::min(pageImage.height(), int(std::ceil((crop.y2 - std::min(r[1], r[3])) * sy)));
     if (right <= left || bottom <= top) return QImage();
     const QRect part(left, top, right - left, bottom - top);
-    const bool multiplies = page_->AppearanceMultiplies(annotation);
+    const bool multiplies = !generated && page_->AppearanceMultiplies(annotation);
     QImage image = pageImage.copy(part).convertToFormat(QImage::Format_RGB888);
     if (multiplies) image.fill(Qt::white);
     const double area[4] = {crop.x1 + left / sx, crop.x1 + right / sx, crop.y2 - bottom / sy,
@@ -78,7 +127,9 @@ QImage PdfPage::RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation
                                           Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
                                           -static_cast<std::int32_t>(image.bytesPerLine()));
     Mosk::DAL::Rendering::RenderOptions options;
-    if (!page_->RenderAnnotationAppearance(annotation, target, area, options)) return QImage();
+    if (generated ? !page_->RenderGeneratedAppearance(annotation, target, area, options)
+                  : !page_->RenderAnnotationAppearance(annotation, target, area, options))
+      return QImage();
     if (pixels) *pixels = part;
     if (multiply) *multiply = multiplies;
     return image;

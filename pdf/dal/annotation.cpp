@@ -624,9 +624,19 @@ struct AppearancePen {
   std::vector<double> dashes;
 };
 
-AppearancePen AppearancePenOf(const AppearanceBorderStyle& bs) {
+// BS, else the Border array (its width and dashes), as readers take them.
+AppearancePen AppearancePenOf(const AppearanceBorderStyle& bs,
+                              const Sarn::Dictionary_Annotation::BorderArray& border) {
   AppearancePen pen;
-  if (bs.IsNull()) return pen;
+  if (bs.IsNull()) {
+    pen.width = std::isfinite(border.Width) && border.Width >= 0 ? border.Width : 1;
+    for (const double d : border.Dash)
+      if (!std::isfinite(d) || d < 0) return pen;
+    double total = 0;
+    for (const double d : border.Dash) total += d;
+    if (total > 0) pen.dashes.assign(border.Dash.begin(), border.Dash.end());
+    return pen;
+  }
   pen.width = std::isfinite(bs->W) && bs->W >= 0 ? bs->W : 1;
   if (bs->S == Sarn::Dictionary_BorderStyle::kDashed) {
     pen.dashes.assign(bs->D.begin(), bs->D.end());
@@ -835,7 +845,18 @@ bool Annotation::CanGenerateAppearance() {
 bool Annotation::GenerateAppearance() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Annotation::GenerateAppearance";
   Validate(kFunction);
-  if (!CanGenerateAppearance()) return false;
+  const FormPtr form = BuildGeneratedAppearance();
+  if (form.IsNull()) return false;
+  annotation_.MakeWritable();
+  core_->GetDocument().AddNewObject(form);
+  ReplaceNormalAppearance(form);
+  return true;
+}
+
+FormPtr Annotation::BuildGeneratedAppearance() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Annotation::BuildGeneratedAppearance";
+  Validate(kFunction);
+  if (!CanGenerateAppearance()) return {};
   const Sarn::Memory::AutoLockPtr pin(annotation_);
   const Sarn::Dictionary_Annotation& a = *annotation_;
   const std::array<double, 4> rect{std::min(a.Rect[0], a.Rect[2]), std::min(a.Rect[1], a.Rect[3]),
@@ -851,7 +872,7 @@ bool Annotation::GenerateAppearance() {
     case AppearanceKind::Square:
     case AppearanceKind::Circle: {
       const auto& part = a.Subtype == AppearanceKind::Square ? a.SquarePart : a.CirclePart;
-      const AppearancePen pen = AppearancePenOf(part.BS);
+      const AppearancePen pen = AppearancePenOf(part.BS, a.Border);
       const bool stroke = pen.width > 0 && out.Colour(a.C, false);
       const bool fill = out.Colour(part.IC, true);
       AppearanceSetPen(out, pen);
@@ -868,7 +889,7 @@ bool Annotation::GenerateAppearance() {
     }
     case AppearanceKind::Line: {
       const auto& part = a.LinePart;
-      const AppearancePen pen = AppearancePenOf(part.BS);
+      const AppearancePen pen = AppearancePenOf(part.BS, a.Border);
       if (!out.Colour(a.C, false)) out.Op("0 G");
       const bool fill = out.Colour(part.IC, true);
       AppearanceSetPen(out, pen);
@@ -893,7 +914,7 @@ bool Annotation::GenerateAppearance() {
     case AppearanceKind::Polygon:
     case AppearanceKind::PolyLine: {
       const auto& part = a.Subtype == AppearanceKind::Polygon ? a.PolygonPart : a.PolyLinePart;
-      const AppearancePen pen = AppearancePenOf(part.BS);
+      const AppearancePen pen = AppearancePenOf(part.BS, a.Border);
       if (!out.Colour(a.C, false)) out.Op("0 G");
       const bool fill = out.Colour(part.IC, true);
       AppearanceSetPen(out, pen);
@@ -909,7 +930,7 @@ bool Annotation::GenerateAppearance() {
       break;
     }
     case AppearanceKind::Ink: {
-      const AppearancePen pen = AppearancePenOf(a.InkPart.BS);
+      const AppearancePen pen = AppearancePenOf(a.InkPart.BS, a.Border);
       if (!out.Colour(a.C, false)) out.Op("0 G");
       AppearanceSetPen(out, pen);
       for (const auto& stroke : a.InkPart.InkList) {
@@ -926,7 +947,7 @@ bool Annotation::GenerateAppearance() {
       AppearanceNoteIcon(out, rect, a.C);
       break;
     default:
-      return false;
+      return {};
   }
 
   // The form, drawn in page space over the rectangle.
@@ -943,11 +964,7 @@ bool Annotation::GenerateAppearance() {
   }
   form->Resources = resources;
   form->Data = Mosk::String(out.Text().data(), out.Text().size());
-
-  annotation_.MakeWritable();
-  core_->GetDocument().AddNewObject(form);
-  ReplaceNormalAppearance(form);
-  return true;
+  return form;
 }
 
 void Annotation::ReplaceNormalAppearance(const FormPtr& form) {

@@ -222,6 +222,9 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   // a subtype CanGenerateAppearance refuses. An appearance already there is replaced; M is
   // not touched.
   bool GenerateAppearance();
+  // The form GenerateAppearance would write, neither added to the document nor stored in AP;
+  // empty for a subtype CanGenerateAppearance refuses.
+  FormPtr BuildGeneratedAppearance();
 
  protected:
   // ERR_OBJECT_NOT_FOUND naming `function` on a detached handle.

@@ -42,6 +42,9 @@ class Link : public Annotation {
   // Removes AP, sets M and stores `width` as W of BS when present, else as the Border
   // width. A negative width is ERR_WRONG_PARAM and changes nothing.
   void SetBorderLineWidth(double width) override;
+  // For a dashed BS its D (else the Border's dashes, else 3 on 3 off, D's default); else the
+  // Border's dashes, as the base's.
+  RealList GetBorderDashPattern() override;
   // As the base's, except that the solid pattern (no entries, or 1 0) removes the Border's
   // dashes and sets M instead of changing nothing.
   void SetBorderDashPattern(const RealList& dashes) override;

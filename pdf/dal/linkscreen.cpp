@@ -6,6 +6,7 @@
 #include "pdf/dal/screen.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/navigation/dictionaryborderstyle.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 
 namespace Velmora::Mosk::DAL {
@@ -82,6 +83,20 @@ void Link::SetBorderLineWidth(double width) {
   } else {
     annotation_->Border.Width = width;
   }
+}
+
+Link::RealList Link::GetBorderDashPattern() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::GetBorderDashPattern";
+  Validate(kFunction);
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const auto& bs = annotation_->LinkPart.BS;
+  if (bs.IsNull() || bs->S != Sarn::Dictionary_BorderStyle::kDashed || !annotation_->Border.Dash.empty())
+    return Annotation::GetBorderDashPattern();
+  if (bs->D.empty()) return {3};
+  if (bs->D.size() > 3)
+    throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__, static_cast<std::int64_t>(bs->D.size()),
+                "dash pattern of more than three entries");
+  return RealList(bs->D.begin(), bs->D.end());
 }
 
 void Link::SetBorderDashPattern(const RealList& dashes) {

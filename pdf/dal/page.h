@@ -181,6 +181,11 @@ class Page : public Memory::MemCountable {
   // appearance with a BBox or its Rect misses the array; the renderer's errors pass through.
   bool RenderAnnotationAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,
                                   const double (&pageArea)[4], const Rendering::RenderOptions& options);
+  // The same for the appearance the library would write for an annotation without one
+  // (Annotation::BuildGeneratedAppearance), drawn without changing the document; false,
+  // having drawn nothing, for a subtype it has none for.
+  bool RenderGeneratedAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,
+                                 const double (&pageArea)[4], const Rendering::RenderOptions& options);
   // Whether the annotation has a normal appearance that RenderAnnotationAppearance draws.
   bool HasNormalAppearance(const AnnotationHandle& annotation);
   // Whether pair `index` of the page's field list is a signature field (FT Sig, its own or

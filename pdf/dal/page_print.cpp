@@ -118,6 +118,23 @@ Mosk::String PrintPlacement(const Sarn::Stream_XObject_Form& form, const PrintBo
   return out;
 }
 
+// Draws `content` with `resources` (page space) into the part of `target` under `rect`, clipped
+// to it; false for a rect off the array.
+bool PrintDrawContent(const CorePtr& core, const Mosk::String& content,
+                      const Sarn::SwapablePtr<Sarn::Dictionary_Resource>& resources, const PrintBox& rect,
+                      const Rendering::PixArray& target, const double (&pageArea)[4],
+                      const Rendering::RenderOptions& options) {
+  std::unique_ptr<Rendering::PixArray> part;
+  double box[4];
+  if (!PrintSubArray(target, pageArea, rect, part, box)) return false;
+  const COS::EncodingSettings encoding{1, 100, 0, 0, 0};
+  Sarn::Content::Operators operators(encoding, core->GetDocument().GetFormat().version);
+  operators.Load(std::make_shared<IO::ConstStringBuffer>(&content));
+  Rendering::Renderer renderer(&operators, options, core, resources);
+  renderer.Render(*part, box, box, 0, 0, nullptr, 1000);
+  return true;
+}
+
 // Draws `form` placed on `rect` into the part of `target` under it; nothing for a form without
 // BBox or a rect off the array.
 bool PrintDrawAppearance(const CorePtr& core, const FormPtr& form, const PrintBox& rect,
@@ -312,6 +329,35 @@ bool Page::RenderStoredFieldAppearance(std::uint32_t index, const Rendering::Pix
   Rendering::RenderOptions overlay = options;
   overlay.PaintBackground = false;
   return PrintDrawAppearance(core_, form, rect, target, pageArea, overlay);
+}
+
+bool Page::RenderGeneratedAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,
+                                     const double (&pageArea)[4], const Rendering::RenderOptions& options) {
+  if (!annotation || annotation->GetDictionary().IsNull()) return false;
+  if (!(pageArea[1] > pageArea[0]) || !(pageArea[3] > pageArea[2]) || target.Width <= 0 || target.Height <= 0)
+    return false;
+  const FormPtr form = annotation->BuildGeneratedAppearance();
+  if (form.IsNull()) return false;
+  Rendering::RenderOptions overlay = options;
+  overlay.PaintBackground = false;
+  PrintBox rect;
+  {
+    const Sarn::SwapablePtr<Sarn::Dictionary_Annotation>& dictionary = annotation->GetDictionary();
+    const AutoLockPtr pin(dictionary);
+    const auto& r = dictionary->Rect;
+    rect = PrintOrderedBox(r[0], r[1], r[2], r[3]);
+  }
+  // The generated form draws in page space over its Rect: its content is drawn as it stands,
+  // with its resources, and the form itself (no object of the document) is never handed to
+  // the renderer as an XObject, whose drawings the document's core keeps.
+  Mosk::String content;
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources;
+  {
+    const AutoLockPtr pin(form);
+    content = "q " + form->Data + "\nQ\n";
+    resources = form->Resources;
+  }
+  return PrintDrawContent(core_, content, resources, rect, target, pageArea, overlay);
 }
 
 bool Page::AppearanceMultiplies(const AnnotationHandle& annotation) {

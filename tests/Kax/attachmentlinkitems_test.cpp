@@ -520,9 +520,10 @@ TEST(LinkItems, Painting) {
         EXPECT_EQ(changedPixels(grab, rect.adjusted(-5, -5, 5, 5)), 0);
       },
       false);
+  // 2.7 units are 3.6 pixels at 96 dpi, drawn 4 wide on whole pixels as readers draw them.
   withItem(
       kLinkWidth27,
-      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) { EXPECT_EQ(leftEdgeRun(grab, rect), 2); },
+      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) { EXPECT_EQ(leftEdgeRun(grab, rect), 4); },
       false);
   for (int index : {kLinkDashSolid, kLinkDashThree, kLinkBeveled, kLinkDashed}) {
     withItem(

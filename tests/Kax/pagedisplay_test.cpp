@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Kax/Annotations/annotation.h"
 #include "Kax/Dialogs/passworddialog.h"
 #include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Dialogs/smalldialogs.h"
@@ -134,6 +135,39 @@ annot(pdf, p, Subtype=Name.Line, Rect=[150, 39, 270, 141], F=4, C=[0, 0, 1], Bor
 annot(pdf, p, Subtype=Name.Link, Rect=[30, 201, 150, 240], C=[0, 0.6, 0], Border=[0, 0, 2],
       A=Dictionary(S=Name.URI, URI=String("http://example.invalid/")))
 save(pdf, "borders")
+
+# Links with a border style and no colour (drawn black by readers), and a circle without
+# appearance whose border is 3 units wide.
+pdf = pikepdf.new(); p = page(pdf, b"")
+uri = lambda: Dictionary(S=Name.URI, URI=String("http://example.invalid/"))
+annot(pdf, p, Subtype=Name.Link, Rect=[30, 240, 120, 270], BS=Dictionary(W=1, S=Name.S), A=uri())
+annot(pdf, p, Subtype=Name.Link, Rect=[150, 240, 270, 270], BS=Dictionary(Type=Name.Border, W=3, S=Name.S), A=uri())
+annot(pdf, p, Subtype=Name.Link, Rect=[30, 180, 120, 210], BS=Dictionary(W=1, S=Name.D, D=Array([3, 3])), A=uri())
+annot(pdf, p, Subtype=Name.Link, Rect=[150, 180, 270, 210], BS=Dictionary(W=1, S=Name.U), A=uri())
+annot(pdf, p, Subtype=Name.Circle, Rect=[30, 30, 129, 99], F=4, C=[0, 0, 1], Border=[0, 0, 3])
+save(pdf, "linkborders")
+
+# A note whose appearance is another producer's lined-note icon: its box off the origin, no
+# colour, drawn larger than its box.
+pdf = pikepdf.new(); p = page(pdf, b"")
+icon = form(pdf, [100, 100, 120, 120], b"q 0.2 0.6 1 rg 0 G 1 w 101 101 18 18 re B 1 1 1 RG 104 106 m 116 106 l "
+            b"104 110 m 116 110 l 104 114 m 116 114 l S Q\n")
+annot(pdf, p, Subtype=Name.Text, Rect=[30, 120, 60, 150], F=4, Name=Name.Note, Contents=String("Lined"),
+      AP=Dictionary(N=icon))
+save(pdf, "note-ap")
+
+# A stamp and a highlight drawn by their appearances over dark bars, and a square and a
+# circle without appearance, for the thumbnail.
+pdf = pikepdf.new(); p = page(pdf)
+annot(pdf, p, Subtype=Name.Square, Rect=[30, 210, 120, 270], F=4, C=[0, 0.6, 0], Border=[0, 0, 4])
+annot(pdf, p, Subtype=Name.Circle, Rect=[195, 15, 285, 105], F=4, C=[0, 0.6, 0], IC=[0, 0.6, 0])
+ap = form(pdf, [0, 0, 120, 60], b"1 0 0 RG 4 w 0.9 0.2 0.2 rg 6 6 108 48 re B 0 0 1 rg 20 20 80 20 re f\n")
+annot(pdf, p, Subtype=Name.Stamp, Rect=[150, 210, 270, 270], F=4, Name=Name.Approved, AP=Dictionary(N=ap))
+gs = Dictionary(GS0=Dictionary(Type=Name.ExtGState, BM=Name.Multiply))
+ap = form(pdf, [30, 141, 171, 171], b"/GS0 gs 1 1 0 rg 30 144 141 24 re f\n", Dictionary(ExtGState=gs))
+annot(pdf, p, Subtype=Name.Highlight, Rect=[30, 141, 171, 171], F=4, C=[1, 1, 0], QuadPoints=quads,
+      AP=Dictionary(N=ap))
+save(pdf, "thumbnail-annots")
 
 pdf = pikepdf.new()
 prof = pdf.make_stream(ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes())
@@ -251,6 +285,15 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        300,
        {QRectF(QPointF(30, 30), QPointF(129, 129)), QRectF(QPointF(150, 39), QPointF(270, 141)),
         QRectF(QPointF(27, 198), QPointF(153, 243))}},
+      // Black borders of 1 and 3 units, dashed and underlined; a circle's 3 units give 4 pixels.
+      {"linkborders",
+       Fixtures() / "linkborders.pdf",
+       300,
+       {QRectF(QPointF(27, 237), QPointF(123, 273)), QRectF(QPointF(147, 237), QPointF(273, 273)),
+        QRectF(QPointF(27, 177), QPointF(123, 213)), QRectF(QPointF(147, 177), QPointF(273, 213)),
+        QRectF(QPointF(27, 27), QPointF(132, 102))}},
+      // The note shows the picture its file holds.
+      {"note-ap", Fixtures() / "note-ap.pdf", 300, {QRectF(QPointF(27, 117), QPointF(63, 153))}},
       {"iccimage", Fixtures() / "iccimage.pdf", 300, {QRectF(0, 0, 300, 300)}},
       {"formalpha", Fixtures() / "formalpha.pdf", 300, {QRectF(0, 0, 300, 300)}},
       {"freetext-plain",
@@ -394,6 +437,90 @@ TEST(PageDisplay, ThumbnailsAreDrawnAndRedrawnInFull) {
   fifth->SetRenderState(2);
   static_cast<PdfPage*>(document.GetPage(5))->UpdatePageArea({QRectF(0, -40, 40, 40)});
   EXPECT_TRUE(QTest::qWaitFor([&] { return matches(5); }, 30000));
+}
+
+// A thumbnail shows the stamp, the highlight, the square and the circle the page view shows,
+// as the page view scaled down does; after the stamp leaves the page, its thumbnail is drawn
+// again without it.
+TEST(PageDisplay, ThumbnailsShowThePagesAnnotations) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  const std::filesystem::path file = Fixtures() / "thumbnail-annots.pdf";
+  QImage page;
+  {
+    ShownPage shown(file);
+    ASSERT_TRUE(shown.Ready());
+    // The page view once its items have drawn the appearances over the page.
+    const QImage peer = Peer(file, "thumbnail-annots");
+    shown.WaitForArea(peer, Pixels(QRectF(QPointF(150, 210), QPointF(270, 270))), 30);
+    page = shown.Shown();
+  }
+  ASSERT_FALSE(page.isNull());
+
+  PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+  ThumbnailViewArea view(&document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
+  view.FinishSetUp();
+  view.resize(QSize(260, 600));
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  BasicPageItem* item = view.GetPageItem(1);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
+  const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
+  const QImage scaled =
+      page.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+  const QImage bare = ViewKitRenderPage(document.GetPage(1), thumbnail.size());
+  // A page-unit box as pixels of the thumbnail.
+  const auto area = [&](const QRectF& box) {
+    const double k = thumbnail.width() / 300.0;
+    return QRectF(box.left() * k, (300 - box.bottom()) * k, box.width() * k, box.height() * k)
+        .toAlignedRect()
+        .intersected(thumbnail.rect());
+  };
+  const QRect stamp = area(QRectF(QPointF(150, 210), QPointF(270, 270)));
+  const QRect highlight = area(QRectF(QPointF(30, 141), QPointF(171, 171)));
+  const QRect square = area(QRectF(QPointF(30, 210), QPointF(120, 270)));
+  const QRect circle = area(QRectF(QPointF(195, 15), QPointF(285, 105)));
+  const auto count = [](const QImage& image, const QRect& box, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += test(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+  };
+  const auto red = [](QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; };
+  const auto blue = [](QColor c) { return c.blue() > 150 && c.red() < 110 && c.green() < 110; };
+  const auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 100; };
+  const auto dark = [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
+  const auto green = [](QColor c) { return c.green() > 110 && c.red() < 90 && c.blue() < 90; };
+  // The stamp's frame and bar, the highlight's paper and the bars under it stay dark.
+  EXPECT_GT(count(thumbnail, stamp, red), stamp.width() * stamp.height() / 4);
+  EXPECT_GT(count(thumbnail, stamp, blue), 0);
+  EXPECT_GT(count(thumbnail, highlight, yellow), highlight.width() * highlight.height() / 4);
+  EXPECT_GT(count(thumbnail, highlight, dark), 0);
+  EXPECT_GT(count(thumbnail, square, green), 0);
+  EXPECT_GT(count(thumbnail, circle, green), circle.width() * circle.height() / 2);
+  EXPECT_EQ(count(bare, stamp, red), 0);
+  EXPECT_EQ(count(bare, circle, green), 0);
+  // Against the page view scaled down.
+  for (const QRect& box : {stamp, highlight, square, circle}) {
+    SCOPED_TRACE(box.x());
+    EXPECT_GE(ViewKitPsnr(thumbnail.copy(box), scaled.copy(box)), 20.0);
+  }
+
+  // The stamp leaves the page in a command's way: the page tells of its annotations.
+  {
+    auto* pdfPage = static_cast<PdfPage*>(document.GetPage(1));
+    const auto models = pdfPage->GetAnnotations();
+    Annotation* stampModel = nullptr;
+    for (Annotation* model : *models)
+      if (model->GetType() == AnnotationStamp) stampModel = model;
+    ASSERT_NE(stampModel, nullptr);
+    pdfPage->RemoveAnnotation(stampModel);
+    emit document.PageAnnotationsChanged(1);
+  }
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return item->GetRenderState() == 0 && count(item->GetImage(), stamp, red) == 0; }, 30000));
+  EXPECT_GT(count(item->GetImage(), highlight, yellow), 0);
 }
 
 // The WCAG contrast ratio of two colours.

@@ -5,6 +5,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -88,20 +89,60 @@ void LinkAnnotationViewItem::Follow() {
 
 void LinkAnnotationViewItem::PaintBorder(QPainter* painter) const {
   const qreal width = GetBorderLineWidth();
-  if (!IsEditable() && width == 0) return;
-  QPen pen(GetColor(), WholePixelPenWidth(width), Qt::SolidLine, Qt::SquareCap);
-  pen.setCosmetic(true);
+  if (!(width > 0) || !std::isfinite(width)) return;
+  // The border is drawn in device pixels, centred on the rectangle's edges, its width (in page
+  // units, so that it grows with the zoom) running from the rounded inner to the rounded outer
+  // edge, as readers adjust a stroke to whole pixels.
+  MainDocViewPageItem* page = GetPageItem();
+  const qreal unit = page ? page->GetScaleX() : 1;
+  const QTransform device = painter->deviceTransform();
+  const qreal zoom = std::sqrt(std::abs(device.determinant()));
+  const qreal pixels = std::min<qreal>(width * unit * zoom, 1e4);
+  const qreal left = device.map(GetBorderRect().topLeft()).x();
+  const int thickness = std::max(1, int(std::round(left + pixels / 2) - std::round(left - pixels / 2)));
+  // A link without a colour of its own is drawn in black, as readers draw it.
+  const QColor colour = GetColor() == QColor(Qt::transparent) ? QColor(Qt::black) : GetColor();
+  QPen pen(colour, thickness, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   const DashPattern& dash = GetBorderDashPattern();
-  if (dash.dashes.size() == 2) ApplyDashPattern(pen, dash);
+  if (dash.dashes.size() <= 2 && !IsSolidDashPattern(dash)) {
+    // One length is as long on as off (longer patterns are drawn solid); the pen measures its
+    // dashes in its widths.
+    const qreal on = dash.dashes[0], off = dash.dashes.size() > 1 ? dash.dashes[1] : dash.dashes[0];
+    const qreal scale = unit * zoom / thickness;
+    if (on > 0 || off > 0) pen.setDashPattern({std::max<qreal>(on * scale, 0.01), std::max<qreal>(off * scale, 0.01)});
+  } else {
+    pen.setCapStyle(Qt::SquareCap);
+  }
+  // The band of an edge at `edge` starts at the pixel its outer side rounds to.
+  const qreal half = thickness / 2.0;
+  const auto snap = [&](qreal edge) { return std::round(edge - pixels / 2) + half; };
+  painter->save();
+  painter->resetTransform();
+  painter->setRenderHint(QPainter::Antialiasing, false);
   painter->setPen(pen);
   painter->setBrush(Qt::NoBrush);
-  if (!(width > 0)) return;
-  const QRectF r = GetBorderRect();
   // Beveled and inset borders are drawn as solid ones.
-  if (borderStyle_ == BorderStyleUnderline)
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
-  else
-    painter->drawRect(r);
+  if (borderStyle_ == BorderStyleUnderline) {
+    const QPointF from = device.map(GetBorderRect().bottomLeft()), to = device.map(GetBorderRect().bottomRight());
+    const QLineF line(QPointF(std::round(from.x()), snap(from.y())), QPointF(std::round(to.x()), snap(to.y())));
+    painter->drawLine(from.y() == to.y() ? line : QLineF(from, to));
+  } else {
+    // From the lower left corner along the bottom, as the file's rectangle path runs, so that
+    // the dashes fall where readers draw them.
+    const QRectF box = GetBorderRect();
+    QPainterPath path;
+    const auto corner = [&](const QPointF& point) {
+      const QPointF mapped = device.map(point);
+      return QPointF(snap(mapped.x()), snap(mapped.y()));
+    };
+    path.moveTo(corner(box.bottomLeft()));
+    path.lineTo(corner(box.bottomRight()));
+    path.lineTo(corner(box.topRight()));
+    path.lineTo(corner(box.topLeft()));
+    path.closeSubpath();
+    painter->drawPath(path);
+  }
+  painter->restore();
 }
 
 void LinkAnnotationViewItem::PaintHighlight(QPainter* painter) const {

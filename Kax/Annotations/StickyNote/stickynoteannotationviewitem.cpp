@@ -46,17 +46,32 @@ void StickyNoteAnnotationViewItem::RebuildIconImage() {
 
 void StickyNoteAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                                          QWidget* widget) {
-  painter->save();
-  QPen pen(QColor(Qt::black), 2);
-  pen.setCosmetic(true);
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  painter->setClipRect(boundingRect().adjusted(-5, -5, 5, 5));
-  painter->setOpacity(GetOpacity());
-  painter->drawPixmap(GetBorderRect().toRect(), iconImage_);
-  painter->drawRect(GetBorderRect());
-  painter->restore();
+  // The file's own picture of the note while the item shows what the file holds; else the
+  // picture the library writes for a note it makes or changes (a sheet in the note's colour
+  // with three lines), so that the screen shows what the saved file will.
+  if (!ShowsModelLook() || !PaintFileAppearance(painter, GetOpacity())) PaintWrittenLook(painter);
   AnnotationViewItem::paint(painter, option, widget);
+}
+
+void StickyNoteAnnotationViewItem::PaintWrittenLook(QPainter* painter) const {
+  MainDocViewPageItem* page = GetPageItem();
+  const qreal unit = page ? page->GetScaleX() : 1;
+  const QRectF sheet = GetBorderRect().adjusted(unit, unit, -unit, -unit);
+  if (!(sheet.width() > 0) || !(sheet.height() > 0)) return;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setClipRect(boundingRect());
+  painter->setOpacity(GetOpacity());
+  const QColor colour = GetColor();
+  const bool coloured = colour.isValid() && colour != QColor(Qt::transparent);
+  painter->setPen(QPen(QColor::fromRgbF(0.25f, 0.25f, 0.25f), unit, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  painter->setBrush(coloured ? colour : QColor::fromRgbF(1.0f, 0.93f, 0.4f));
+  painter->drawRect(sheet);
+  for (int i = 1; i <= 3; ++i) {
+    const qreal y = sheet.top() + sheet.height() * i / 4.0;
+    painter->drawLine(QPointF(sheet.left() + sheet.width() * 0.2, y), QPointF(sheet.right() - sheet.width() * 0.2, y));
+  }
+  painter->restore();
 }
 
 void StickyNoteAnnotationViewItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
-// The scene item of a sticky note: the note's icon tinted with the annotation's colour in a
-// black frame, kept upright when the page is shown turned, and dragged by a blue outline
+// The scene item of a sticky note: the file's picture of the note, or the one the library
+// writes for it (GetIconImage is the chosen icon tinted with the note's colour, for the
+// dialogs), kept upright when the page is shown turned, and dragged by a blue outline
 // preview that stays on the page. A finished drag is reported with ItemMoved; the note itself
 // moves when its model does.
 #include <QPixmap>
@@ -73,6 +74,8 @@ class StickyNoteAnnotationViewItem : public MarkupAnnotationViewItem {
 
  private:
   void RebuildIconImage();
+  // Draws the note as the library's written appearance shows it.
+  void PaintWrittenLook(QPainter* painter) const;
 
   QPointF pressScenePosition_;
   Annotations::STICKY_NOTE_ICON_TYPE iconType_ = Annotations::StickyNoteIconComment;

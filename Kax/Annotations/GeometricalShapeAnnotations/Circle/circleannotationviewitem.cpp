@@ -1,6 +1,9 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/Circle/circleannotationviewitem.h"
 
 #include <QPainter>
+#include <algorithm>
+
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 
@@ -54,11 +57,24 @@ void CircleAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphi
   painter->setClipRect(boundingRect().adjusted(-5, -5, 5, 5));
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->fillPath(ellipsePath_, QBrush(DrawnColor(GetFillColor())));
-  QPen pen(DrawnColor(GetColor()), GetPenThickness(), Qt::SolidLine, Qt::RoundCap);
-  ApplyDashPattern(pen, GetLineDashPattern());
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  painter->drawEllipse(GetInnerRect());
+  // The border's width is in page units; as the square's, it is centred on the inner
+  // rectangle but never reaches past the annotation's rectangle: without RD it lies just
+  // inside it, as the file's drawing places it.
+  MainDocViewPageItem* page = GetPageItem();
+  const qreal width = std::max(0, GetPenThickness()) * (page ? page->GetScaleX() : 1);
+  if (width > 0) {
+    QPen pen(DrawnColor(GetColor()), width, Qt::SolidLine, Qt::FlatCap);
+    ApplyDashPattern(pen, GetLineDashPattern());
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const QRectF inner = GetInnerRect();
+    const QRectF outer = GetBorderRect();
+    const qreal half = std::min({width / 2, outer.width() / 2, outer.height() / 2});
+    const QRectF centre(
+        QPointF(std::max(inner.left(), outer.left() + half), std::max(inner.top(), outer.top() + half)),
+        QPointF(std::min(inner.right(), outer.right() - half), std::min(inner.bottom(), outer.bottom() - half)));
+    painter->drawEllipse(centre.normalized());
+  }
   if (IsInEditState()) PaintRectHandles(painter, GetBorderRect());
   painter->restore();
   RectShapeAnnotationViewItem::paint(painter, option, widget);

@@ -395,6 +395,16 @@ void StampAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphic
   painter->setRenderHint(QPainter::Antialiasing, true);
   const qreal reach = 2 * GetHandleSize();
   painter->setClipRect(rotationFrame_.adjusted(-reach, -reach, reach, reach));
+  if (IsInEditState() && mode_ == ModeResize) {
+    // The four corners a drag resizes the stamp by.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(HandlePen());
+    const QRectF r = GetBorderRect();
+    for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+      painter->drawPoint(corner);
+    painter->restore();
+  }
   if (IsInEditState() && mode_ == ModeRotate) {
     QPen pen(QColor(Qt::blue), 1);
     pen.setCosmetic(true);
