@@ -84,7 +84,7 @@ constexpr qsizetype kRetiredPerTurn = 4096;
 // The items a page gets at once when it is loaded; a more crowded page gets the others in
 // turns of the event loop, each making items for this many milliseconds.
 constexpr qsizetype kItemsAtOnce = 1000;
-constexpr qint64 kItemsTurnMs = 15;
+constexpr qint64 kItemsTurnMs = 40;
 
 // A new item of class `Item` for a model of class `Model`.
 template <class Item, class Model>
@@ -192,13 +192,19 @@ bool AnnotationController::MakePendingItems(int pageNo, qsizetype count, qint64 
   }
   PendingItems& pending = found.value();
   const qsizetype firstNew = items_.size();
-  const qsizetype end = std::min(pending.models->size(), pending.next + count);
+  const qsizetype end = pending.next + std::min(count, pending.models->size() - pending.next);
+  const bool firstBatch = pending.next == 0;
+  makingPageItems_ = true;
   while (pending.next < end) {
     Annotation* model = pending.models->at(pending.next++);
     AnnotationViewItem* item = CreateViewItem(model, pageItem);
     if (item) ConnectViewItem(item);
     if (deadline >= 0 && QDeadlineTimer::current().deadline() >= deadline) break;
   }
+  makingPageItems_ = false;
+  // Each new item asks for its own area to be drawn; the whole page is drawn again after the
+  // first ones and after the last ones, not on every turn in between.
+  if (firstBatch || pending.next >= pending.models->size()) pageItem->update(QRectF());
   // The new items and the group members made with them.
   const QVector<AnnotationViewItem*> made = items_.mid(firstNew);
   for (AnnotationViewItem* item : made) ApplyEditing(item);
@@ -336,7 +342,8 @@ AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, Main
       for (auto it = next.rbegin(); it != next.rend(); ++it) pending.push_back(*it);
     }
   }
-  pageItem->update(QRectF());
+  // While a page's items are made in a row the page is brought up to date once, at the end.
+  if (!makingPageItems_) pageItem->update(QRectF());
   return item;
 }
 

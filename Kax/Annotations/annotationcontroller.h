@@ -235,6 +235,8 @@ class AnnotationController : public QObject {
   };
   QMap<int, PendingItems> pending_;
   bool pendingScheduled_ = false;
+  // True while MakePendingItems makes a row of items.
+  bool makingPageItems_ = false;
   // Retired items and their models not yet handed to deleteLater, each item before its model.
   QVector<QPointer<QObject>> retiring_;
   bool retireScheduled_ = false;
