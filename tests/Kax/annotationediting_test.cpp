@@ -465,11 +465,12 @@ TEST_F(AnnotationEditingTest, OneLinkAmongManyIsDeletedUndoneAndRedone) {
   ASSERT_TRUE(complete(kLinks - 1));
   EXPECT_EQ(Items(), without);
   Act(2)->trigger();
-  const std::string uris = RunCommand(
-      "/usr/bin/python3 -c " +
-      ShellQuote("import pikepdf,sys\n"
-                 "for a in pikepdf.open(sys.argv[1]).pages[0].Annots: print(str(a.A.URI).split('-')[1])\n") +
-      " " + ShellQuote(file));
+  const std::string uris =
+      RunCommand("/usr/bin/python3 -c " +
+                 ShellQuote("import pikepdf,sys\n"
+                            "p=pikepdf.open(sys.argv[1])\n"
+                            "for a in p.pages[0].Annots: print(str(a.A.URI).split('-')[1])\n") +
+                 " " + ShellQuote(file));
   std::string expected;
   for (int i = 0; i < kLinks; ++i)
     if (i != kGone) expected += std::to_string(i) + "\n";
