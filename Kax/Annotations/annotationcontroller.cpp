@@ -1,8 +1,12 @@
 #include "Kax/Annotations/annotationcontroller.h"
 
+#include <QDeadlineTimer>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -76,6 +80,12 @@ namespace {
 constexpr double kPopUpWidth = 180;
 constexpr double kPopUpHeight = 120;
 constexpr double kPopUpGap = 4;
+// The retired items and models handed to deleteLater in one turn of the event loop.
+constexpr qsizetype kRetiredPerTurn = 4096;
+// The items a page gets at once when it is loaded; a more crowded page gets the others in
+// turns of the event loop, each making items for this many milliseconds.
+constexpr qsizetype kItemsAtOnce = 1000;
+constexpr qint64 kItemsTurnMs = 40;
 
 // A new item of class `Item` for a model of class `Model`.
 template <class Item, class Model>
@@ -154,19 +164,98 @@ AnnotationController::~AnnotationController() = default;
 
 bool AnnotationController::IsPageLoaded(int pageNo) const { return loadedPages_.value(pageNo, false); }
 
-void AnnotationController::LoadPageAnnotations(int pageNo) {
+void AnnotationController::LoadPageAnnotations(int pageNo) { LoadPageAnnotations(pageNo, {}, {}); }
+
+void AnnotationController::LoadPageAnnotations(int pageNo, const QVector<AnnotationInfo>& selected,
+                                               const QVector<AnnotationInfo>& open) {
+  DropPendingItems(pageNo);
   MainDocViewPageItem* pageItem = view_ ? view_->GetPageItem(static_cast<quint32>(pageNo)) : nullptr;
   auto* page = pageItem ? qobject_cast<PdfPage*>(pageItem->GetPage()) : nullptr;
-  if (page) {
-    const auto models = page->GetAnnotations();
-    for (Annotation* model : *models) {
-      AnnotationViewItem* item = CreateViewItem(model, pageItem);
-      if (item) ConnectViewItem(item);
-    }
-    for (AnnotationViewItem* item : std::as_const(items_))
-      if (item->GetPageItem() == pageItem) ApplyEditing(item);
-  }
   loadedPages_[pageNo] = true;
+  if (!page) return;
+  PendingItems& pending = pending_[pageNo];
+  pending.models = page->GetAnnotations();
+  pending.selected = selected;
+  pending.open = open;
+  if (!MakePendingItems(pageNo, kItemsAtOnce, -1) && !pendingScheduled_) {
+    pendingScheduled_ = true;
+    QTimer::singleShot(0, this, &AnnotationController::MakePendingTurn);
+  }
+}
+
+bool AnnotationController::MakePendingItems(int pageNo, qsizetype count, qint64 deadline) {
+  const auto found = pending_.find(pageNo);
+  if (found == pending_.end()) return true;
+  MainDocViewPageItem* pageItem = view_ ? view_->GetPageItem(static_cast<quint32>(pageNo)) : nullptr;
+  if (!pageItem) {
+    DropPendingItems(pageNo);
+    return true;
+  }
+  PendingItems& pending = found.value();
+  const qsizetype firstNew = items_.size();
+  const qsizetype end = pending.next + std::min(count, pending.models->size() - pending.next);
+  const bool firstBatch = pending.next == 0;
+  makingPageItems_ = true;
+  while (pending.next < end) {
+    Annotation* model = pending.models->at(pending.next++);
+    AnnotationViewItem* item = CreateViewItem(model, pageItem);
+    if (item) ConnectViewItem(item);
+    if (deadline >= 0 && QDeadlineTimer::current().deadline() >= deadline) break;
+  }
+  makingPageItems_ = false;
+  // Each new item asks for its own area to be drawn; the whole page is drawn again after the
+  // first ones and after the last ones, not on every turn in between.
+  if (firstBatch || pending.next >= pending.models->size()) pageItem->update(QRectF());
+  // The new items and the group members made with them.
+  const QVector<AnnotationViewItem*> made = items_.mid(firstNew);
+  for (AnnotationViewItem* item : made) ApplyEditing(item);
+  if (!pending.selected.isEmpty() || !pending.open.isEmpty()) {
+    for (AnnotationViewItem* item : made) {
+      if (qobject_cast<PopUpAnnotationViewItem*>(item)) continue;
+      const AnnotationInfo info = item->GetAnnotation()->GetAnnotationInfo();
+      // The pop-up note made below may change the list: the page's entry is looked up again.
+      const auto again = pending_.find(pageNo);
+      if (again == pending_.end()) break;
+      if (again->selected.contains(info)) Select(item, true);
+      if (again->open.contains(info)) ShowPopUpNote(item, false);
+    }
+  }
+  const auto left = pending_.find(pageNo);
+  if (left == pending_.end()) return true;
+  if (left->next < left->models->size()) return false;
+  pending_.erase(left);
+  return true;
+}
+
+void AnnotationController::MakePendingTurn() {
+  pendingScheduled_ = false;
+  const qint64 deadline = QDeadlineTimer::current().deadline() + kItemsTurnMs;
+  // The pages in order; each takes what the turn has left.
+  const QList<int> pages = pending_.keys();
+  for (int pageNo : pages) {
+    if (QDeadlineTimer::current().deadline() >= deadline) break;
+    MakePendingItems(pageNo, std::numeric_limits<qsizetype>::max(), deadline);
+  }
+  if (!pending_.isEmpty() && !pendingScheduled_) {
+    pendingScheduled_ = true;
+    QTimer::singleShot(0, this, &AnnotationController::MakePendingTurn);
+  }
+}
+
+void AnnotationController::FinishPendingItems(int pageNo) {
+  MakePendingItems(pageNo, std::numeric_limits<qsizetype>::max(), -1);
+}
+
+void AnnotationController::DropPendingItems(int pageNo) {
+  const auto found = pending_.find(pageNo);
+  if (found == pending_.end()) return;
+  const PendingItems pending = found.value();
+  pending_.erase(found);
+  for (qsizetype i = pending.next; i < pending.models->size(); ++i) {
+    Annotation* model = pending.models->at(i);
+    if (model && model->parent() == model->GetPage()) retiring_.append(model);
+  }
+  RetireSome();
 }
 
 AnnotationViewItem* AnnotationController::BuildViewItem(Annotation* model, MainDocViewPageItem* pageItem,
@@ -254,14 +343,16 @@ AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, Main
       for (auto it = next.rbegin(); it != next.rend(); ++it) pending.push_back(*it);
     }
   }
-  pageItem->update(QRectF());
+  // While a page's items are made in a row the page is brought up to date once, at the end.
+  if (!makingPageItems_) pageItem->update(QRectF());
   return item;
 }
 
 void AnnotationController::Remember(AnnotationViewItem* item) {
   items_.append(item);
   // The scene deletes items with their page item; a deleted item must not stay in the list.
-  connect(item, &QObject::destroyed, this, [this, item] { items_.removeAll(item); });
+  // A page item deletes its items first to last, so the item is found at the list's front.
+  connect(item, &QObject::destroyed, this, [this, item] { items_.removeOne(item); });
 }
 
 void AnnotationController::ConnectViewItem(AnnotationViewItem* item) {
@@ -566,41 +657,61 @@ void AnnotationController::ProcessItemKeyEvent(AnnotationViewItem* item, QKeyEve
 void AnnotationController::RemoveItemFromSelection(AnnotationViewItem* item) { Unselect(item); }
 
 void AnnotationController::ReloadPage(int pageNo) {
-  QVector<AnnotationInfo> selectedInfos;
+  // The page's items and the others, in one pass: a crowded page has tens of thousands.
+  QVector<AnnotationViewItem*> retired;
+  QVector<AnnotationViewItem*> kept;
+  kept.reserve(items_.size());
+  for (AnnotationViewItem* item : std::as_const(items_)) {
+    MainDocViewPageItem* pageItem = item->GetPageItem();
+    if (pageItem && static_cast<int>(pageItem->GetPageNo()) == pageNo)
+      retired.append(item);
+    else
+      kept.append(item);
+  }
   // The annotations whose pop-up notes are open: they are open again after the reload.
   QVector<AnnotationInfo> openInfos;
-  const QVector<AnnotationViewItem*> items = items_;
-  for (AnnotationViewItem* item : items) {
-    MainDocViewPageItem* pageItem = item->GetPageItem();
-    if (!pageItem || static_cast<int>(pageItem->GetPageNo()) != pageNo) continue;
+  for (AnnotationViewItem* item : std::as_const(retired)) {
     auto* popUp = qobject_cast<PopUpAnnotation*>(item->GetAnnotation());
     if (!popUp || !item->isVisible()) continue;
     std::unique_ptr<Annotation> parent(popUp->GetParentAnnotation());
     if (parent) openInfos.append(parent->GetAnnotationInfo());
   }
-  for (AnnotationViewItem* item : items) {
-    MainDocViewPageItem* pageItem = item->GetPageItem();
-    if (!pageItem || static_cast<int>(pageItem->GetPageNo()) != pageNo) continue;
-    Annotation* model = item->GetAnnotation();
-    if (selection_.contains(item)) selectedInfos.append(model->GetAnnotationInfo());
-    selection_.removeAll(item);
-    items_.removeAll(item);
-    // An item may be the sender of the request being handled: it goes on the next turn.
+  // The selected ones are selected again: looked up from the selection, which holds a few.
+  QVector<AnnotationInfo> selectedInfos;
+  const auto onPage = [pageNo](const QPointer<AnnotationViewItem>& item) {
+    MainDocViewPageItem* pageItem = item ? item->GetPageItem() : nullptr;
+    return pageItem && static_cast<int>(pageItem->GetPageNo()) == pageNo;
+  };
+  for (const QPointer<AnnotationViewItem>& item : std::as_const(selection_))
+    if (onPage(item)) selectedInfos.append(item->GetAnnotation()->GetAnnotationInfo());
+  selection_.removeIf(onPage);
+  items_ = std::move(kept);
+  retiring_.reserve(retiring_.size() + 2 * retired.size());
+  for (AnnotationViewItem* item : std::as_const(retired)) {
+    // Out of the list already: its deletion has nothing to take out.
+    disconnect(item, &QObject::destroyed, this, nullptr);
+    // An item may be the sender of the request being handled: it goes on a later turn.
     item->hide();
     item->setEnabled(false);
-    item->deleteLater();
-    if (model && model->parent() == model->GetPage()) model->deleteLater();
+    retiring_.append(item);
+    Annotation* model = item->GetAnnotation();
+    if (model && model->parent() == model->GetPage()) retiring_.append(model);
   }
-  LoadPageAnnotations(pageNo);
-  const QVector<AnnotationViewItem*> loaded = items_;
-  for (AnnotationViewItem* item : loaded) {
-    MainDocViewPageItem* pageItem = item->GetPageItem();
-    if (!pageItem || static_cast<int>(pageItem->GetPageNo()) != pageNo) continue;
-    if (qobject_cast<PopUpAnnotationViewItem*>(item)) continue;
-    const AnnotationInfo info = item->GetAnnotation()->GetAnnotationInfo();
-    if (selectedInfos.contains(info)) Select(item, true);
-    if (openInfos.contains(info)) ShowPopUpNote(item, false);
-  }
+  RetireSome();
+  LoadPageAnnotations(pageNo, selectedInfos, openInfos);
+}
+
+void AnnotationController::RetireSome() {
+  const qsizetype count = std::min(retiring_.size(), kRetiredPerTurn);
+  for (qsizetype i = 0; i < count; ++i)
+    if (QObject* object = retiring_[i].data()) object->deleteLater();
+  retiring_.remove(0, count);
+  if (retiring_.isEmpty() || retireScheduled_) return;
+  retireScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    retireScheduled_ = false;
+    RetireSome();
+  });
 }
 
 bool AnnotationController::PushChange(AnnotationViewItem* item, std::function<void()> apply) {
@@ -732,7 +843,10 @@ void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData* d
     WriteAnnotationCreation(creation, model.get());
     *made = model->GetAnnotationInfo();
   });
-  if (pushed) SelectCreated(*made);
+  if (!pushed) return;
+  // The new annotation comes last on its page: its item is made now.
+  FinishPendingItems(static_cast<int>(pageItem->GetPageNo()));
+  SelectCreated(*made);
 }
 
 void AnnotationController::CommitTyping() {
@@ -817,6 +931,7 @@ void AnnotationController::ProcessMinimizeAllPopup() { MinimizeAllPopUps(SenderP
 
 void AnnotationController::OpenAllPopUps(MainDocViewPageItem* pageItem) {
   if (!pageItem) return;
+  FinishPendingItems(static_cast<int>(pageItem->GetPageNo()));
   // Only the notes the file has are opened: none is made, so nothing is pushed.
   const QVector<AnnotationViewItem*> items = items_;
   for (AnnotationViewItem* item : items)
@@ -924,6 +1039,7 @@ void AnnotationController::CreatePopUp(AnnotationViewItem* item,
     model.SetBoundingRect(box);
   });
   if (!pushed) return;
+  FinishPendingItems(static_cast<int>(pageItem->GetPageNo()));
   for (AnnotationViewItem* reloaded : std::as_const(items_))
     if (reloaded->GetAnnotation()->GetAnnotationInfo() == info &&
         !qobject_cast<PopUpAnnotationViewItem*>(reloaded)) {

@@ -76,8 +76,15 @@ class AnnotationController : public QObject {
 
   // Whether the page (the view's page number) had its annotations loaded; asking adds nothing.
   bool IsPageLoaded(int pageNo) const;
-  // Makes and connects one item per annotation of the page, and marks the page loaded.
+  // Makes the models of the page's annotations and marks the page loaded; then makes and
+  // connects one item per annotation. A page of up to a thousand annotations gets its items at
+  // once; on a more crowded one the first thousand come at once and the others in turns of the
+  // event loop, in the page's order, so that the window keeps answering.
   void LoadPageAnnotations(int pageNo);
+  // Whether some of the page's items are still to be made.
+  bool HasPendingItems(int pageNo) const { return pending_.contains(pageNo); }
+  // Makes the page's items still to be made, at once.
+  void FinishPendingItems(int pageNo);
   // A new item of the model's type on the page item's annotation layer, and items for the
   // members of its group (not connected); null without page item or for a type without item.
   AnnotationViewItem* CreateViewItem(Annotation* model, MainDocViewPageItem* pageItem);
@@ -90,8 +97,8 @@ class AnnotationController : public QObject {
   Annotation* FindReply(Annotation* model, const AnnotationInfo& info);
 
   // Retires the page's items (hidden, deleted later with their models) and makes them again
-  // from the file; the selected ones are selected again by their identity, and the annotations
-  // whose pop-up notes were open show them again.
+  // from the file as LoadPageAnnotations does; the selected ones are selected again by their
+  // identity, and the annotations whose pop-up notes were open show them again.
   void ReloadPage(int pageNo);
   // Whether the view's document is in the annotation editing sub-mode.
   bool IsEditing() const { return editing_; }
@@ -182,6 +189,22 @@ class AnnotationController : public QObject {
   void ConnectTypeSignals(AnnotationViewItem* item, int type);
   // Appends `item` to the item list, from which it leaves when it is deleted.
   void Remember(AnnotationViewItem* item);
+  // LoadPageAnnotations, then the items of the annotations `selected` are selected again and
+  // those of `open` show their pop-up notes, as their items are made.
+  void LoadPageAnnotations(int pageNo, const QVector<AnnotationInfo>& selected,
+                           const QVector<AnnotationInfo>& open);
+  // Makes the page's pending items until `deadline` (ms of the steady clock) has passed or
+  // `count` are made, whichever comes first; selects again, and opens the pop-up notes of, the
+  // ones the reload before asked for. Answers whether none is left.
+  bool MakePendingItems(int pageNo, qsizetype count, qint64 deadline);
+  // Makes a turn's share of every page's pending items and comes back on the next turn while
+  // some are left.
+  void MakePendingTurn();
+  // Forgets the page's pending items; the models without items are retired.
+  void DropPendingItems(int pageNo);
+  // Hands a turn's share of the retired items and models to deleteLater, and comes back on the
+  // next turn while some are left: a crowded page's tens of thousands are spread over turns.
+  void RetireSome();
   // Gives a new item the editing state of the sub-mode.
   void ApplyEditing(AnnotationViewItem* item);
   // Installs the chosen tool on every page item's annotation handler where another one is.
@@ -206,6 +229,21 @@ class AnnotationController : public QObject {
   QMap<int, bool> loadedPages_;
   MainDocView* view_;
   QVector<AnnotationViewItem*> items_;
+  // The models of a loaded page whose items are not all made yet, from `next` on, and the
+  // annotations to select again and whose pop-up notes to open again when their items come.
+  struct PendingItems {
+    std::shared_ptr<QVector<Annotation*>> models;
+    qsizetype next = 0;
+    QVector<AnnotationInfo> selected;
+    QVector<AnnotationInfo> open;
+  };
+  QMap<int, PendingItems> pending_;
+  bool pendingScheduled_ = false;
+  // True while MakePendingItems makes a row of items.
+  bool makingPageItems_ = false;
+  // Retired items and their models not yet handed to deleteLater, each item before its model.
+  QVector<QPointer<QObject>> retiring_;
+  bool retireScheduled_ = false;
   CaretAnnotationController* caret_;
   CircleAnnotationController* circle_;
   InkAnnotationController* ink_;

@@ -59,27 +59,36 @@ bool IsEntryError(const Error& error) {
 }
 
 // The positions in a page's Annots of the markup entries that name an IRT, by the object
-// they name, in Annots order; entries that cannot be read are left out. Kept per document
-// for each page while the document's change stamp stays where it was when they were
-// gathered, so that asking every annotation of a crowded page for its replies and its group
-// reads Annots once instead of once per annotation.
+// they name, in Annots order; entries that cannot be read are left out. Beside them, the
+// position of every entry by its own object (the first, where Annots names one twice). Kept
+// per document for each page while the document's change stamp stays where it was when they
+// were gathered, so that asking every annotation of a crowded page for its replies, its group
+// or its position reads Annots once instead of once per annotation.
 struct RelationCache {
   using Positions = std::vector<std::size_t>;
   using ByTarget = std::unordered_map<const Sarn::Memory::ObjRep*, Positions>;
+  using ByEntry = std::unordered_map<const Sarn::Memory::ObjRep*, std::uint32_t>;
   std::uint64_t stamp = 0;
   std::unordered_map<const Sarn::Memory::ObjRep*, ByTarget> pages;
+  std::unordered_map<const Sarn::Memory::ObjRep*, ByEntry> entries;
 };
 
-template <class AnnotsT>
-const RelationCache::ByTarget& RelatedEntries(Core& core, const PagePtr& page, const AnnotsT& annots) {
+// The document's cache, emptied when the document changed since it was filled.
+RelationCache& CurrentRelationCache(Core& core) {
   std::shared_ptr<void>& slot = core.GetAnnotationRelationCache();
   auto cache = std::static_pointer_cast<RelationCache>(slot);
   if (!cache || cache->stamp != core.GetDocument().GetChangeStamp()) {
     cache = std::make_shared<RelationCache>();
     slot = cache;
   }
-  const auto found = cache->pages.find(page.GetRep());
-  if (found != cache->pages.end()) return found->second;
+  return *cache;
+}
+
+template <class AnnotsT>
+const RelationCache::ByTarget& RelatedEntries(Core& core, const PagePtr& page, const AnnotsT& annots) {
+  RelationCache& cache = CurrentRelationCache(core);
+  const auto found = cache.pages.find(page.GetRep());
+  if (found != cache.pages.end()) return found->second;
   RelationCache::ByTarget byTarget;
   for (std::size_t i = 0; i < annots->size(); ++i) {
     const AnnotationDictPtr entry = (*annots)[i].second;
@@ -92,8 +101,23 @@ const RelationCache::ByTarget& RelatedEntries(Core& core, const PagePtr& page, c
     }
   }
   // Read after the pass: the index describes the document as the pass left it.
-  cache->stamp = core.GetDocument().GetChangeStamp();
-  return cache->pages.emplace(page.GetRep(), std::move(byTarget)).first->second;
+  cache.stamp = core.GetDocument().GetChangeStamp();
+  return cache.pages.emplace(page.GetRep(), std::move(byTarget)).first->second;
+}
+
+template <class AnnotsT>
+const RelationCache::ByEntry& EntryPositions(Core& core, const PagePtr& page, const AnnotsT& annots) {
+  RelationCache& cache = CurrentRelationCache(core);
+  const auto found = cache.entries.find(page.GetRep());
+  if (found != cache.entries.end()) return found->second;
+  RelationCache::ByEntry byEntry;
+  byEntry.reserve(annots->size());
+  for (std::size_t i = 0; i < annots->size(); ++i) {
+    const Sarn::Memory::ObjRep* rep = (*annots)[i].second.GetRep();
+    if (rep != nullptr) byEntry.emplace(rep, static_cast<std::uint32_t>(i));
+  }
+  cache.stamp = core.GetDocument().GetChangeStamp();
+  return cache.entries.emplace(page.GetRep(), std::move(byEntry)).first->second;
 }
 
 // ---- removal ----
@@ -277,8 +301,14 @@ std::uint32_t Page::GetAnnotationIndex(const AnnotationHandle& annotation) {
   // An empty page or Annots fails in the typed access, as ERR_MM_GENERAL_FAILURE.
   const auto annots = page_->Annots;
   const auto& entries = *annots;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (SameObject(entries[i].second, annotation->GetDictionary())) return static_cast<std::uint32_t>(i);
+  (void)entries;
+  const Sarn::Memory::ObjRep* target = annotation->GetDictionary().GetRep();
+  if (target != nullptr) {
+    const AutoLockPtr annotsPin(annots);
+    const RelationCache::ByEntry& positions = EntryPositions(*core_, page_, annots);
+    const auto found = positions.find(target);
+    if (found != positions.end()) return found->second;
+  }
   throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "annotation not in the page's Annots");
 }
 

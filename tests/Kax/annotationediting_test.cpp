@@ -410,4 +410,85 @@ TEST_F(AnnotationEditingTest, DialogsWriteTheFieldsTheyChanged) {
   EXPECT_TRUE(saved[21].starts_with("/Sound|/Mic|")) << saved[21];
 }
 
+// A page of 1,200 links in a grid, each with its own Rect and URI action as generators of
+// indexes write them, more than a page gets at once: the items of the others come in turns
+// of the event loop. The Delete key on one of those takes that one alone, Undo puts it back
+// where it was, Redo takes it again, and the other links keep their places and order on the
+// page and in the saved file; a selection of two links survives a reload of the page's items.
+TEST_F(AnnotationEditingTest, OneLinkAmongManyIsDeletedUndoneAndRedone) {
+  constexpr int kLinks = 1200;
+  constexpr int kGone = 1100;
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Count 1 /Kids [3 0 R] >>"};
+  std::string annots;
+  for (int i = 0; i < kLinks; ++i) annots += std::to_string(4 + i) + " 0 R ";
+  bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+  for (int i = 0; i < kLinks; ++i) {
+    const int x = 10 + (i % 30) * 20, y = 20 + (i / 30) * 19;
+    bodies.push_back("<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(x) + " " + std::to_string(y) +
+                     " " + std::to_string(x + 16) + " " + std::to_string(y + 12) +
+                     "] /A << /S /URI /URI (https://example.org/entry-" + std::to_string(i) + ") >> >>");
+  }
+  const fs::path file = scratch_ / "links.pdf";
+  KaxOpenWritePdf(file, bodies);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationController* annotations = view->GetAnnotationController();
+  // Every item of page 1 made, `count` of them.
+  const auto complete = [annotations](int count) {
+    return QTest::qWaitFor(
+        [&] { return !annotations->HasPendingItems(1) && annotations->GetItems().size() == count; }, 30000);
+  };
+  ASSERT_TRUE(complete(kLinks));
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+  const auto before = Items();
+  ASSERT_EQ(before.size(), size_t(kLinks));
+  // The items once link kGone is deleted: those after it one place earlier.
+  std::map<int, std::pair<int, QRectF>> without;
+  for (const auto& [index, entry] : before)
+    if (index != kGone) without[index < kGone ? index : index - 1] = entry;
+
+  AnnotationViewItem* link = Item(kGone);
+  ASSERT_NE(link, nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(link));
+  ASSERT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{link});
+  QTest::keyClick(Viewport(), Qt::Key_Delete);
+  EXPECT_EQ(Stack()->GetCount(), 1);
+  ASSERT_TRUE(complete(kLinks - 1));
+  EXPECT_EQ(Items(), without);
+  Act(12)->trigger();
+  ASSERT_TRUE(complete(kLinks));
+  EXPECT_EQ(Items(), before);
+  Act(13)->trigger();
+  ASSERT_TRUE(complete(kLinks - 1));
+  EXPECT_EQ(Items(), without);
+  Act(2)->trigger();
+  const std::string uris =
+      RunCommand("/usr/bin/python3 -c " +
+                 ShellQuote("import pikepdf,sys\n"
+                            "p=pikepdf.open(sys.argv[1])\n"
+                            "for a in p.pages[0].Annots: print(str(a.A.URI).split('-')[1])\n") +
+                 " " + ShellQuote(file));
+  std::string expected;
+  for (int i = 0; i < kLinks; ++i)
+    if (i != kGone) expected += std::to_string(i) + "\n";
+  EXPECT_EQ(uris, expected);
+
+  // Two selected links near the page's top, in view, one of the first thousand and one after
+  // them, are selected again after their page's items are made anew.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(960)));
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(Item(1150)));
+  ASSERT_EQ(annotations->GetSelection().size(), 2);
+  annotations->ReloadPage(1);
+  ASSERT_TRUE(complete(kLinks - 1));
+  EXPECT_EQ(Items(), without);
+  const QVector<AnnotationViewItem*> selected = annotations->GetSelection();
+  ASSERT_EQ(selected.size(), 2);
+  EXPECT_EQ(selected[0], Item(960));
+  EXPECT_EQ(selected[1], Item(1150));
+  for (AnnotationViewItem* item : selected) EXPECT_TRUE(item->IsInEditState());
+}
+
 }  // namespace Velmora::Kax::Testing::annotationediting_test

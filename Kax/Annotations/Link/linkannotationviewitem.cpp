@@ -47,10 +47,6 @@ LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocVie
   highlightMode_ = model_->GetHighlightMode();
   borderStyle_ = model_->GetBorderStyle();
   HidePopUpAndReplyEntries();
-  preview_ = new LinkAnnotationPrediction(model_, this);
-  preview_->SetBoundingRect(mapRectToItem(preview_, GetBorderRect()));
-  SetPrediction(preview_);
-  preview_->SetVisible(false);
   connect(model_, &Annotation::AnnotationColorChanged, this, &LinkAnnotationViewItem::SetColor);
   connect(model_, &LinkAnnotation::BorderStyleChanged, this, &LinkAnnotationViewItem::SetBorderStyle);
   connect(model_, &Annotation::AnnotationBorderDashPatternChanged, this,
@@ -58,6 +54,16 @@ LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocVie
   connect(model_, &Annotation::AnnotationBorderLineWidthChanged, this,
           &LinkAnnotationViewItem::SetBorderLineWidth);
   connect(model_, &LinkAnnotation::HighlightModeChanged, this, &LinkAnnotationViewItem::SetHighlightMode);
+}
+
+LinkAnnotationPrediction* LinkAnnotationViewItem::Preview() {
+  if (!preview_) {
+    preview_ = new LinkAnnotationPrediction(model_, this);
+    preview_->SetBoundingRect(mapRectToItem(preview_, GetBorderRect()));
+    SetPrediction(preview_);
+    preview_->SetVisible(false);
+  }
+  return preview_;
 }
 
 void LinkAnnotationViewItem::SetHighlightMode(LINK_HIGHLIGHT_MODE mode) { highlightMode_ = mode; }
@@ -215,7 +221,7 @@ void LinkAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 
 void LinkAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   if (!IsEditable() || !IsInEditState() || event->buttons() != Qt::LeftButton) return;
-  DragRectPredictionInPage(this, event, handleFlags_, preview_);
+  DragRectPredictionInPage(this, event, handleFlags_, Preview());
   event->accept();
 }
 
@@ -229,7 +235,7 @@ void LinkAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) 
   const qreal distance = QLineF(pressScenePosition_, event->scenePos()).length();
   if (IsEditable() && IsInEditState()) {
     if (distance > kLinkGestureDistance)
-      EmitRectPredictionGesture(this, preview_, handleFlags_,
+      EmitRectPredictionGesture(this, Preview(), handleFlags_,
                                 handleFlags_ ? model_->GetBoundingRect() : QRectF());
     AnnotationViewItem::mouseReleaseEvent(event);
     return;

@@ -44,6 +44,9 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
 
   // Not editable: follows the link. Editable: Clicked.
   void EmitClicked(QGraphicsSceneMouseEvent* event) override;
+  // The preview, made the first time a gesture or a caller needs it: a page may hold tens of
+  // thousands of links, few of which are ever dragged.
+  AnnotationViewPrediciton* GetPrediction() override { return Preview(); }
   // Runs the link's action, or goes to its Dest, through the view's executer.
   void Follow();
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -66,6 +69,7 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
  private:
+  LinkAnnotationPrediction* Preview();
   void PaintBorder(QPainter* painter) const;
   void PaintHighlight(QPainter* painter) const;
 
