@@ -78,6 +78,8 @@ QWidget* ProxyFormFieldItem::GetEditor() {
 }
 
 void ProxyFormFieldItem::HostEditor() {
+  // A field that may not be filled is never edited: its look is all it shows.
+  if (!IsFillable()) return;
   QWidget* editor = GetEditor();
   if (!editor || widget() == editor) return;
   // The proxy takes the widget's focus policy: a focused item must stay focusable. The editor

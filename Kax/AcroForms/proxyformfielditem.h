@@ -114,7 +114,8 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   virtual void EditorDropped(QWidget* editor) { (void)editor; }
   // While true the editor stays though the focus left (an open drop-down list, say).
   virtual bool KeepsEditor() const { return false; }
-  // Hosts the editor, made first when there is none.
+  // Hosts the editor, made first when there is none; nothing for a field that may not be
+  // filled.
   void HostEditor();
   // Unhosts and destroys the editor; the next filling makes a new one from the model.
   void DropEditor();

@@ -349,7 +349,7 @@ TEST_F(FormFieldFillingItems, ReadOnlyAndRestrictedFieldsTakeNoInput) {
       QTest::keyClicks(Viewport(), "typed");
       QTest::keyClick(Viewport(), Qt::Key_V, Qt::ControlModifier);
       // Straight to the widget: it is read-only too.
-      QTest::keyClicks(Text(index)->widget(), "typed");
+      QTest::keyClicks(Text(index)->GetEditor(), "typed");
       Leave();
       EXPECT_EQ(Text(index)->GetText(), text);
     }

@@ -69,6 +69,26 @@ inline int ViewKitMaxDifference(const QImage& a, const QImage& b) {
   return most;
 }
 
+// The largest difference of one channel between `shown` and the pixels `field` paints fully
+// (every pixel of an image without alpha): where a see-through field lets the page show, the
+// page is not the field's to match. 256 when the sizes differ.
+inline int ViewKitMaxDifferenceWherePainted(const QImage& shown, const QImage& field) {
+  if (shown.size() != field.size() || shown.isNull()) return 256;
+  const QImage p = shown.convertToFormat(QImage::Format_ARGB32);
+  const QImage q = field.convertToFormat(QImage::Format_ARGB32);
+  int most = 0;
+  for (int y = 0; y < p.height(); ++y) {
+    const auto* r = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+    const auto* s = reinterpret_cast<const QRgb*>(q.constScanLine(y));
+    for (int x = 0; x < p.width(); ++x) {
+      if (qAlpha(s[x]) != 255) continue;
+      most = std::max({most, std::abs(qRed(r[x]) - qRed(s[x])), std::abs(qGreen(r[x]) - qGreen(s[x])),
+                       std::abs(qBlue(r[x]) - qBlue(s[x]))});
+    }
+  }
+  return most;
+}
+
 // The peak signal-to-noise ratio in decibels; 0 when the sizes differ, 1e9 for equal images.
 inline double ViewKitPsnr(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.isNull()) return 0;
