@@ -28,6 +28,35 @@ double AcroFormClampUnit(double value) { return std::clamp(value, 0.0, 1.0); }
 
 bool AcroFormAlwaysText(int) { return true; }
 
+// The field drawn over white (`onWhite`) and over black (`onBlack`) as one picture that keeps
+// what the field leaves uncovered see-through: where both agree the field painted the pixel
+// itself; where they differ, by how much says how much of the page shows. A field that covers
+// every pixel keeps the picture over white as it is.
+QImage AcroFormSeeThrough(const QImage& onWhite, const QImage& onBlack) {
+  const int width = onWhite.width(), height = onWhite.height();
+  bool opaque = true;
+  for (int y = 0; opaque && y < height; ++y) {
+    const uchar* w = onWhite.constScanLine(y);
+    const uchar* b = onBlack.constScanLine(y);
+    opaque = std::equal(w, w + width * 3, b);
+  }
+  if (opaque) return onWhite;
+  QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < height; ++y) {
+    const uchar* w = onWhite.constScanLine(y);
+    const uchar* b = onBlack.constScanLine(y);
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < width; ++x, w += 3, b += 3) {
+      // Over black the pixel is the field's colour times its coverage: premultiplied already.
+      int alpha = 0;
+      for (int c = 0; c < 3; ++c) alpha = std::max(alpha, 255 - (int(w[c]) - int(b[c])));
+      alpha = std::clamp(alpha, 0, 255);
+      line[x] = qRgba(std::min<int>(b[0], alpha), std::min<int>(b[1], alpha), std::min<int>(b[2], alpha), alpha);
+    }
+  }
+  return out;
+}
+
 // Whether a default appearance (DA) applies to the field: its own, an ancestor's or the form's.
 // Many makers write none for radio buttons and check boxes; such a field draws in black at the
 // automatic size, which is what its model then reads.
@@ -233,13 +262,21 @@ void AcroFormField::RenderStates(double zoom, double scaleX, double scaleY, QVec
   for (qsizetype i = 0; i < count; ++i) {
     QImage& image = (*images)[i];
     if (image.isNull()) continue;
+    // Drawn twice, over white and over black, so that the page shows where the field paints
+    // nothing: a field draws no fill its appearance does not ask for.
+    QImage onBlack(image.size(), QImage::Format_RGB888);
+    onBlack.fill(Qt::black);
     image.fill(Qt::white);
-    Mosk::DAL::Rendering::PixArray pixels(image.bits(), image.width(), image.height(),
-                                          Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
-                                          -static_cast<std::int32_t>(image.bytesPerLine()));
-    Mosk::DAL::Rendering::RenderOptions options;
-    options.DrawText = withText(int(i));
-    field_->Render(std::int32_t(onlyState >= 0 ? onlyState : i), pixels, 0, x2 - x1, 0, y2 - y1, 0, options);
+    for (QImage* target : {&image, &onBlack}) {
+      Mosk::DAL::Rendering::PixArray pixels(target->bits(), target->width(), target->height(),
+                                            Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                            -static_cast<std::int32_t>(target->bytesPerLine()));
+      Mosk::DAL::Rendering::RenderOptions options;
+      options.DrawText = withText(int(i));
+      options.PaintBackground = false;
+      field_->Render(std::int32_t(onlyState >= 0 ? onlyState : i), pixels, 0, x2 - x1, 0, y2 - y1, 0, options);
+    }
+    image = AcroFormSeeThrough(image, onBlack);
   }
 }
 

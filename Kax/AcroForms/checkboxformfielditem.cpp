@@ -13,19 +13,33 @@ namespace Velmora::Kax {
 
 CheckBoxFormFieldItem::CheckBoxFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
                                              std::shared_ptr<CheckBoxAcroForm> checkBox, QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, checkBox, parent),
-      widget_(new CheckBoxFormFieldWidget),
-      checkBox_(std::move(checkBox)) {
-  setWidget(widget_);
+    : ProxyFormFieldItem(controler, background, checkBox, parent), checkBox_(std::move(checkBox)) {
   name_ = checkBox_->GetName();
 }
 
+QWidget* CheckBoxFormFieldItem::MakeEditor() {
+  widget_ = new CheckBoxFormFieldWidget;
+  connect(widget_, &ToggleFormFieldWidget::EmitStateChanged, this, &CheckBoxFormFieldItem::EmitStateChanged);
+  return widget_;
+}
+
+void CheckBoxFormFieldItem::EditorDropped(QWidget* editor) {
+  if (editor == widget_) widget_ = nullptr;
+}
+
+CheckBoxFormFieldWidget* CheckBoxFormFieldItem::GetWidget() {
+  GetEditor();
+  return widget_;
+}
+
 void CheckBoxFormFieldItem::SetWidget(QWidget* widget) {
-  if (auto* toggle = qobject_cast<CheckBoxFormFieldWidget*>(widget)) {
+  auto* toggle = qobject_cast<CheckBoxFormFieldWidget*>(widget);
+  ProxyFormFieldItem::SetWidget(widget);
+  if (toggle) {
     widget_ = toggle;
-    connect(toggle, &ToggleFormFieldWidget::EmitStateChanged, this, &CheckBoxFormFieldItem::EmitStateChanged);
+    connect(toggle, &ToggleFormFieldWidget::EmitStateChanged, this, &CheckBoxFormFieldItem::EmitStateChanged,
+            Qt::UniqueConnection);
   }
-  setWidget(widget);
 }
 
 void CheckBoxFormFieldItem::EmitStateChanged() {

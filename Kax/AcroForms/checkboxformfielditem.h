@@ -19,13 +19,14 @@ class CheckBoxFormFieldItem : public ProxyFormFieldItem {
   CheckBoxFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
                         std::shared_ptr<CheckBoxAcroForm> checkBox, QGraphicsItem* parent);
 
-  // Hosts the widget and relays its state changes.
-  void SetWidget(QWidget* widget);
+  // Takes the widget as the live editor and relays its state changes.
+  void SetWidget(QWidget* widget) override;
   // Renders the three appearance images; shows them too (the overload without argument).
   void UpdateAppearance(bool show);
   void UpdateAppearance() { UpdateAppearance(true); }
   std::shared_ptr<CheckBoxAcroForm> GetCheckBox() const { return checkBox_; }
-  CheckBoxFormFieldWidget* GetWidget() const { return widget_; }
+  // The widget, made when there is none.
+  CheckBoxFormFieldWidget* GetWidget();
 
   void GetProperties(QMap<QString, QVariant>& properties) override;
   void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
@@ -36,10 +37,12 @@ class CheckBoxFormFieldItem : public ProxyFormFieldItem {
  protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  QWidget* MakeEditor() override;
+  void EditorDropped(QWidget* editor) override;
 
  private:
   QString name_;
-  CheckBoxFormFieldWidget* widget_;
+  CheckBoxFormFieldWidget* widget_ = nullptr;
   QVector<QImage> images_;
   std::shared_ptr<CheckBoxAcroForm> checkBox_;
 };

@@ -2,7 +2,9 @@
 // The scene item of a drop-down field: a transparent combo box over the field's appearance.
 // While its list is open or it has the focus its text shows and it rises above every other
 // item. Outside the editing sub-mode a pick, or a text typed into an editable drop-down once it
-// loses the focus, is one undoable command of the view's form controller.
+// loses the focus, is one undoable command of the view's form controller. The combo box is made
+// when the field is being filled (or asked for); at rest the item draws the drop-down arrow over
+// the field's appearance itself.
 #include <QStringList>
 #include <memory>
 
@@ -32,7 +34,10 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
   // The first entry whose text is `text` becomes current; nothing when there is none.
   void SelectText(const QString& text);
   void SetItems(const QStringList& items);
-  ComboBoxFormFieldWidget* GetWidget() const { return widget_; }
+  // The combo box, made when there is none.
+  ComboBoxFormFieldWidget* GetWidget();
+  // The drop-down arrow while no combo box is hosted.
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
   // The text typed over the list, or the entry current in it, as a fill.
   void CommitEdit() override;
@@ -49,8 +54,13 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+  QWidget* MakeEditor() override;
+  void EditorDropped(QWidget* editor) override;
+  bool KeepsEditor() const override;
 
  private:
+  // The combo box shows the field's value (no fill).
+  void SelectModelValue();
   // The value the widget holds: the current entry's export value, or text typed over it.
   QString WidgetValue() const;
   // A value other than the field's goes to the page controller as a fill (into the field
@@ -58,9 +68,11 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
   void Fill(const QString& value);
   void ReadOptions();
 
-  ComboBoxFormFieldWidget* widget_;
+  ComboBoxFormFieldWidget* widget_ = nullptr;
   std::shared_ptr<ComboBoxAcroForm> comboBox_;
   QStringList exportValues_;
+  bool skipContent_ = false;
+  int subMode_ = 0;
 };
 
 }  // namespace Velmora::Kax

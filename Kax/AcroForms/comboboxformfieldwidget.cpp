@@ -12,17 +12,22 @@ QString ComboArrow() { return GetResDirPath(false) + "/Images/FormFieldComboBox/
 
 }  // namespace
 
+QString ComboBoxFormFieldWidget::BackgroundImagePath() { return ComboBackground(); }
+
+QString ComboBoxFormFieldWidget::ArrowImagePath() { return ComboArrow(); }
+
 ComboBoxFormFieldWidget::ComboBoxFormFieldWidget(QWidget* parent) : QComboBox(parent) {
   setMinimumWidth(1);
   setMinimumHeight(1);
   setEditable(true);
   lineEdit_ = new LineEditComboBox;
   setLineEdit(lineEdit_);
-  setStyleSheet(QString("QComboBox::drop-down { border-image: url(%1);}QComboBox::down-arrow { border-image: url(%2); "
+  setStyleSheet(QString("QComboBox::drop-down { border-image: url(%1); width: %3px}QComboBox::down-arrow { border-image: url(%2); "
                         "height: 10px; width: 10px}QComboBox{ background: transparent}QComboBox{color: "
                         "transparent}QComboBox{ border: 0px solid transparent}QComboBox QAbstractItemView {border: 0px "
                         "dotted darkgray; selection-background-color: lightgray;}")
-                    .arg(ComboBackground(), ComboArrow()));
+                    .arg(ComboBackground(), ComboArrow())
+                    .arg(kDropDownWidth));
   setFocusPolicy(Qt::StrongFocus);
   setFrame(false);
   setInsertPolicy(QComboBox::NoInsert);

@@ -12,7 +12,14 @@ class ComboBoxFormFieldWidget : public QComboBox {
   Q_OBJECT
 
  public:
+  // The width of the drop-down button at the right end, in pixels.
+  static constexpr int kDropDownWidth = 16;
+
   explicit ComboBoxFormFieldWidget(QWidget* parent = nullptr);
+
+  // The pictures of the drop-down button and its arrow.
+  static QString BackgroundImagePath();
+  static QString ArrowImagePath();
 
   void showPopup() override;
   void hidePopup() override;

@@ -1,5 +1,8 @@
 #include "Kax/AcroForms/listboxacroform.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
@@ -18,6 +21,11 @@ ListBoxAcroForm::ListBoxAcroForm(std::shared_ptr<Mosk::DAL::ListBox> field, PdfP
 
 void ListBoxAcroForm::Render(double zoom, double scaleX, double scaleY, QVector<QImage>* images) {
   RenderStates(zoom, scaleX, scaleY, images, TextUnlessDown);
+}
+
+int ListBoxAcroForm::GetTopIndex() {
+  LockableGuard guard(GetPage()->GetDocument());
+  return int(std::min<std::size_t>(listBox_->GetTopIndex(), std::size_t(std::numeric_limits<int>::max())));
 }
 
 void ListBoxAcroForm::GetOptions(QStringList& exportValues, QStringList& displayTexts) {

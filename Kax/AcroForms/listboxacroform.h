@@ -35,6 +35,8 @@ class ListBoxAcroForm : public AcroFormField {
   void SetOptions(const QStringList& exportValues, const QStringList& displayTexts);
   // The current selection (V, or the value set since the document was opened), export values.
   QStringList GetSelection();
+  // The entry shown on the first row (TI), 0 without one.
+  int GetTopIndex();
   // Export values; the library refuses values that are no option.
   void SetSelection(const QStringList& exportValues);
   // ListBoxFlag ids are translated to the library's; any other id is passed on.

@@ -26,12 +26,8 @@ namespace {
 constexpr int kExportRole = Qt::UserRole;
 // The text size of a list whose DA asks for an automatic size (0), as its saved look has it.
 constexpr float kAutoTextSize = 8.0f;
-
-// The list's text size in points, an automatic size resolved.
-float ListTextSize(ListBoxAcroForm& listBox) {
-  const float size = listBox.GetTextSize();
-  return size > 0 ? size : kAutoTextSize;
-}
+// The look's margin above the first row's text, in points.
+constexpr double kListTopMargin = 2.0;
 
 QStringList SortedCopy(QStringList values) {
   values.sort();
@@ -44,30 +40,57 @@ ListFormFieldItem::ListFormFieldItem(bool skipContent, FormFieldsControler* cont
                                      BackgroundWidgetItem* background,
                                      std::shared_ptr<ListBoxAcroForm> listBox, QGraphicsItem* parent)
     : ProxyFormFieldItem(controler, background, listBox, parent),
-      widget_(new ListFormFieldWidget),
-      listBox_(std::move(listBox)) {
+      listBox_(std::move(listBox)),
+      skipContent_(skipContent) {}
+
+QWidget* ListFormFieldItem::MakeEditor() {
+  widget_ = new ListFormFieldWidget;
+  // The rows are laid out for the field's size.
+  widget_->resize(GetGeometry().size().toSize());
   connect(widget_, &QListWidget::itemSelectionChanged, this, &ListFormFieldItem::SelectionChanged);
-  SetWidget(widget_);
-  if (!skipContent) {
-    RunReporting("Velmora::Kax::ListFormFieldItem::ListFormFieldItem", [this] {
+  if (!skipContent_) {
+    RunReporting("Velmora::Kax::ListFormFieldItem::MakeEditor", [this] {
       ReadOptions();
-      widget_->SetFontPointSize(ListTextSize(*listBox_));
       widget_->SetTextColor(listBox_->GetTextColor());
-      widget_->SetItemHeight(ScaledTextHeight());
+      LayOutRows(listBox_->GetTextSize());
       SelectModelSelection();
     });
   }
-  if (!IsFillable()) widget_->setSelectionMode(QAbstractItemView::NoSelection);
+  if (!IsFillable()) {
+    widget_->setSelectionMode(QAbstractItemView::NoSelection);
+  } else {
+    bool multiple = false;
+    RunReporting("Velmora::Kax::ListFormFieldItem::MakeEditor",
+                 [&] { multiple = listBox_->GetFlag(ListBoxAcroForm::MultiSelection); });
+    if (multiple) widget_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  return widget_;
 }
 
-int ListFormFieldItem::ScaledTextHeight() const {
+void ListFormFieldItem::EditorDropped(QWidget* editor) {
+  if (editor == widget_) widget_ = nullptr;
+}
+
+ListFormFieldWidget* ListFormFieldItem::GetWidget() {
+  GetEditor();
+  return widget_;
+}
+
+void ListFormFieldItem::LayOutRows(float points) {
+  if (!widget_) return;
   const MainDocViewPageItem* page = GetControler() ? GetControler()->GetPageItem() : nullptr;
   const double scale = page ? page->GetScaleY() : 1.0;
-  // Rows of no height could not be picked: an automatic size counts as the size it draws with.
-  return int(std::ceil(scale * ListTextSize(*listBox_)));
+  // As the look lays them out: the size (an automatic one as drawn), rows 1.2 sizes apart, the
+  // first line's text 2 points below the top edge, each row centred on its line's text.
+  const double size = points > 0 ? points : kAutoTextSize;
+  const double pitch = 1.2 * size;
+  const double top = kListTopMargin - (pitch - size) / 2;
+  widget_->SetFontPixelSize(size * scale);
+  widget_->SetRowLayout(pitch * scale, top * scale, listBox_->GetTopIndex());
 }
 
 void ListFormFieldItem::ReadOptions() {
+  if (!widget_) return;
   QStringList exports, texts;
   listBox_->GetOptions(exports, texts);
   const QSignalBlocker quiet(widget_);
@@ -77,6 +100,7 @@ void ListFormFieldItem::ReadOptions() {
 }
 
 void ListFormFieldItem::SelectModelSelection() {
+  if (!widget_) return;
   const QStringList selection = listBox_->GetSelection();
   const bool multiple = listBox_->GetFlag(ListBoxAcroForm::MultiSelection);
   const QSignalBlocker quiet(widget_);
@@ -100,6 +124,11 @@ void ListFormFieldItem::SelectModelSelection() {
 
 QStringList ListFormFieldItem::GetWidgetSelection() const {
   QStringList values;
+  if (!widget_) {
+    const_cast<ListFormFieldItem*>(this)->RunReporting("Velmora::Kax::ListFormFieldItem::GetWidgetSelection",
+                                                       [&] { values = listBox_->GetSelection(); });
+    return values;
+  }
   for (int row = 0; row < widget_->count(); ++row) {
     const QListWidgetItem* entry = widget_->item(row);
     if (entry->isSelected()) values.append(entry->data(kExportRole).toString());
@@ -108,27 +137,25 @@ QStringList ListFormFieldItem::GetWidgetSelection() const {
 }
 
 void ListFormFieldItem::SetMultiSelection(bool multiple) {
-  if (!IsFillable()) return;
+  if (!IsFillable() || !widget_) return;
   widget_->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
                                      : QAbstractItemView::SingleSelection);
 }
 
-void ListFormFieldItem::UpdateFont(qreal points) {
-  widget_->SetFontPointSize(points > 0 ? points : kAutoTextSize);
-  widget_->SetItemHeight(int(1.2 * ScaledTextHeight()));
-}
+void ListFormFieldItem::UpdateFont(qreal points) { LayOutRows(float(points)); }
 
-void ListFormFieldItem::SetItems(const QStringList& items) { widget_->SetItems(items); }
+void ListFormFieldItem::SetItems(const QStringList& items) {
+  if (widget_) widget_->SetItems(items);
+}
 
 void ListFormFieldItem::RenderAppearance() { SetBackgroundImages(RenderModel()); }
 
 void ListFormFieldItem::SetWidget(QWidget* widget) {
-  if (auto* list = qobject_cast<ListFormFieldWidget*>(widget)) {
-    widget_ = list;
-    if (listBox_ && IsFillable() && listBox_->GetFlag(ListBoxAcroForm::MultiSelection))
-      list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  }
+  auto* list = qobject_cast<ListFormFieldWidget*>(widget);
+  if (list && listBox_ && IsFillable() && listBox_->GetFlag(ListBoxAcroForm::MultiSelection))
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ProxyFormFieldItem::SetWidget(widget);
+  if (list) widget_ = list;
 }
 
 void ListFormFieldItem::ShowEditingLook() {
@@ -150,7 +177,7 @@ void ListFormFieldItem::ShowEditingLook() {
     SetBackgroundImages(images);
   });
   if (GetBackground()) GetBackground()->ShowState(2);
-  widget_->SetContentVisible(true);
+  if (widget_) widget_->SetContentVisible(true);
 }
 
 void ListFormFieldItem::focusInEvent(QFocusEvent* event) {
@@ -165,6 +192,8 @@ void ListFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 bool ListFormFieldItem::Fill() {
+  // Without a list widget nothing was chosen.
+  if (!widget_) return false;
   const QStringList selection = GetWidgetSelection();
   if (SortedCopy(selection) == SortedCopy(listBox_->GetSelection())) return false;
   FormFieldsControler* controler = GetControler();
@@ -200,7 +229,7 @@ void ListFormFieldItem::focusOutEvent(QFocusEvent* event) {
     CommitEdit();
   }
   if (GetBackground()) GetBackground()->ShowState(0);
-  widget_->SetContentVisible(false);
+  if (widget_) widget_->SetContentVisible(false);
   ProxyFormFieldItem::focusOutEvent(event);
 }
 
@@ -232,7 +261,7 @@ void ListFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString
         UpdateFont(listBox_->GetTextSize());
         repaint = true;
       } else if (key == "TextColor") {
-        widget_->SetTextColor(listBox_->GetTextColor());
+        if (widget_) widget_->SetTextColor(listBox_->GetTextColor());
         repaint = true;
       } else if (key == "ListBoxItems" || key == "ListBoxExportedValues") {
         // The rows carry the export values too: either key reads the pairs again.
@@ -243,7 +272,7 @@ void ListFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString
         SelectModelSelection();
         repaint = true;
       } else if (key == "SortListBox") {
-        widget_->sortItems(Qt::AscendingOrder);
+        if (widget_) widget_->SortEntries();
       } else if (key == "Multiselection") {
         SetMultiSelection(listBox_->GetFlag(ListBoxAcroForm::MultiSelection));
       } else {
@@ -257,7 +286,7 @@ void ListFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString
     if (IsFillable())
       RunReporting("Velmora::Kax::ListFormFieldItem::UpdateAfterPropertiesEditing",
                    [this] { SetMultiSelection(listBox_->GetFlag(ListBoxAcroForm::MultiSelection)); });
-    else
+    else if (widget_)
       widget_->setSelectionMode(QAbstractItemView::NoSelection);
   }
   if (repaint)

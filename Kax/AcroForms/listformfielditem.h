@@ -6,6 +6,11 @@
 // selection is the field's already). The editing look is drawn from an empty selection that is
 // never kept in the field. A read-only field, or one of a document that may not be filled, takes
 // no selection.
+//
+// The list widget is made when the field is being filled (or asked for). Its rows lie where the
+// field's look draws them: the text size of the DA at the page's scale, rows 1.2 times that size
+// apart from 2 points below the top edge, the top index's row first, so that the entry under the
+// pointer is the one a click picks. A click on no entry leaves the selection as it is.
 #include <QStringList>
 #include <memory>
 
@@ -25,16 +30,18 @@ class ListFormFieldItem : public ProxyFormFieldItem {
                     std::shared_ptr<ListBoxAcroForm> listBox, QGraphicsItem* parent);
 
   void SetMultiSelection(bool multiple);
-  // The font's point size (a size of 0 leaves it) and the item height for it.
+  // The rows laid out again for the text size `points` (0: the automatic size).
   void UpdateFont(qreal points);
   // Display texts; the rows carry no export values until the field's options are read again.
   void SetItems(const QStringList& items);
   // Renders the three images and shows them.
   void RenderAppearance();
   void SetWidget(QWidget* widget) override;
-  ListFormFieldWidget* GetWidget() const { return widget_; }
+  // The list widget, made when there is none.
+  ListFormFieldWidget* GetWidget();
   std::shared_ptr<ListBoxAcroForm> GetListBox() const { return listBox_; }
-  // The export values of the selected rows, in row order.
+  // The export values of the selected rows, in row order; the field's selection while the list
+  // widget is not made.
   QStringList GetWidgetSelection() const;
 
   // The selected rows, when they differ from the field's, as a fill.
@@ -50,6 +57,8 @@ class ListFormFieldItem : public ProxyFormFieldItem {
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+  QWidget* MakeEditor() override;
+  void EditorDropped(QWidget* editor) override;
 
  private:
   // Hands a changed selection on; true when a command now answers for showing it.
@@ -62,10 +71,13 @@ class ListFormFieldItem : public ProxyFormFieldItem {
   // Image 2 drawn from an empty selection, the field's own selection put back at once; the
   // content shown over it.
   void ShowEditingLook();
-  int ScaledTextHeight() const;
+  // The widget's font and rows for a text size of `points` (0: automatic) at the page's scale,
+  // the field's top index shown first.
+  void LayOutRows(float points);
 
-  ListFormFieldWidget* widget_;
+  ListFormFieldWidget* widget_ = nullptr;
   std::shared_ptr<ListBoxAcroForm> listBox_;
+  bool skipContent_ = false;
 };
 
 }  // namespace Velmora::Kax

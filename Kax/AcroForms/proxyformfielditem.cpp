@@ -4,6 +4,9 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QTextDocument>
+#include <QTimer>
+#include <QFocusEvent>
+#include <utility>
 
 #include "Kax/AcroForms/acroformfield.h"
 #include "Kax/AcroForms/backgroundwidgetitem.h"
@@ -45,7 +48,10 @@ ProxyFormFieldItem::ProxyFormFieldItem(FormFieldsControler* controler, Backgroun
   SetToolTip(model_->GetToolTip());
 }
 
-ProxyFormFieldItem::~ProxyFormFieldItem() = default;
+ProxyFormFieldItem::~ProxyFormFieldItem() {
+  // A hosted editor goes with the proxy; one that is not is the item's to delete.
+  if (editor_ && widget() != editor_) delete editor_;
+}
 
 void ProxyFormFieldItem::SetInteractionSubMode(int subMode) {
   subMode_ = subMode;
@@ -55,7 +61,53 @@ void ProxyFormFieldItem::SetInteractionSubMode(int subMode) {
   if (hover_) hover_->SetSubMode(subMode);
 }
 
-void ProxyFormFieldItem::SetWidget(QWidget* widget) { setWidget(widget); }
+void ProxyFormFieldItem::SetWidget(QWidget* widget) {
+  if (widget == editor_) return;
+  const bool live = IsEditorHosted();
+  DropEditor();
+  editor_ = widget;
+  if (live) HostEditor();
+}
+
+QWidget* ProxyFormFieldItem::GetEditor() {
+  if (editor_) return editor_;
+  editor_ = MakeEditor();
+  // At the field's size from the start, as it will be hosted.
+  if (editor_ && !geometry_.isEmpty()) editor_->resize(geometry_.size().toSize());
+  return editor_;
+}
+
+void ProxyFormFieldItem::HostEditor() {
+  // A field that may not be filled is never edited: its look is all it shows.
+  if (!IsFillable()) return;
+  QWidget* editor = GetEditor();
+  if (!editor || widget() == editor) return;
+  // The proxy takes the widget's focus policy: a focused item must stay focusable. The editor
+  // paints no window background: what shows under its content is the field's look.
+  editor->setAttribute(Qt::WA_NoSystemBackground);
+  editor->setFocusPolicy(Qt::StrongFocus);
+  setWidget(editor);
+  // The proxy took the widget's size: the field keeps its own.
+  SetGeometry(geometry_);
+}
+
+void ProxyFormFieldItem::DropEditor() {
+  QWidget* old = std::exchange(editor_, nullptr);
+  if (!old) return;
+  EditorDropped(old);
+  QObject::disconnect(old, nullptr, this, nullptr);
+  if (widget() == old) {
+    // Hidden first, so that it never shows as a window of its own; the proxy, which follows the
+    // widget's visibility, keeps its own.
+    const bool shown = isVisible();
+    old->hide();
+    setWidget(nullptr);
+    setVisible(shown);
+    SetGeometry(geometry_);
+  }
+  // Later: the editor may be inside one of its own event handlers now.
+  old->deleteLater();
+}
 
 void ProxyFormFieldItem::DrawBorderRect() { borderRect_->SetBorderRect(rect()); }
 
@@ -192,6 +244,24 @@ QVector<QImage> ProxyFormFieldItem::RenderModel() {
 
 bool ProxyFormFieldItem::event(QEvent* event) {
   switch (event->type()) {
+    case QEvent::FocusIn:
+      HostEditor();
+      break;
+    case QEvent::FocusOut: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      const bool handled = QGraphicsProxyWidget::event(event);
+      // A popup of the editor or another window taking the focus for a while keeps the editor;
+      // otherwise it goes once the focus has stayed away (a click may hand it back at once),
+      // what it holds handed over first.
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        QTimer::singleShot(0, this, [this] {
+          if (hasFocus() || KeepsEditor() || !editor_) return;
+          CommitEdit();
+          DropEditor();
+        });
+      }
+      return handled;
+    }
     case QEvent::KeyPress:
       // With or without modifiers; Shift+Tab arrives as Backtab and takes the usual way.
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
@@ -210,6 +280,8 @@ bool ProxyFormFieldItem::event(QEvent* event) {
         event->accept();
         return true;
       }
+      if (event->type() == QEvent::GraphicsSceneMousePress || event->type() == QEvent::GraphicsSceneMouseDoubleClick)
+        HostEditor();
       break;
     default:
       break;

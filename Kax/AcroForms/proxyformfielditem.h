@@ -6,6 +6,11 @@
 // the page's next field; a read-only field, and every field of a document that may not be
 // filled, swallows the events that would edit it. Widgets of the field kinds come on top of
 // this item.
+//
+// The live editor (the kind's widget) is made only when it is asked for, and hosted only while
+// the field is being filled: from the moment the item takes the focus or a press until the focus
+// leaves it for good, when the editor is let go. At rest the field shows its appearance images
+// alone, so that a form of thousands of fields holds no window of its own for each of them.
 #include <QGraphicsProxyWidget>
 #include <QMap>
 #include <QVariant>
@@ -42,8 +47,14 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   void SetHoverIndicator(EditHoverIndicatorBorder* hover) { hover_ = hover; }
 
   virtual void SetInteractionSubMode(int subMode);
-  // Hosts the widget (the proxy's setWidget).
+  // Takes `widget` as the live editor in place of the one held (which goes); it is hosted at
+  // once when the field is being filled, else when it next is.
   virtual void SetWidget(QWidget* widget);
+  // The live editor, made now when there is none (not hosted by that); null for a kind without
+  // one.
+  QWidget* GetEditor();
+  // Whether the editor is hosted, that is the field is being filled.
+  bool IsEditorHosted() const { return editor_ && widget() == editor_; }
   // Renders the appearance images anew from the model and shows them.
   virtual void UpdateAppearance();
   virtual QString GetName() const { return name_; }
@@ -97,6 +108,17 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   // Takes the focus, then handles the click as one more press.
   void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
   FormFieldsControler* GetControler() const { return controler_; }
+  // A new live editor filled from the model, or null; the item owns it.
+  virtual QWidget* MakeEditor() { return nullptr; }
+  // `editor` is going: the kind forgets every pointer into it.
+  virtual void EditorDropped(QWidget* editor) { (void)editor; }
+  // While true the editor stays though the focus left (an open drop-down list, say).
+  virtual bool KeepsEditor() const { return false; }
+  // Hosts the editor, made first when there is none; nothing for a field that may not be
+  // filled.
+  void HostEditor();
+  // Unhosts and destroys the editor; the next filling makes a new one from the model.
+  void DropEditor();
   // False when the document's permissions forbid filling its forms.
   bool MayFill() const;
   // False for a read-only field and for every field of a document that may not be filled.
@@ -121,6 +143,7 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   BorderRectangle* borderRect_;
   FormFieldsPrediction* frame_ = nullptr;
   EditHoverIndicatorBorder* hover_ = nullptr;
+  QWidget* editor_ = nullptr;
   std::shared_ptr<AcroFormField> model_;
   int type_ = 6;
   QString name_;

@@ -13,9 +13,20 @@ PushButtonFormFieldItem::PushButtonFormFieldItem(bool, FormFieldsControler* cont
                                                  std::shared_ptr<PushButtonAcroForm> pushButton,
                                                  QGraphicsItem* parent)
     : ProxyFormFieldItem(controler, background, pushButton, parent),
-      pushButton_(std::move(pushButton)),
-      widget_(new PushButtonFormFieldWidget) {
-  SetWidget(widget_);
+      pushButton_(std::move(pushButton)) {}
+
+QWidget* PushButtonFormFieldItem::MakeEditor() {
+  widget_ = new PushButtonFormFieldWidget;
+  return widget_;
+}
+
+void PushButtonFormFieldItem::EditorDropped(QWidget* editor) {
+  if (editor == widget_) widget_ = nullptr;
+}
+
+PushButtonFormFieldWidget* PushButtonFormFieldItem::GetWidget() {
+  GetEditor();
+  return widget_;
 }
 
 void PushButtonFormFieldItem::RenderAppearance() { SetBackgroundImages(RenderModel()); }

@@ -21,7 +21,8 @@ class PushButtonFormFieldItem : public ProxyFormFieldItem {
 
   // Renders the three images and shows them.
   void RenderAppearance();
-  PushButtonFormFieldWidget* GetWidget() const { return widget_; }
+  // The button, made when there is none.
+  PushButtonFormFieldWidget* GetWidget();
 
   void GetProperties(QMap<QString, QVariant>& properties) override;
   // A new name relabels the item; captions, text size and colour render it again.
@@ -31,12 +32,14 @@ class PushButtonFormFieldItem : public ProxyFormFieldItem {
   // Both reach the hosted button as a mouse move only.
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  QWidget* MakeEditor() override;
+  void EditorDropped(QWidget* editor) override;
 
  private:
   void PassAsMove(QGraphicsSceneMouseEvent* event);
 
   std::shared_ptr<PushButtonAcroForm> pushButton_;
-  PushButtonFormFieldWidget* widget_;
+  PushButtonFormFieldWidget* widget_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

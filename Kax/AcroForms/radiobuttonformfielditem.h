@@ -26,9 +26,10 @@ class RadioButtonFormFieldItem : public ProxyFormFieldItem {
   QString GetGroupName() const { return groupName_; }
   void SetGroupName(const QString& name) { groupName_ = name; }
   std::shared_ptr<RadioButtonAcroForm> GetModel() const { return radioButton_; }
-  RadioButtonFormFieldWidget* GetWidget() const { return widget_; }
+  // The widget, made when there is none.
+  RadioButtonFormFieldWidget* GetWidget();
 
-  // Hosts the widget and relays its state changes.
+  // Takes the widget as the live editor and relays its state changes.
   void SetWidget(QWidget* widget) override;
   // Renders the three appearance images and shows them.
   void UpdateAppearance() override;
@@ -47,6 +48,8 @@ class RadioButtonFormFieldItem : public ProxyFormFieldItem {
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  QWidget* MakeEditor() override;
+  void EditorDropped(QWidget* editor) override;
 
  private:
   // On when off; off when on and a click may turn it off; then the group is drawn again.

@@ -17,11 +17,29 @@ namespace Velmora::Kax {
 TextEditFormFieldItem::TextEditFormFieldItem(bool skipContent, FormFieldsControler* controler,
                                              BackgroundWidgetItem* background,
                                              std::shared_ptr<TextAcroForm> text, QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, text, parent), text_(std::move(text)) {
+    : ProxyFormFieldItem(controler, background, text, parent), text_(std::move(text)), skipContent_(skipContent) {}
+
+QWidget* TextEditFormFieldItem::MakeEditor() {
   bool multiLine = false;
-  RunReporting("Velmora::Kax::TextEditFormFieldItem::TextEditFormFieldItem",
-               [&] { multiLine = WantsTextEdit(); });
-  CreateWidget(multiLine, skipContent);
+  RunReporting("Velmora::Kax::TextEditFormFieldItem::MakeEditor", [&] { multiLine = WantsTextEdit(); });
+  QWidget* widget = CreateWidget(multiLine, skipContent_);
+  if (editing_) SetContentVisible(true);
+  return widget;
+}
+
+void TextEditFormFieldItem::EditorDropped(QWidget* editor) {
+  if (editor == textEdit_) textEdit_ = nullptr;
+  if (editor == lineEdit_) lineEdit_ = nullptr;
+}
+
+TextEditFormFieldWidget* TextEditFormFieldItem::GetTextEdit() {
+  GetEditor();
+  return textEdit_;
+}
+
+LineEditFormFieldWidget* TextEditFormFieldItem::GetLineEdit() {
+  GetEditor();
+  return lineEdit_;
 }
 
 bool TextEditFormFieldItem::WantsTextEdit() {
@@ -29,7 +47,7 @@ bool TextEditFormFieldItem::WantsTextEdit() {
   return text_->GetFlag(TextAcroForm::Multiline) && !text_->GetFlag(TextAcroForm::Password);
 }
 
-void TextEditFormFieldItem::CreateWidget(bool multiLine, bool skipContent) {
+QWidget* TextEditFormFieldItem::CreateWidget(bool multiLine, bool skipContent) {
   multiLine_ = multiLine;
   textEdit_ = nullptr;
   lineEdit_ = nullptr;
@@ -43,7 +61,7 @@ void TextEditFormFieldItem::CreateWidget(bool multiLine, bool skipContent) {
   const bool readOnly = !IsFillable();
   if (textEdit_) textEdit_->setReadOnly(readOnly);
   if (lineEdit_) lineEdit_->setReadOnly(readOnly);
-  SetWidget(widget);
+  return widget;
 }
 
 void TextEditFormFieldItem::FillWidget() {
@@ -62,7 +80,12 @@ void TextEditFormFieldItem::SetText(const QString& text) {
 
 QString TextEditFormFieldItem::GetText() const {
   if (textEdit_) return textEdit_->toPlainText();
-  return lineEdit_ ? lineEdit_->text() : QString();
+  if (lineEdit_) return lineEdit_->text();
+  // No widget: nothing was typed, the field's own text stands.
+  QString value;
+  const_cast<TextEditFormFieldItem*>(this)->RunReporting("Velmora::Kax::TextEditFormFieldItem::GetText",
+                                                         [&] { value = text_->GetValue(); });
+  return value;
 }
 
 void TextEditFormFieldItem::SetPointSize(qreal points) {
@@ -82,15 +105,9 @@ void TextEditFormFieldItem::SetContentVisible(bool visible) {
 }
 
 void TextEditFormFieldItem::RebuildWidget(bool multiLine) {
-  QWidget* old = widget();
   if (multiLine && text_->GetFlag(TextAcroForm::Password)) multiLine = false;
-  CreateWidget(multiLine, false);
-  SetGeometry(GetGeometry());
-  // The proxy no longer holds it: hidden first, so that it never shows as a window of its own.
-  if (old && old != widget()) {
-    old->hide();
-    delete old;
-  }
+  // The old widget goes (hidden first, never showing as a window of its own).
+  SetWidget(CreateWidget(multiLine, false));
 }
 
 void TextEditFormFieldItem::UpdateAppearance() { SetBackgroundImages(RenderModel()); }
@@ -184,7 +201,7 @@ void TextEditFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QSt
       rest.remove(key);
     }
     // A change of the multi-line or password flag may ask for the other kind of widget.
-    if ((properties.contains("MultilineText") || properties.contains("Password")) &&
+    if ((properties.contains("MultilineText") || properties.contains("Password")) && (textEdit_ || lineEdit_) &&
         WantsTextEdit() != multiLine_)
       RebuildWidget(!multiLine_);
   });

@@ -6,7 +6,8 @@
 // A password field is masked from the start. A read-only field, or one of a document that may
 // not be filled, keeps its widget read-only and writes nothing. No length limit is applied here:
 // the field's maximum length is the library's to keep. A text size of 0 gives an 11-point widget
-// when it is built; a later change to 0 leaves the size.
+// when it is built; a later change to 0 leaves the size. The widget is made when the field is
+// being filled (or asked for), filled from the field then.
 #include <QString>
 #include <memory>
 
@@ -25,7 +26,7 @@ class TextEditFormFieldItem : public ProxyFormFieldItem {
   // The widget's point size for a field of automatic text size.
   static constexpr qreal kDefaultPointSize = 11;
 
-  // Unless `skipContent`, the widget gets the field's text, size and colour.
+  // Unless `skipContent`, the widget, once made, gets the field's text, size and colour.
   TextEditFormFieldItem(bool skipContent, FormFieldsControler* controler, BackgroundWidgetItem* background,
                         std::shared_ptr<TextAcroForm> text, QGraphicsItem* parent);
 
@@ -37,8 +38,9 @@ class TextEditFormFieldItem : public ProxyFormFieldItem {
   void RebuildWidget(bool multiLine);
   void UpdateAppearance() override;
   bool IsEditing() const { return editing_; }
-  TextEditFormFieldWidget* GetTextEdit() const { return textEdit_; }
-  LineEditFormFieldWidget* GetLineEdit() const { return lineEdit_; }
+  // The widget of the kind the field has, made when there is none.
+  TextEditFormFieldWidget* GetTextEdit();
+  LineEditFormFieldWidget* GetLineEdit();
   std::shared_ptr<TextAcroForm> GetTextField() const { return text_; }
 
   // A typed text other than the field's, as a fill.
@@ -52,10 +54,12 @@ class TextEditFormFieldItem : public ProxyFormFieldItem {
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+  QWidget* MakeEditor() override;
+  void EditorDropped(QWidget* editor) override;
 
  private:
-  // Creates and hosts the widget of `multiLine`'s kind; the caller disposes of the old one.
-  void CreateWidget(bool multiLine, bool skipContent);
+  // A new widget of `multiLine`'s kind, filled unless `skipContent`; the item's pointers name it.
+  QWidget* CreateWidget(bool multiLine, bool skipContent);
   void FillWidget();
   void SetContentVisible(bool visible);
   void SetPointSize(qreal points);
@@ -65,6 +69,7 @@ class TextEditFormFieldItem : public ProxyFormFieldItem {
 
   bool multiLine_ = false;
   bool editing_ = false;
+  bool skipContent_ = false;
   TextEditFormFieldWidget* textEdit_ = nullptr;
   LineEditFormFieldWidget* lineEdit_ = nullptr;
   std::shared_ptr<TextAcroForm> text_;

@@ -242,6 +242,18 @@ void ListBox::SetDefaultSelection(const WStringList& values) {
   fieldDict_->DV_TextString = nullptr;
 }
 
+std::size_t ListBox::GetTopIndex() {
+  Validate();
+  const FieldPtr holder = FindInherited(fieldDict_, "Velmora::Mosk::DAL::ListBox::GetTopIndex",
+                                        [](const FieldDictionary& f) { return f.TI.IsNotNull(); });
+  if (holder.IsNull() || holder->TI->Value <= 0) return 0;
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  if (exportValues.empty()) return 0;
+  return static_cast<std::size_t>(std::min<std::int64_t>(holder->TI->Value, std::int64_t(exportValues.size()) - 1));
+}
+
 void ListBox::UpdateSelectedIndices() {
   WStringList selected;
   GetSelection(selected);
@@ -316,9 +328,10 @@ Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
   WStringList exportValues;
   WStringList displayTexts;
   GetOptions(exportValues, displayTexts);
-  // Each row shows its option's display text (the export value when it has none).
+  // Each row shows its option's display text (the export value when it has none), the top
+  // index's first.
   String rows;
-  for (std::size_t i = 0; i < exportValues.size(); ++i) {
+  for (std::size_t i = GetTopIndex(); i < exportValues.size(); ++i) {
     const WString& shown =
         i < displayTexts.size() && !displayTexts[i].empty() ? displayTexts[i] : exportValues[i];
     rows += Util::WStrToStr(std::u16string_view(shown.data(), shown.size()));
@@ -386,10 +399,12 @@ Mosk::String ListBox::SelectionHighlights(Helpers::TypeSetter& setter, double fo
   const std::unordered_set<WString, ListWStringHash> wanted(selected.begin(), selected.end());
   const Helpers::TypeSetter::BoxList lines = setter.GetLineBoxes();
   const double e = fontSize * kDescender;
+  // Line 0 shows the top index's option.
+  const std::size_t top = GetTopIndex();
   String out;
-  for (std::size_t i = 0; i < exportValues.size() && i < lines.size(); ++i) {
+  for (std::size_t i = top; i < exportValues.size() && i - top < lines.size(); ++i) {
     if (wanted.count(exportValues[i]) == 0) continue;
-    const Helpers::TypeSetter::Box& line = lines[i];
+    const Helpers::TypeSetter::Box& line = lines[i - top];
     out += kHighlightColor;
     out += number(line.x1) + " " + number(line.y1 - e) + " " + number(line.x2 - line.x1) + " " +
            number(line.y2 + e - line.y1) + " re \nf \n";

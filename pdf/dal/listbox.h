@@ -11,7 +11,8 @@
 // records live outside the undo steps: undoing a fill is the caller's, by setting the old
 // selection again.
 //
-// The stored appearance shows every option's export value on a row of its own from the top,
+// The stored appearance shows every option's export value on a row of its own, from the top
+// index's (TI) at the top,
 // with no selection: a background of the template's gray (white without a template) and a
 // black border. Render draws a library-made field from content generated on the spot with
 // the selected rows highlighted; a foreign field with MK from MK and the DA, also with the
@@ -51,6 +52,9 @@ class ListBox : public FormField {
   void GetDefaultSelection(WStringList& values);
   // As SetSelection, into DV, always checked against the options.
   void SetDefaultSelection(const WStringList& values);
+  // The option shown on the first row: the nearest TI up the Parent chain, kept within the
+  // options; 0 without one.
+  std::size_t GetTopIndex();
   // Rewrites I from the current selection: each index of an option whose export value is
   // selected, once, ascending; no selection removes I.
   void UpdateSelectedIndices();
@@ -72,8 +76,8 @@ class ListBox : public FormField {
   void AllocateAP() override;
   void RegenerateAP() override;
 
-  // The type setter's settings for a box of `width` x `height`: one row per option, margins
-  // 2, leading 1.2 x size, top left. `defaultFontName` stands in for a DA without one.
+  // The type setter's settings for a box of `width` x `height`: one row per option from the
+  // top index's, margins 2, leading 1.2 x size, top left. `defaultFontName` stands in for a DA without one.
   Helpers::TypeSetter::Settings LayoutSettings(float width, float height, const char* defaultFontName);
 
  protected:

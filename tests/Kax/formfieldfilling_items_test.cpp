@@ -349,7 +349,7 @@ TEST_F(FormFieldFillingItems, ReadOnlyAndRestrictedFieldsTakeNoInput) {
       QTest::keyClicks(Viewport(), "typed");
       QTest::keyClick(Viewport(), Qt::Key_V, Qt::ControlModifier);
       // Straight to the widget: it is read-only too.
-      QTest::keyClicks(Text(index)->widget(), "typed");
+      QTest::keyClicks(Text(index)->GetEditor(), "typed");
       Leave();
       EXPECT_EQ(Text(index)->GetText(), text);
     }
@@ -381,10 +381,9 @@ TEST_F(FormFieldFillingItems, ListSelectionIsWrittenAsExportValuesOnLeaving) {
   EXPECT_EQ(widget->item(0)->text(), "Red");
   EXPECT_EQ(widget->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(colours->GetWidgetSelection(), QStringList{"g"});
-  const auto height = [&](double size) {
-    return int(std::ceil(window_->View()->GetPageItem(1)->GetScaleY() * size));
-  };
-  EXPECT_EQ(widget->GetItemHeight(), height(12));
+  // Rows as the look draws them: 1.2 times the text size apart, at the page's scale.
+  const auto pitch = [&](double size) { return 1.2 * size * window_->View()->GetPageItem(1)->GetScaleY(); };
+  EXPECT_DOUBLE_EQ(widget->GetRowPitch(), pitch(12));
 
   // The editing look: image 2 from an empty selection, the field's own selection untouched.
   const std::size_t pending = PendingCount(Document());
@@ -423,10 +422,13 @@ TEST_F(FormFieldFillingItems, ListSelectionIsWrittenAsExportValuesOnLeaving) {
   EXPECT_EQ(SavedValue(saved, "colours", "/V"), "[r b]");
   EXPECT_EQ(SavedValue(saved, "colours", "/I"), "[0 2]");
 
-  // A size of 9: the item height grows by a fifth of the scaled size.
+  // Left, the list widget goes; asked for again, it is made from the field.
+  QCoreApplication::processEvents();
+  widget = colours->GetWidget();
+  // A size of 9: rows closer together.
   ASSERT_TRUE(
       Push(new ListBoxFormFieldPropertyEditingCommand(1, kColours, {{"TextSize", "9"}}, Document(), main_)));
-  EXPECT_EQ(widget->GetItemHeight(), int(1.2 * height(9)));
+  EXPECT_DOUBLE_EQ(widget->GetRowPitch(), pitch(9));
   // The sort flag sorts the live entries, either way.
   for (const bool sort : {true, false}) {
     ASSERT_TRUE(Push(

@@ -161,7 +161,8 @@ TEST_F(FormFieldFilling, CheckBoxClickFlipsTheFieldAndBothWidgetsShowIt) {
                                           own[0].width(), own[0].height())
                              .toImage()
                              .convertToFormat(QImage::Format_RGB888);
-    EXPECT_LE(ViewKitMaxDifference(shown, own[0]), 2);
+    // What the box leaves unpainted shows the page.
+    EXPECT_LE(ViewKitMaxDifferenceWherePainted(shown, own[0]), 2);
   }
   if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and python3";
   const fs::path saved = Save("agreed.pdf");

@@ -344,15 +344,16 @@ TEST_F(FormFieldItems, RenderThreadImagesMatchTheScreen) {
                              ->grabWindow(0, global.x(), global.y(), own[0].width(), own[0].height())
                              .toImage()
                              .convertToFormat(QImage::Format_RGB888);
+    // What the field leaves unpainted shows the page (its frames and marks).
     if (i != int(kCombo)) {
-      EXPECT_LE(ViewKitMaxDifference(shown, own[0]), 2);
+      EXPECT_LE(ViewKitMaxDifferenceWherePainted(shown, own[0]), 2);
       continue;
     }
     // The drop-down's button with its arrow covers the right end of its field; the rest shows
     // image 0, and the button is drawn.
     const int button = own[0].width() * 3 / 10;
     const QRect text(0, 0, own[0].width() - button, own[0].height());
-    EXPECT_LE(ViewKitMaxDifference(shown.copy(text), own[0].copy(text)), 2);
+    EXPECT_LE(ViewKitMaxDifferenceWherePainted(shown.copy(text), own[0].copy(text)), 2);
     const QRect arrow(own[0].width() - button, 0, button, own[0].height());
     EXPECT_GT(ViewKitMaxDifference(shown.copy(arrow), own[0].copy(arrow)), 64);
   }

@@ -26,6 +26,7 @@
 #include "pdf/dal/radiobutton.h"
 #include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
+#include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
@@ -320,8 +321,9 @@ TEST_F(FieldKinds, TextFlagsValuesAndTemplate) {
 namespace {
 
 // Peak signal-to-noise ratio of two RGB images of one size, capped at 99 dB.
+// An image with see-through pixels counts as drawn over the white page.
 double Psnr(const QImage& a, const QImage& b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+  const QImage x = ViewKitOnWhite(a), y = ViewKitOnWhite(b);
   if (x.size() != y.size() || x.isNull()) return 0;
   double sum = 0;
   for (int row = 0; row < x.height(); ++row) {

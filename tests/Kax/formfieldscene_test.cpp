@@ -46,14 +46,12 @@ namespace {
 // Counts by type the events a hosted widget (and the viewport of a scrolling one) gets.
 class RecordingEdit : public QObject {
  public:
-  explicit RecordingEdit(QWidget* widget) : widget_(widget) {
+  explicit RecordingEdit(QWidget* widget) {
     widget->installEventFilter(this);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
   }
   int Count(QEvent::Type type) const { return counts_.count(type) ? counts_.at(type) : 0; }
   int TabPresses() const { return tabs_; }
-  // Moves without a button reach only a widget that tracks the mouse.
-  bool TracksMoves() const { return widget_->hasMouseTracking(); }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -63,7 +61,6 @@ class RecordingEdit : public QObject {
   }
 
  private:
-  QWidget* widget_;
   std::map<QEvent::Type, int> counts_;
   int tabs_ = 0;
 };
@@ -96,10 +93,10 @@ class FormFieldScene : public ::testing::Test {
     fields_ = window_->View()->GetPageItem(1)->GetFormFieldsControler();
     ASSERT_NE(fields_, nullptr);
     ASSERT_EQ(fields_->GetItemCount(), kCount);
-    // Every item's own widget is watched.
+    // Every item's own widget is watched (made now; hosted while its field is filled).
     for (int i = 0; i < kCount; ++i) {
       ProxyFormFieldItem* item = fields_->GetItem(i);
-      if (item->widget()) edits_[i] = std::make_unique<RecordingEdit>(item->widget());
+      if (QWidget* editor = item->GetEditor()) edits_[i] = std::make_unique<RecordingEdit>(editor);
     }
     window_->View()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_->View()));
@@ -153,8 +150,7 @@ class FormFieldScene : public ::testing::Test {
     move.setPos(item->mapFromScene(centre));
     Scene()->sendEvent(item, &move);
   }
-  // The editing events reached none of the watched widgets in `indexes`; the moves did where
-  // the widget tracks them (the text and list items leave wheel turns to the view).
+  // The editing events reached none of the watched widgets in `indexes`.
   void ExpectSwallowed(std::initializer_list<int> indexes) {
     for (const int i : indexes) {
       SCOPED_TRACE(i);
@@ -163,7 +159,8 @@ class FormFieldScene : public ::testing::Test {
            {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
             QEvent::KeyPress, QEvent::ContextMenu, QEvent::DragEnter, QEvent::DragMove, QEvent::Drop})
         EXPECT_EQ(edit->Count(type), 0) << type;
-      if (edit->TracksMoves()) EXPECT_GT(edit->Count(QEvent::MouseMove), 0);
+      // Such a field hosts no widget at all: not even moves reach it.
+      EXPECT_EQ(edit->Count(QEvent::MouseMove), 0);
     }
   }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGraphicsView>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTransform>
@@ -42,12 +43,23 @@ inline QImage ViewKitPdfRender(const std::filesystem::path& file, int page, cons
       .convertToFormat(QImage::Format_RGB888);
 }
 
-// The largest difference of one channel between two RGB888 images of one size; 256 when
-// their sizes differ.
+// The image as it shows on a white page: one with see-through pixels drawn over white.
+inline QImage ViewKitOnWhite(const QImage& image) {
+  if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB888);
+  QImage out(image.size(), QImage::Format_RGB888);
+  out.fill(Qt::white);
+  QPainter painter(&out);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return out;
+}
+
+// The largest difference of one channel between two images of one size, as they show on a
+// white page; 256 when their sizes differ.
 inline int ViewKitMaxDifference(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.isNull()) return 256;
-  const QImage p = a.convertToFormat(QImage::Format_RGB888);
-  const QImage q = b.convertToFormat(QImage::Format_RGB888);
+  const QImage p = ViewKitOnWhite(a);
+  const QImage q = ViewKitOnWhite(b);
   int most = 0;
   for (int y = 0; y < p.height(); ++y) {
     const uchar* r = p.constScanLine(y);
@@ -57,11 +69,31 @@ inline int ViewKitMaxDifference(const QImage& a, const QImage& b) {
   return most;
 }
 
+// The largest difference of one channel between `shown` and the pixels `field` paints fully
+// (every pixel of an image without alpha): where a see-through field lets the page show, the
+// page is not the field's to match. 256 when the sizes differ.
+inline int ViewKitMaxDifferenceWherePainted(const QImage& shown, const QImage& field) {
+  if (shown.size() != field.size() || shown.isNull()) return 256;
+  const QImage p = shown.convertToFormat(QImage::Format_ARGB32);
+  const QImage q = field.convertToFormat(QImage::Format_ARGB32);
+  int most = 0;
+  for (int y = 0; y < p.height(); ++y) {
+    const auto* r = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+    const auto* s = reinterpret_cast<const QRgb*>(q.constScanLine(y));
+    for (int x = 0; x < p.width(); ++x) {
+      if (qAlpha(s[x]) != 255) continue;
+      most = std::max({most, std::abs(qRed(r[x]) - qRed(s[x])), std::abs(qGreen(r[x]) - qGreen(s[x])),
+                       std::abs(qBlue(r[x]) - qBlue(s[x]))});
+    }
+  }
+  return most;
+}
+
 // The peak signal-to-noise ratio in decibels; 0 when the sizes differ, 1e9 for equal images.
 inline double ViewKitPsnr(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.isNull()) return 0;
-  const QImage p = a.convertToFormat(QImage::Format_RGB888);
-  const QImage q = b.convertToFormat(QImage::Format_RGB888);
+  const QImage p = ViewKitOnWhite(a);
+  const QImage q = ViewKitOnWhite(b);
   double sum = 0;
   for (int y = 0; y < p.height(); ++y) {
     const uchar* r = p.constScanLine(y);

@@ -210,6 +210,20 @@ TEST_F(ListBoxTest, AppearanceAndHighlight) {
   EXPECT_NEAR(stored.Pixel(160, 90)[0], 179, 1);
   EXPECT_NEAR(stored.Pixel(160, 90)[2], 179, 1);
 
+  // A top index shows the rows from its option on, a selected one highlighted on its row; one
+  // past the options shows the last.
+  dict.MakeWritable();
+  dict->TI = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(1));
+  EXPECT_EQ(list->GetTopIndex(), 1u);
+  const std::string scrolled = ToStdString(list->DrawnContent(false, "test"));
+  EXPECT_EQ(scrolled.find("(Alpha) Tj"), std::string::npos) << scrolled;
+  EXPECT_LT(scrolled.find("(Beta) Tj"), scrolled.find("(Gamma) Tj"));
+  // Row 0's baseline 50 - 2 - 8, the highlight reaching a sixth of the size below it.
+  EXPECT_NE(scrolled.find(" 38.667 "), std::string::npos) << scrolled;
+  dict->TI = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(9));
+  EXPECT_EQ(list->GetTopIndex(), 2u);
+  dict->TI = nullptr;
+
   // Without a template the stored background is white.
   list->RegenerateAP();
   EXPECT_NE(ToStdString(list->GetWidgetDictionary()->AP->N_Form->Data).find("W n \n1.000 g \n"),
