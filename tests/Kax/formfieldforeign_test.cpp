@@ -6,6 +6,7 @@
 #include <QGraphicsView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -227,7 +228,17 @@ class ForeignSignatureField : public ForeignFormFields, protected KaxWindowKit {
     if (IsSkipped()) return;
     ASSERT_TRUE(StartWindow());
   }
-  void TearDown() override { CloseWindow(); }
+  void TearDown() override {
+    // Whatever closing asks (whether to save an edited file) is dismissed, so that a test that
+    // stopped early cannot hang here.
+    QTimer dismiss;
+    dismiss.setInterval(50);
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    dismiss.start();
+    CloseWindow();
+  }
 };
 
 // A signature field opens without a word to the user, shows its own look, and a save after
@@ -324,11 +335,11 @@ TEST_F(ForeignSignatureField, FormEditingLeavesItAsItIs) {
   QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(1));
   EXPECT_TRUE(fields->GetSelectedIndexes().isEmpty());
   EXPECT_EQ(fields->GetCurrentFrame(), nullptr);
-  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(1));
-  EXPECT_TRUE(fields->GetSelectedIndexes().isEmpty());
   QTest::keyClick(viewport, Qt::Key_Delete);
   ASSERT_EQ(fields->GetItemCount(), 2);
   EXPECT_EQ(fields->GetItem(1)->GetModel(), nullptr);
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(1));
+  EXPECT_TRUE(fields->GetSelectedIndexes().isEmpty());
 
   // A band over both fields takes the text field alone; its deletion leaves the signature, and
   // Edit > Undo brings the text field back.
