@@ -87,7 +87,8 @@ void FormFieldsControler::SelectItemsInRect(bool select) {
       if (fields_[i].intersects(lastSelectionRect_)) selection_.append(i);
     }
     for (FormFieldsPrediction* frame : frames_) {
-      if (!rubberBandItem_->collidesWithItem(frame, Qt::IntersectsItemBoundingRect)) continue;
+      if (frame->IsFixed() || !rubberBandItem_->collidesWithItem(frame, Qt::IntersectsItemBoundingRect))
+        continue;
       AddToSelection(frame);
       if (!currentFrame_) {
         currentFrame_ = frame;
@@ -115,6 +116,7 @@ void FormFieldsControler::MakeCurrent(FormFieldsPrediction* frame) {
 void FormFieldsControler::HandleFramePress(const FramePress& press) {
   if (!active_ && mainControler_) mainControler_->ManageActiveFormFieldControler(this);
   FormFieldsPrediction* frame = press.frame;
+  if (frame->IsFixed()) return;
   const bool ctrl = press.modifiers == Qt::ControlModifier;
   const bool selected = selectedFrames_.contains(frame);
   const bool left = press.button == Qt::LeftButton;
@@ -275,9 +277,12 @@ void FormFieldsControler::SetViewScrollingEnabled(bool enabled) {
 
 void FormFieldsControler::SetMouseEnabled(bool enabled) {
   const Qt::MouseButtons buttons = enabled ? Qt::LeftButton | Qt::RightButton | Qt::MiddleButton : Qt::NoButton;
-  for (FormFieldsPrediction* frame : frames_) frame->setAcceptedMouseButtons(buttons);
-  for (ProxyFormFieldItem* item : items_) {
-    item->setAcceptedMouseButtons(buttons);
+  // A fixed field's frame and item stay as the page: a press there reaches the page below.
+  for (qsizetype i = 0; i < items_.size(); ++i) {
+    const Qt::MouseButtons accepted = frames_[i]->IsFixed() ? Qt::NoButton : buttons;
+    frames_[i]->setAcceptedMouseButtons(accepted);
+    ProxyFormFieldItem* item = items_[i];
+    item->setAcceptedMouseButtons(accepted);
     // A field widget takes keys only with the focus.
     item->setFlag(QGraphicsItem::ItemIsFocusable, enabled);
   }
@@ -381,6 +386,11 @@ void FormFieldsControler::AddSignatureItem(quint32 index, bool skipRendering) {
   if (skipRendering) rect = page_->GetFormFieldSceneRect(int(index));
   AddFieldItem(nullptr, index, int(items_.size()), false, true, rect);
   if (!skipRendering) items_.back()->SetBackgroundImages(images);
+  // Form editing leaves the field as it is: moved, resized or deleted, it could not be made
+  // again, and a deletion could not be undone. Its frame and item take no presses and are
+  // never selected.
+  frames_.back()->SetFixed(true);
+  items_.back()->setAcceptedMouseButtons(Qt::NoButton);
 }
 
 QVector<QImage> FormFieldsControler::RenderField(AcroFormField* model) const {

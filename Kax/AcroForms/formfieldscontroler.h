@@ -139,7 +139,8 @@ class FormFieldsControler : public QObject {
 
   int GetPageRotation() const;
   void SetViewScrollingEnabled(bool enabled);
-  // Every frame and item accepts the left, right and middle buttons, or none.
+  // Every frame and item accepts the left, right and middle buttons, or none; fixed frames and
+  // their items none.
   void SetMouseEnabled(bool enabled);
   // The band as it was when SelectItemsInRect last ran.
   QRectF GetLastSelectionRect() const { return lastSelectionRect_; }
@@ -186,7 +187,8 @@ class FormFieldsControler : public QObject {
   // Renders the model at the page item's zoom and scales.
   QVector<QImage> RenderField(AcroFormField* model) const;
   // The item of signature field `index`, at the end of the page's items: a placeholder with no
-  // model, placed on the widget and showing its stored look (drawn unless `skipRendering`).
+  // model, placed on the widget and showing its stored look (drawn unless `skipRendering`),
+  // with a fixed frame, so that form editing never selects, moves or deletes it.
   void AddSignatureItem(quint32 index, bool skipRendering);
   void RemoveFieldItems(const QList<quint32>& indexes);
   // Field index and z-value = list position.

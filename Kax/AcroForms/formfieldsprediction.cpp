@@ -66,6 +66,11 @@ void FormFieldsPrediction::SetColors(const QColor& fill, const QColor& outline) 
   setPen(pen);
 }
 
+void FormFieldsPrediction::SetFixed(bool fixed) {
+  fixed_ = fixed;
+  if (fixed) setAcceptedMouseButtons(Qt::NoButton);
+}
+
 void FormFieldsPrediction::SetSelected(bool selected) {
   selected_ = selected;
   if (hover_) hover_->SetSelected(selected);
@@ -141,7 +146,7 @@ void FormFieldsPrediction::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
 
 void FormFieldsPrediction::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
   zone_ = ZoneAt(event->pos());
-  setCursor(ZoneCursor(zone_, controler_->GetPageRotation()));
+  setCursor(fixed_ ? Qt::ArrowCursor : ZoneCursor(zone_, controler_->GetPageRotation()));
   QGraphicsRectItem::hoverMoveEvent(event);
 }
 

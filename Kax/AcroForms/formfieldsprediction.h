@@ -42,6 +42,12 @@ class FormFieldsPrediction : public QObject, public QGraphicsRectItem {
   QRectF GetSavedRect() const { return saved_; }
   void SetColors(const QColor& fill, const QColor& outline);
 
+  // A fixed frame belongs to a field form editing leaves as it is (a signature field, which
+  // has no model to make it again): it takes no mouse button, shows no resize cursor, and the
+  // page controller never selects it.
+  void SetFixed(bool fixed);
+  bool IsFixed() const { return fixed_; }
+
   void SetSelected(bool selected);
   bool IsSelected() const { return selected_; }
   void SetCurrent(bool current);
@@ -79,6 +85,7 @@ class FormFieldsPrediction : public QObject, public QGraphicsRectItem {
   QRectF ResizedRect(const QPointF& point) const;
 
   bool current_ = false;
+  bool fixed_ = false;
   bool selected_ = false;
   bool moved_ = false;
   bool pressed_ = false;

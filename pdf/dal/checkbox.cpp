@@ -28,6 +28,9 @@ constexpr const char* kCheckboxConstructor = "Velmora::Mosk::DAL::CheckBox::Chec
 constexpr const char* kCheckboxRegenerateAP = "Velmora::Mosk::DAL::CheckBox::RegenerateAP";
 constexpr const char* kCheckboxRender = "Velmora::Mosk::DAL::CheckBox::Render";
 
+// Numbers of the generated streams: three decimals.
+Mosk::String FixedNumber(double value) { return Util::FormatFixed(value, 3); }
+
 }  // namespace
 
 CheckBox::CheckBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
@@ -240,7 +243,8 @@ Mosk::String CheckBox::OnStream(float width, float height) {
       "0 0 " + Util::FormatFixed(width, 3) + " " + Util::FormatFixed(height, 3) + " re \n";
   Mosk::String out = box + "W n \n";
   out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
-  out += " g \n" + box + "f 0 G \n" + box + "1 w \nS \n/Tx BMC \n";
+  // The frame's line lies inside the box: on its edge the BBox would cut off half of it.
+  out += " g \n" + box + "f 0 G \n1 w \n" + InnerFramePath(width, height, FixedNumber) + "S \n/Tx BMC \n";
   Helpers::TypeSetter setter(MarkSettings(width, height));
   out += setter.Generate_FormXObjectString();
   out += " EMC \n";
@@ -248,12 +252,9 @@ Mosk::String CheckBox::OnStream(float width, float height) {
 }
 
 Mosk::String CheckBox::OffStream(float width, float height, float gray) {
-  const Mosk::String w = Util::FormatFixed(width, 3);
-  const Mosk::String h = Util::FormatFixed(height, 3);
-  const Mosk::String box = "0 0 " + w + " " + h + " re \n";
-  Mosk::String out = "0 G \n" + box + "W n \n" + Util::FormatFixed(gray, 3) + " g \n" + box + "f \n0 G \n";
-  // The stray "0 0" line is part of the stream as the library has always written it.
-  out += "0 0 \n" + w + " " + h + " re \n1 w \nS \n";
+  const Mosk::String box = "0 0 " + FixedNumber(width) + " " + FixedNumber(height) + " re \n";
+  Mosk::String out = "0 G \n" + box + "W n \n" + FixedNumber(gray) + " g \n" + box + "f \n0 G \n";
+  out += "1 w \n" + InnerFramePath(width, height, FixedNumber) + "S \n";
   return out;
 }
 
@@ -292,9 +293,7 @@ Mosk::String CheckBox::MKContent(const char* function) {
   const Mosk::String box =
       "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
   Mosk::String out = "0 G \n" + box + "W n \n";
-  // A colour MK leaves out is no colour: nothing is filled or stroked for it.
-  if (!mk->BG.empty()) out += MKColorOperator(mk->BG, false, function) + box + " f \n";
-  if (!mk->BC.empty()) out += MKColorOperator(mk->BC, true, function) + box + " S \n";
+  out += MKFrame(mk->BG, mk->BC, w, h, function);
   if (GetState() == 0) {
     // CA is optional: without it the mark is the usual check mark of ZapfDingbats.
     Helpers::TypeSetter::Settings settings = MarkSettings(w, h);

@@ -209,7 +209,7 @@ Mosk::String PushButton::GeneratedStream(float width, float height, bool down, c
   const Mosk::String dark = Fixed(g * 0.6667) + " g \n";
   const Mosk::String box = "0 0 " + Fixed(w) + " " + Fixed(h) + " re \n";
   Mosk::String out = box + "W n \n" + Fixed(g) + " g \n" + box + "f \n" + Fixed(g) + " G \n1 w \n";
-  out += "0.5 0.5 " + Fixed(w - 1) + " " + Fixed(h - 1) + " re \nS \n";
+  out += InnerFramePath(w, h, Fixed) + "S \n";
   // The upper-left bevel, white on a raised button.
   out += down ? dark : Mosk::String("1 g \n");
   out += "1 1 m \n1 " + Fixed(h - 1) + " l \n" + Fixed(w - 1) + " " + Fixed(h - 1) + " l \n";
@@ -278,15 +278,17 @@ Mosk::String PushButton::MKContent(std::int32_t state, const char* function) {
   const Sarn::SwapablePtr<Sarn::TextString> text = raised ? mk->CA : mk->AC;
   // A caption that is missing is drawn as none.
   const WString caption = text.IsNull() ? WString() : WString(text->Value);
-  const Mosk::String box =
-      "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re ";
+  const auto number = [](double value) { return Util::FormatSignificant(value, 6); };
+  const Mosk::String box = "0 0 " + number(w) + " " + number(h) + " re ";
+  // The border's line lies inside the box: on its edge the BBox would cut off half of it.
+  const Mosk::String frame = "1 w \n" + InnerFramePath(w, h, number);
   Mosk::String out;
   if (raised) {
     out += MKColorOperator(mk->BG, false, function) + box + "\n f \n";
-    out += MKColorOperator(mk->BC, true, function) + box + "\n S \n";
+    out += MKColorOperator(mk->BC, true, function) + frame + "S \n";
   } else {
     out += PressedColor(mk->BG, false, function) + box + " f ";
-    out += PressedColor(mk->BC, true, function) + box + " S ";
+    out += PressedColor(mk->BC, true, function) + frame + "S ";
   }
   out += "/Tx BMC \n";
   Helpers::TypeSetter setter(CaptionSettings(w, h, caption));

@@ -6,17 +6,20 @@
 #include <QGraphicsView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/formfieldscontroler.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
@@ -225,7 +228,17 @@ class ForeignSignatureField : public ForeignFormFields, protected KaxWindowKit {
     if (IsSkipped()) return;
     ASSERT_TRUE(StartWindow());
   }
-  void TearDown() override { CloseWindow(); }
+  void TearDown() override {
+    // Whatever closing asks (whether to save an edited file) is dismissed, so that a test that
+    // stopped early cannot hang here.
+    QTimer dismiss;
+    dismiss.setInterval(50);
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    dismiss.start();
+    CloseWindow();
+  }
 };
 
 // A signature field opens without a word to the user, shows its own look, and a save after
@@ -281,6 +294,90 @@ TEST_F(ForeignSignatureField, IsShownAndKeptWithoutAWord) {
   EXPECT_EQ(status, 0) << check;
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
             before);
+  EXPECT_FALSE(anyDialog.Answered()) << told.toStdString();
+}
+
+// In form editing the signature field is part of the page: a click there selects nothing, a
+// rubber band over it takes only the other field, and Delete never reaches it; deleting the other
+// field is undone, and the saved file holds the signature field as it was.
+TEST_F(ForeignSignatureField, FormEditingLeavesItAsItIs) {
+  QString told;
+  AnswerModal anyDialog(Any(), [&told](QWidget* dialog) {
+    told = MessageText(dialog);
+    dialog->close();
+  });
+  OpenThroughDialog(file_);
+  MainDocView* view = window_->GetMainTabWidget()->GetDocView(0);
+  ASSERT_NE(view, nullptr) << told.toStdString();
+  ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
+  FormFieldsControler* fields = view->GetPageItem(1)->GetFormFieldsControler();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
+  const std::string before =
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(file_));
+
+  // Edit > To Edit, then Edit > Edit Form Fields.
+  ActionManager* actions = ActionManager::Instance();
+  actions->GetAction(67)->trigger();
+  actions->GetAction(191)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 32));
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  QGraphicsView* graphics = view->GetGraphicsView();
+  QWidget* viewport = graphics->viewport();
+  const auto centre = [&](quint32 index) {
+    return graphics->mapFromScene(fields->GetFrame(index)->sceneBoundingRect().center());
+  };
+
+  // The text field is selected by a click; a click on the signature is one on the page, and
+  // Delete then has nothing to delete.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(0));
+  ASSERT_EQ(fields->GetSelectedIndexes(), QList<quint32>{0});
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(1));
+  EXPECT_TRUE(fields->GetSelectedIndexes().isEmpty());
+  EXPECT_EQ(fields->GetCurrentFrame(), nullptr);
+  QTest::keyClick(viewport, Qt::Key_Delete);
+  ASSERT_EQ(fields->GetItemCount(), 2);
+  EXPECT_EQ(fields->GetItem(1)->GetModel(), nullptr);
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centre(1));
+  EXPECT_TRUE(fields->GetSelectedIndexes().isEmpty());
+
+  // A band over both fields takes the text field alone; its deletion leaves the signature, and
+  // Edit > Undo brings the text field back.
+  const QRectF both =
+      fields->GetFrame(0)->sceneBoundingRect().united(fields->GetFrame(1)->sceneBoundingRect());
+  const QPoint start = graphics->mapFromScene(both.topLeft() - QPointF(8, 8));
+  const QPoint end = graphics->mapFromScene(both.bottomRight() + QPointF(8, 8));
+  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport, (start + end) / 2);
+  QTest::mouseMove(viewport, end);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+  ASSERT_EQ(fields->GetSelectedIndexes(), QList<quint32>{0});
+  QTest::keyClick(viewport, Qt::Key_Delete);
+  ASSERT_EQ(fields->GetItemCount(), 1);
+  EXPECT_EQ(fields->GetItem(0)->GetModel(), nullptr);
+  ASSERT_TRUE(actions->GetAction(12)->isEnabled());
+  actions->GetAction(12)->trigger();
+  ASSERT_EQ(fields->GetItemCount(), 2);
+  EXPECT_NE(std::dynamic_pointer_cast<TextAcroForm>(fields->GetItem(0)->GetModel()), nullptr);
+  EXPECT_EQ(fields->GetItem(1)->GetModel(), nullptr);
+  EXPECT_TRUE(fields->GetFrame(1)->IsFixed());
+
+  auto* document = dynamic_cast<PdfDocument*>(view->GetDocument());
+  ASSERT_NE(document, nullptr);
+  const fs::path saved = folder_ / "saved.pdf";
+  Error err;
+  document->SaveTo(KaxOpenQPath(saved), &err);
+  ASSERT_TRUE(err.IsEmpty());
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
+            before);
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " +
+                       ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                                  "print(sorted(str(f.T) for f in p.Root.AcroForm.Fields))\n") +
+                       " " + ShellQuote(saved)),
+            "['name', 'sig']\n");
   EXPECT_FALSE(anyDialog.Answered()) << told.toStdString();
 }
 

@@ -93,8 +93,8 @@ TEST_F(ButtonFieldTest, NewButtonsAsQpdfSeesThem) {
   EXPECT_EQ(status, 0) << check;
 }
 
-// The mark: centred, at 0.81 x the smaller side when DA has size 0; the off stream with its
-// stray line.
+// The mark: centred, at 0.81 x the smaller side when DA has size 0; the frame of both states
+// stroked inside the box, whole on the edge pixels.
 TEST_F(ButtonFieldTest, CheckBoxStreams) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const auto document = OpenForFields(PikeBlankPage("cb-streams"), true);
@@ -102,8 +102,8 @@ TEST_F(ButtonFieldTest, CheckBoxStreams) {
   const FieldPtr widget = box->GetWidgetDictionary();
   const std::string on = CheckBoxData(CheckBoxState(widget, "Yes"));
   const std::string frame = "0 0 30.000 20.000 re \n";
-  EXPECT_EQ(on.rfind(frame + "W n \n0.700 g \n" + frame + "f 0 G \n" + frame + "1 w \nS \n/Tx BMC \n", 0), 0u)
-      << on;
+  const std::string inner = "1 w \n0.500 0.500 29.000 19.000 re \nS \n";
+  EXPECT_EQ(on.rfind(frame + "W n \n0.700 g \n" + frame + "f 0 G \n" + inner + "/Tx BMC \n", 0), 0u) << on;
   const auto settings = box->MarkSettings(30, 20);
   EXPECT_FLOAT_EQ(static_cast<float>(settings.fontSize), 20 * 0.9f * 0.9f);
   Helpers::TypeSetter setter(settings);
@@ -116,7 +116,15 @@ TEST_F(ButtonFieldTest, CheckBoxStreams) {
   EXPECT_NEAR(lines[0].x1 + lines[0].x2, 30, 0.02);
   EXPECT_GT(lines[0].x2 - lines[0].x1, 5);
   EXPECT_EQ(CheckBoxData(CheckBoxState(widget, "Off")),
-            "0 G \n" + frame + "W n \n0.700 g \n" + frame + "f \n0 G \n0 0 \n30.000 20.000 re \n1 w \nS \n");
+            "0 G \n" + frame + "W n \n0.700 g \n" + frame + "f \n0 G \n" + inner);
+  // A line on the edge would leave the edge pixels half gray; inside, they are black.
+  for (const int state : {1, 0}) {
+    SCOPED_TRACE(state);
+    box->SetState(state);
+    const Raster drawn = Draw(*box, 1);
+    for (const auto& [x, y] : {std::pair{0, 10}, {29, 10}, {15, 0}, {15, 19}}) EXPECT_EQ(drawn.Pixel(x, y)[0], 0);
+    EXPECT_EQ(drawn.Pixel(1, 10)[0], 179);
+  }
 }
 
 // Library-made buttons drawn by Render against the peers' crops of the saved file, and the
@@ -279,6 +287,7 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   file.Field("pair", 2, "/Opt [[(x) (X)] (y)]", file.States("Off Yes"));
   file.Field("mk", 0, "/DA (/ZaDb 0 Tf 0 g) /V /Yes", "/MK << /BG [0 0 1 0] /CA (4) >>");
   file.Field("mknoca", 0, "/DA (/ZaDb 0 Tf 0 g) /V /Yes", "/MK << /BG [0.5] >>");
+  file.Field("mkframe", 0, "/DA (/ZaDb 0 Tf 0 g)", "/MK << /BC [0 0 1] >>");
   const fs::path path = WriteScratch("checkboxes.pdf", file.Bytes());
   const auto written = OpenForFields(path, true);
   const auto pending = OpenForFields(path, false);
@@ -326,6 +335,17 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   EXPECT_EQ(CodeOf([&] { Draw(*field(*written, u"mknoca"), 1); }), 0);
   field(*written, u"mknoca")->SetState(1);
   EXPECT_EQ(Draw(*field(*written, u"mknoca"), 1).Pixel(10, 10)[0], 128);
+  // MK's border is stroked inside the box: the edge pixels take its whole colour, where a line
+  // on the edge would be cut in half by the box.
+  const auto framed = field(*written, u"mkframe");
+  const std::string frame = ToStdString(framed->MKContent(kRender));
+  EXPECT_EQ(frame.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1  RG \n1 w \n0.5 0.5 19 19 re \nS \n", 0), 0u) << frame;
+  const Raster edges = Draw(*framed, 1);
+  for (const auto& [x, y] : {std::pair{0, 10}, {19, 10}, {10, 0}, {10, 19}}) {
+    EXPECT_EQ(edges.Pixel(x, y)[0], 0) << x << "," << y;
+    EXPECT_EQ(edges.Pixel(x, y)[2], 255) << x << "," << y;
+  }
+  EXPECT_EQ(edges.Pixel(1, 10)[0], 255);
 
   // Write mode: state 2 refused with the state as secondary code; states go into every AS
   // and V; Reset follows DV.

@@ -71,7 +71,7 @@ TEST_F(ButtonFieldTest, PushButtonStreams) {
   auto golden = [](const char* upper, const char* lower) {
     return std::string(
                "0 0 100.000 20.000 re \nW n \n0.700 g \n0 0 100.000 20.000 re \nf \n0.700 G \n1 w \n"
-               "0.5 0.5 99.000 19.000 re \nS \n") +
+               "0.500 0.500 99.000 19.000 re \nS \n") +
            upper + " g \n1 1 m \n1 19.000 l \n99.000 19.000 l \n98.000 18.000 l \n2 18.000 l \n2 2 l \nf \n" +
            lower +
            " g \n99.000 19.000 m \n99.000 1 l \n1 1 l \n2 2 l \n98.000 2 l \n98.000 18.000 l \nf \n/Tx BMC "
@@ -165,16 +165,28 @@ TEST_F(ButtonFieldTest, ForeignPushButtons) {
   const auto gray = button(u"gray");
   constexpr const char* kRender = "Velmora::Mosk::DAL::PushButton::Render";
   const std::string up = ToStdString(gray->MKContent(0, kRender));
-  EXPECT_EQ(up.rfind("0.25 g \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \n S \n/Tx BMC \nBT \n", 0), 0u)
+  // The border's line lies inside the box, half its width in from each edge.
+  EXPECT_EQ(
+      up.rfind("0.25 g \n0 0 100 20 re \n f \n0 0 1  RG \n1 w \n0.5 0.5 99 19 re \nS \n/Tx BMC \nBT \n", 0),
+      0u)
       << up;
   EXPECT_NE(up.find("(Up) Tj"), std::string::npos);
   EXPECT_EQ(up.substr(up.size() - 4), "EMC\n");
   const std::string pressed = ToStdString(gray->MKContent(2, kRender));
-  EXPECT_EQ(pressed.rfind("0.75 g 0 0 100 20 re  f 0 0 1 RG 0 0 100 20 re  S /Tx BMC \n", 0), 0u) << pressed;
+  EXPECT_EQ(pressed.rfind("0.75 g 0 0 100 20 re  f 0 0 1 RG 1 w \n0.5 0.5 99 19 re \nS /Tx BMC \n", 0), 0u)
+      << pressed;
   EXPECT_NE(pressed.find("(Dn) Tj"), std::string::npos);
   const Raster face = Draw(*gray, 1, 77, 2);
   EXPECT_NEAR(face.Pixel(50, 3)[0], 191, 1);
   EXPECT_NEAR(Draw(*gray, 1, 77, 0).Pixel(50, 3)[0], 64, 1);
+  // The edge rows are the border's whole blue, in either state.
+  for (const std::int32_t state : {0, 2}) {
+    const Raster drawn = Draw(*gray, 1, 77, state);
+    for (const int y : {0, 19}) {
+      EXPECT_EQ(drawn.Pixel(50, y)[0], 0) << state << " " << y;
+      EXPECT_EQ(drawn.Pixel(50, y)[2], 255) << state << " " << y;
+    }
+  }
   gray->GetWidgetDictionary()->MK->BG.assign({0.0, 1.0});
   EXPECT_EQ(CodeOf([&] { Draw(*gray, 1, 77, 2); }), ERR_UNKNOWN);
 
