@@ -174,6 +174,14 @@ QColor Annotation::GetColor() {
   return QColor::fromRgbF(float(components[0]), float(components[1]), float(components[2]), 1.0f);
 }
 
+bool Annotation::IsColorTransparent() {
+  bool transparent = false;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::IsColorTransparent",
+                   [&] { transparent = annotation_->IsColorTransparent(); }))
+    return false;
+  return transparent;
+}
+
 DashPattern Annotation::GetBorderDashPattern() {
   Mosk::DAL::Annotation::RealList dashes;
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::GetBorderDashPattern",

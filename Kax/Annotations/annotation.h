@@ -146,6 +146,9 @@ class Annotation : public QObject {
   virtual bool GetFlag(ANNOTATION_FLAGS flag);
   // Transparent when the annotation has no colour or the library cannot read it.
   virtual QColor GetColor();
+  // Whether the file gives the colour as an empty array (no border is drawn), which an
+  // absent colour is not; false on failure.
+  bool IsColorTransparent();
   // The solid pattern when the border has no dashes; the phase is always 0.
   virtual DashPattern GetBorderDashPattern();
   // 1 on failure.

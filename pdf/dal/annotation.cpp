@@ -334,9 +334,9 @@ void Annotation::SetColor(std::int32_t format, std::int32_t profile, const RealL
   RemoveAppearance();
   const AutoLockPtr pin(annotation_);
   if (result.empty()) {
-    if (!annotation_->C.empty()) {
+    if (!annotation_->C.empty() || annotation_->C.Transparent) {
       annotation_.MakeWritable();
-      annotation_->C.clear();
+      annotation_->C.Remove();
     }
     return;
   }
@@ -344,6 +344,13 @@ void Annotation::SetColor(std::int32_t format, std::int32_t profile, const RealL
   if (c.size() == result.size() && std::equal(result.begin(), result.end(), c.begin())) return;
   BeginChange();
   annotation_->C.assign(result.begin(), result.end());
+  annotation_->C.Transparent = false;
+}
+
+bool Annotation::IsColorTransparent() {
+  Validate("Velmora::Mosk::DAL::Annotation::IsColorTransparent");
+  const AutoLockPtr pin(annotation_);
+  return annotation_->C.IsTransparent();
 }
 
 // ---- normal appearance ----
@@ -431,7 +438,7 @@ BorderStylePtr* BorderStyleSlot(Sarn::Dictionary_Annotation& annotation) {
   }
 }
 
-Sarn::List<double>* InteriorColorSlot(Sarn::Dictionary_Annotation& annotation) {
+Sarn::Dictionary_Annotation::ColorArray* InteriorColorSlot(Sarn::Dictionary_Annotation& annotation) {
   switch (annotation.Subtype) {
     case SubtypeKind::Square:
       return &annotation.SquarePart.IC;
@@ -537,7 +544,9 @@ void Annotation::StoreInteriorColor(std::int32_t format, std::int32_t profile, c
   PenEntry(InteriorColorSlot(*annotation_), function);
   RemoveAppearance();
   BeginChange();
-  InteriorColorSlot(*annotation_)->assign(device.begin(), device.end());
+  Sarn::Dictionary_Annotation::ColorArray& interior = *InteriorColorSlot(*annotation_);
+  interior.assign(device.begin(), device.end());
+  interior.Transparent = false;
 }
 
 void Annotation::StoreLineEndings(std::int32_t start, std::int32_t end, const char* function) {

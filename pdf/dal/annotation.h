@@ -179,6 +179,9 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   // DeviceGray, DeviceRGB or DeviceCMYK); no components empties C. The count, the format
   // and the profile choice are checked first (ERR_WRONG_PARAM); then AP is removed.
   virtual void SetColor(std::int32_t format, std::int32_t profile, const RealList& components);
+  // True when C is an empty array: the annotation is transparent (no border), which an absent
+  // C is not. SetColor drops it: no components remove C.
+  bool IsColorTransparent();
 
   // Whether `flag`'s bit is set in F; a value that is not one of the ten flags is
   // ERR_WRONG_PARAM. SetFlag changes nothing (M included) when the bit already agrees.

@@ -86,6 +86,25 @@ COS::ObjectPtr WriteBorder(const void* member, const MemberInfo&) {
 
 constexpr MemberCodec kBorderCodec{&ReadBorder, &WriteBorder};
 
+// C and IC: an array of numbers, a reference followed one level. An empty array is kept
+// as such (transparent) and written back empty; an absent entry is not written.
+bool ReadColorArray(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
+  auto& colour = *static_cast<Annotation::ColorArray*>(member);
+  List<double> numbers;
+  if (!GetArrayOfDoubleT1(document, numbers, false, value)) return false;
+  colour.assign(numbers.begin(), numbers.end());
+  colour.Transparent = numbers.empty();
+  return true;
+}
+
+COS::ObjectPtr WriteColorArray(const void* member, const MemberInfo&) {
+  const auto& colour = *static_cast<const Annotation::ColorArray*>(member);
+  if (colour.IsTransparent()) return COS::Object::NewArray();
+  return MakeArrayOfDouble(colour);
+}
+
+constexpr MemberCodec kColorArrayCodec{&ReadColorArray, &WriteColorArray};
+
 // An icon name with a default that is not written back (a text's Note, a stamp's Draft):
 // any name is taken. The default is info.names[0].
 bool ReadIcon(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
@@ -282,7 +301,7 @@ using M = Annotation::Markup;
       Own<&Annotation::P>("P"), Own<&Annotation::NM>("NM"), Own<&Annotation::M_Date>("M", kCheck),       \
       Own<&Annotation::M_TextString>("M", kCheck), Own<&Annotation::F>("F"), Own<&Annotation::AP>("AP"), \
       Own<&Annotation::AS>("AS"), CustomKey<&Annotation::Border>("Border", kBorderCodec),                \
-      Own<&Annotation::C>("C"), Own<&Annotation::StructParent>("StructParent"),                          \
+      CustomKey<&Annotation::C>("C", kColorArrayCodec), Own<&Annotation::StructParent>("StructParent"),  \
       Own<&Annotation::OC_Group>("OC", kCheck), Own<&Annotation::OC_Membership>("OC", kCheck)
 
 #define MARKUP_KEYS(Part)                                                                               \
@@ -332,15 +351,15 @@ constexpr auto kLine = &Annotation::LinePart;
 using LineP = Annotation::Line;
 MARKUP_TABLE(LineTable, "Line", kLine, In<kLine, &LineP::L>("L", kStrict | kWriteAlways),
              In<kLine, &LineP::BS>("BS"), InCustom<kLine, &LineP::LE>("LE", kLineEndingsCodec),
-             In<kLine, &LineP::IC>("IC"), In<kLine, &LineP::LL>("LL"), In<kLine, &LineP::LLE>("LLE"),
-             In<kLine, &LineP::Cap>("Cap"), In<kLine, &LineP::IT>("IT"), In<kLine, &LineP::LLO>("LLO"),
-             InEnum<kLine, &LineP::CP>("CP", kCaptionPositions, 0), In<kLine, &LineP::Measure>("Measure"),
-             In<kLine, &LineP::CO>("CO"))
+             InCustom<kLine, &LineP::IC>("IC", kColorArrayCodec), In<kLine, &LineP::LL>("LL"),
+             In<kLine, &LineP::LLE>("LLE"), In<kLine, &LineP::Cap>("Cap"), In<kLine, &LineP::IT>("IT"),
+             In<kLine, &LineP::LLO>("LLO"), InEnum<kLine, &LineP::CP>("CP", kCaptionPositions, 0),
+             In<kLine, &LineP::Measure>("Measure"), In<kLine, &LineP::CO>("CO"))
 
 using SquareP = Annotation::SquareAndCircle;
-#define SQUARE_KEYS(Part)                                                                   \
-  In<Part, &SquareP::BS>("BS"), In<Part, &SquareP::IC>("IC"), In<Part, &SquareP::BE>("BE"), \
-      In<Part, &SquareP::RD>("RD")
+#define SQUARE_KEYS(Part)                                                             \
+  In<Part, &SquareP::BS>("BS"), InCustom<Part, &SquareP::IC>("IC", kColorArrayCodec), \
+      In<Part, &SquareP::BE>("BE"), In<Part, &SquareP::RD>("RD")
 constexpr auto kSquare = &Annotation::SquarePart;
 constexpr auto kCircle = &Annotation::CirclePart;
 MARKUP_TABLE(SquareTable, "Square", kSquare, SQUARE_KEYS(kSquare))
@@ -349,8 +368,8 @@ MARKUP_TABLE(CircleTable, "Circle", kCircle, SQUARE_KEYS(kCircle))
 using PolyP = Annotation::PolygonAndPolyLine;
 #define POLY_KEYS(Part)                                                                                 \
   In<Part, &PolyP::Vertices>("Vertices", kStrict), InCustom<Part, &PolyP::LE>("LE", kLineEndingsCodec), \
-      In<Part, &PolyP::BS>("BS"), In<Part, &PolyP::IC>("IC"), In<Part, &PolyP::BE>("BE"),               \
-      In<Part, &PolyP::IT>("IT"), In<Part, &PolyP::Measure>("Measure")
+      In<Part, &PolyP::BS>("BS"), InCustom<Part, &PolyP::IC>("IC", kColorArrayCodec),                   \
+      In<Part, &PolyP::BE>("BE"), In<Part, &PolyP::IT>("IT"), In<Part, &PolyP::Measure>("Measure")
 constexpr auto kPolygon = &Annotation::PolygonPart;
 constexpr auto kPolyLine = &Annotation::PolyLinePart;
 MARKUP_TABLE(PolygonTable, "Polygon", kPolygon, POLY_KEYS(kPolygon))

@@ -134,6 +134,20 @@ class Dictionary_Annotation : public DictionaryBase {
     }
   };
 
+  // A colour array (C, IC): its numbers, and whether the file gave an empty array. An empty
+  // array means "transparent" (no border for C) and is kept apart from an absent key, so that
+  // it is written back as it was read. `Transparent` only counts while the array is empty.
+  struct ColorArray : List<double> {
+    bool Transparent = false;
+
+    // Removes the entry: nothing is written for it.
+    void Remove() {
+      clear();
+      Transparent = false;
+    }
+    bool IsTransparent() const { return Transparent && empty(); }
+  };
+
   // The markup entries, read and written before the kind's own keys.
   struct Markup {
     SwapablePtr<TextString> T;
@@ -186,7 +200,7 @@ class Dictionary_Annotation : public DictionaryBase {
     std::array<double, 4> L{};  // x1 y1 x2 y2
     SwapablePtr<Dictionary_BorderStyle> BS;
     LineEndingPair LE{LineEnding::None, LineEnding::None};
-    List<double> IC;
+    ColorArray IC;
     SwapablePtr<Number> LL;
     SwapablePtr<Number> LLE;
     SwapablePtr<Boolean> Cap;
@@ -199,7 +213,7 @@ class Dictionary_Annotation : public DictionaryBase {
 
   struct SquareAndCircle : Markup {
     SwapablePtr<Dictionary_BorderStyle> BS;
-    List<double> IC;
+    ColorArray IC;
     SwapablePtr<Dictionary_BorderEffect> BE;
     SwapablePtr<RectangleDiff> RD;
   };
@@ -208,7 +222,7 @@ class Dictionary_Annotation : public DictionaryBase {
     List<double> Vertices;
     LineEndingPair LE{LineEnding::None, LineEnding::None};
     SwapablePtr<Dictionary_BorderStyle> BS;
-    List<double> IC;
+    ColorArray IC;
     SwapablePtr<Dictionary_BorderEffect> BE;
     SwapablePtr<Sarn::Name> IT;
     SwapablePtr<Dictionary_Measure> Measure;
@@ -301,7 +315,7 @@ class Dictionary_Annotation : public DictionaryBase {
   SwapablePtr<Dictionary_Appearance> AP;
   SwapablePtr<Sarn::Name> AS;
   BorderArray Border;
-  List<double> C;
+  ColorArray C;
   SwapablePtr<Integer> StructParent;
   SwapablePtr<Dictionary_OC_Group> OC_Group;
   SwapablePtr<Dictionary_OC_Membership> OC_Membership;

@@ -136,8 +136,8 @@ annot(pdf, p, Subtype=Name.Link, Rect=[30, 201, 150, 240], C=[0, 0.6, 0], Border
       A=Dictionary(S=Name.URI, URI=String("http://example.invalid/")))
 save(pdf, "borders")
 
-# Links with a border style and no colour (drawn black by readers), and a circle without
-# appearance whose border is 3 units wide.
+# Links with a border style and no colour (drawn black by readers) or an empty one, and a
+# circle without appearance whose border is 3 units wide.
 pdf = pikepdf.new(); p = page(pdf, b"")
 uri = lambda: Dictionary(S=Name.URI, URI=String("http://example.invalid/"))
 annot(pdf, p, Subtype=Name.Link, Rect=[30, 240, 120, 270], BS=Dictionary(W=1, S=Name.S), A=uri())
@@ -145,6 +145,8 @@ annot(pdf, p, Subtype=Name.Link, Rect=[150, 240, 270, 270], BS=Dictionary(Type=N
 annot(pdf, p, Subtype=Name.Link, Rect=[30, 180, 120, 210], BS=Dictionary(W=1, S=Name.D, D=Array([3, 3])), A=uri())
 annot(pdf, p, Subtype=Name.Link, Rect=[150, 180, 270, 210], BS=Dictionary(W=1, S=Name.U), A=uri())
 annot(pdf, p, Subtype=Name.Circle, Rect=[30, 30, 129, 99], F=4, C=[0, 0, 1], Border=[0, 0, 3])
+# An empty colour array is transparent: no border at all.
+annot(pdf, p, Subtype=Name.Link, Rect=[150, 110, 270, 150], C=Array([]), BS=Dictionary(W=1, S=Name.S), A=uri())
 save(pdf, "linkborders")
 
 # A note whose appearance is another producer's lined-note icon: its box off the origin, no
@@ -285,13 +287,14 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        300,
        {QRectF(QPointF(30, 30), QPointF(129, 129)), QRectF(QPointF(150, 39), QPointF(270, 141)),
         QRectF(QPointF(27, 198), QPointF(153, 243))}},
-      // Black borders of 1 and 3 units, dashed and underlined; a circle's 3 units give 4 pixels.
+      // Black borders of 1 and 3 units, dashed and underlined; a circle's 3 units give 4 pixels;
+      // none for the link whose colour is an empty array.
       {"linkborders",
        Fixtures() / "linkborders.pdf",
        300,
        {QRectF(QPointF(27, 237), QPointF(123, 273)), QRectF(QPointF(147, 237), QPointF(273, 273)),
         QRectF(QPointF(27, 177), QPointF(123, 213)), QRectF(QPointF(147, 177), QPointF(273, 213)),
-        QRectF(QPointF(27, 27), QPointF(132, 102))}},
+        QRectF(QPointF(27, 27), QPointF(132, 102)), QRectF(QPointF(147, 107), QPointF(273, 153))}},
       // The note shows the picture its file holds.
       {"note-ap", Fixtures() / "note-ap.pdf", 300, {QRectF(QPointF(27, 117), QPointF(63, 153))}},
       {"iccimage", Fixtures() / "iccimage.pdf", 300, {QRectF(0, 0, 300, 300)}},

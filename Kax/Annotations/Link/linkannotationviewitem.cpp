@@ -40,6 +40,7 @@ LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocVie
   (void)registered;
   // The base took the scale, rotation and handle size from the page item.
   AnnotationViewItem::SetColor(model_->GetColor());
+  colorTransparent_ = model_->IsColorTransparent();
   DashPattern dash = model_->GetBorderDashPattern();
   dash.phase = 0;
   AnnotationViewItem::SetBorderDashPattern(dash);
@@ -48,6 +49,8 @@ LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocVie
   borderStyle_ = model_->GetBorderStyle();
   HidePopUpAndReplyEntries();
   connect(model_, &Annotation::AnnotationColorChanged, this, &LinkAnnotationViewItem::SetColor);
+  connect(model_, &Annotation::AnnotationColorChanged, this,
+          [this] { colorTransparent_ = model_->IsColorTransparent(); });
   connect(model_, &LinkAnnotation::BorderStyleChanged, this, &LinkAnnotationViewItem::SetBorderStyle);
   connect(model_, &Annotation::AnnotationBorderDashPatternChanged, this,
           &LinkAnnotationViewItem::SetBorderDashPattern);
@@ -96,6 +99,8 @@ void LinkAnnotationViewItem::Follow() {
 void LinkAnnotationViewItem::PaintBorder(QPainter* painter) const {
   const qreal width = GetBorderLineWidth();
   if (!(width > 0) || !std::isfinite(width)) return;
+  // An empty colour array is transparent: the link has no visible border.
+  if (colorTransparent_ && GetColor() == QColor(Qt::transparent)) return;
   // The border is drawn in device pixels, centred on the rectangle's edges, its width (in page
   // units, so that it grows with the zoom) running from the rounded inner to the rounded outer
   // edge, as readers adjust a stroke to whole pixels.

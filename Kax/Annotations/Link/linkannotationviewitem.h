@@ -78,6 +78,8 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
   int highlightMode_ = LinkHighlightNone;
   int borderStyle_ = BorderStyleSolid;
   bool pressed_ = false;
+  // The file gives the colour as an empty array: no border is drawn.
+  bool colorTransparent_ = false;
   LinkAnnotation* model_;
   LinkAnnotationPrediction* preview_ = nullptr;
 };

@@ -242,6 +242,55 @@ TEST_F(AnnotationWritersTest, UndoGivesBackTheEntriesOfBefore) {
   EXPECT_EQ(RunPython(program, {source, full}), "[]\n");
 }
 
+// An empty C (transparent: no border) and an empty IC stay empty through the writers of
+// other entries and both saves, apart from an absent entry; SetColor without components
+// removes C and with them replaces it.
+TEST_F(AnnotationWritersTest, EmptyColourArraysSurviveSaving) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  const std::string bytes = AnnotationsPdf({
+      "<< /Type /Annot /Subtype /Link /Rect [20 20 120 60] /C [ ] /BS << /W 1 /S /S >> >>",
+      "<< /Subtype /Link /Rect [20 80 120 120] /Border [0 0 1] >>",
+      "<< /Type /Annot /Subtype /Square /Rect [150 20 250 60] /C [] /IC [] >>",
+      "<< /Type /Annot /Subtype /Line /Rect [150 80 250 120] /L [150 100 250 100] /C [1 0 0] /IC[] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [20 140 120 180] /C [] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [20 200 120 240] /C [] >>",
+  });
+  const fs::path full = scratch_ / "empty-colours-full.pdf";
+  {
+    const auto document = OpenBytes("empty-colours.pdf", bytes);
+    const auto page = FirstPage(*document);
+    std::vector<bool> transparent;
+    for (std::size_t i = 0; i < 6; ++i) transparent.push_back(At(*page, i)->IsColorTransparent());
+    EXPECT_EQ(transparent, (std::vector<bool>{true, false, true, false, true, true}));
+    // Writers of other entries, so that each dictionary is written anew.
+    AtAs<Link>(*page, 0)->SetHighlightMode(3);
+    AtAs<Link>(*page, 1)->SetHighlightMode(3);
+    AtAs<Square>(*page, 2)->SetLineWidth(2);
+    AtAs<Line>(*page, 3)->SetLineWidth(2);
+    At(*page, 4)->SetColor(30, 3, {});
+    At(*page, 5)->SetColor(30, 3, {0, 0, 1});
+    EXPECT_FALSE(At(*page, 4)->IsColorTransparent());
+    EXPECT_FALSE(At(*page, 5)->IsColorTransparent());
+    SaveInFull(*document, full);
+  }
+  const std::string program =
+      "import pikepdf, sys\n"
+      "def entry(a, key):\n  return [float(x) for x in a[key]] if key in a else None\n"
+      "for path in sys.argv[1:]:\n"
+      "  pdf = pikepdf.open(path)\n"
+      "  print([(entry(a, '/C'), entry(a, '/IC')) for a in pdf.pages[0].obj.Annots])\n";
+  const std::string expected =
+      "[([], None), (None, None), ([], []), ([1.0, 0.0, 0.0], []), (None, None), ([0.0, 0.0, 1.0], None)]\n";
+  const fs::path incremental = scratch_ / "empty-colours.pdf";
+  EXPECT_EQ(RunPython(program, {incremental, full}), expected + expected);
+  EXPECT_TRUE(QpdfCheckClean(full));
+  // Read back by the library from the rewritten file.
+  const auto reread = Open(full, false);
+  EXPECT_TRUE(At(*FirstPage(*reread), 0)->IsColorTransparent());
+  EXPECT_TRUE(At(*FirstPage(*reread), 2)->IsColorTransparent());
+  EXPECT_FALSE(At(*FirstPage(*reread), 1)->IsColorTransparent());
+}
+
 // Refused arguments: each call throws before anything changes, so that the document has
 // nothing to save afterwards.
 TEST_F(AnnotationWritersTest, RefusalsChangeNothing) {

@@ -48,9 +48,9 @@ TEST(AnnotationTest, KindAndCommonEntries) {
        "<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] >>"},
       {"<< /Subtype /Link /Rect [ 0 0 1 1 ] /Border [ 2 /X 5 ] >>",
        "<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /Border [ 2 0 1 ] >>"},
-      // F 0 and an empty C are left out; a dated M is written once.
+      // F 0 is left out, an empty C (transparent) kept; a dated M is written once.
       {"<< /Subtype /Link /Rect [ 0 0 1 1 ] /F 0 /C [ ] >>",
-       "<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] >>"},
+       "<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /C [ ] >>"},
       {"<< /Subtype /Link /Rect [ 0 0 1 1 ] /F 4 /C [ 0.5 ] /M (D:20260102030405Z) >>",
        "<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /M (D:20260102030405Z) /F 4 /C [ 0.5 ] >>"},
       {"<< /Subtype /Link /Rect [ 0 0 1 1 ] /M (Yesterday) /OC 12 0 R >>",
@@ -138,9 +138,9 @@ TEST(AnnotationTest, KindEntries) {
       {"<< /Subtype /Ink /Rect [ 0 0 1 1 ] /InkList (x) >>", syntax},
       {"<< /Subtype /Ink /Rect [ 0 0 1 1 ] /InkList [ 5 ] >>",
        "error 20 Velmora::Mosk::Sarn::GetArrayOfDoubleT1"},
-      // Square: an empty IC is left out.
+      // Square: an empty IC is kept as read.
       {"<< /Subtype /Square /Rect [ 0 0 1 1 ] /IC [ ] >>",
-       "<< /Type /Annot /Subtype /Square /Rect [ 0 0 1 1 ] /CA 1 >>"},
+       "<< /Type /Annot /Subtype /Square /Rect [ 0 0 1 1 ] /CA 1 /IC [ ] >>"},
       // 3D: an index or a name for 3DV; a text string is carried as read.
       {"<< /Subtype /3D /Rect [ 0 0 1 1 ] /3DV 0 >>",
        "<< /Type /Annot /Subtype /3D /Rect [ 0 0 1 1 ] /3DV 0 >>"},
