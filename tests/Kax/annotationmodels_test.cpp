@@ -57,6 +57,9 @@ for f in sys.argv[1:]:
       e['width'] = float(bs['/W']) if link else float(b[2]) if b is not None and len(b) >= 3 else 1.0
       d = b[3] if b is not None and len(b) >= 4 else None
       e['dash'] = [float(x) for x in d] if d is not None and len(d) else [1.0, 0.0]
+      # Without the Border's dashes a link's dashed BS gives its D, three on three off by default.
+      if str(a.Subtype) == '/Link' and d is None and str(bs.get('/S', '')) == '/D':
+        e['dash'] = [float(x) for x in bs.get('/D', [3])]
       for key, name in (('/T', 'title'), ('/Subj', 'subject')):
         e[name] = str(a.get(key, ''))
       e['opacity'] = min(float(a.get('/CA', 1)), 1.0)
