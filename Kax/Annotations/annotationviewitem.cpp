@@ -89,7 +89,8 @@ void AnnotationViewItem::ConnectForUse() {
 }
 
 void AnnotationViewItem::SetEditState(bool editState) {
-  ConnectForUse();
+  // Leaving the edit state follows entering it, which connected the item already.
+  if (editState) ConnectForUse();
   const bool changed = editState != editState_;
   editState_ = editState;
   update();

@@ -79,8 +79,8 @@ class AnnotationViewItem : public QGraphicsObject {
   // Hides the context-menu entries "Open Pop-Up Note" and "Reply", for the types that have
   // neither a pop-up note nor replies.
   void HidePopUpAndReplyEntries();
-  // `connect` runs once, before the item first handles a scene event, enters or leaves its edit
-  // state, is deleted by request or shows its options dialog: whoever takes the item's requests
+  // `connect` runs once, before the item first handles a scene event, enters its edit state,
+  // is deleted by request or shows its options dialog: whoever takes the item's requests
   // connects to it then, and not to each of the tens of thousands of items a page may hold.
   void SetConnectOnUse(std::function<void(AnnotationViewItem*)> connect) { connectOnUse_ = std::move(connect); }
   // Runs the pending connection, if any.
