@@ -199,7 +199,15 @@ bool AnnotationController::MakePendingItems(int pageNo, qsizetype count, qint64 
   while (pending.next < end) {
     Annotation* model = pending.models->at(pending.next++);
     AnnotationViewItem* item = CreateViewItem(model, pageItem);
-    if (item) ConnectViewItem(item);
+    if (item && model->GetType() == AnnotationLink) {
+      // A link's requests come only after it met the pointer or a key, or was selected: its
+      // connections are made then (a crowded page holds tens of thousands of links).
+      item->SetConnectOnUse([controller = QPointer<AnnotationController>(this)](AnnotationViewItem* used) {
+        if (controller) controller->ConnectViewItem(used);
+      });
+    } else if (item) {
+      ConnectViewItem(item);
+    }
     if (deadline >= 0 && QDeadlineTimer::current().deadline() >= deadline) break;
   }
   makingPageItems_ = false;

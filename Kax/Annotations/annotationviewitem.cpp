@@ -81,7 +81,16 @@ void AnnotationViewItem::SetBorderRectSize(qreal width, qreal height) {
   borderRect_.setHeight(height);
 }
 
+void AnnotationViewItem::ConnectForUse() {
+  if (!connectOnUse_) return;
+  const std::function<void(AnnotationViewItem*)> connect = std::move(connectOnUse_);
+  connectOnUse_ = nullptr;
+  connect(this);
+}
+
 void AnnotationViewItem::SetEditState(bool editState) {
+  // Leaving the edit state follows entering it, which connected the item already.
+  if (editState) ConnectForUse();
   const bool changed = editState != editState_;
   editState_ = editState;
   update();
@@ -435,6 +444,7 @@ bool AnnotationViewItem::AnotherItemHolds(const QPointF& scenePos) const {
 }
 
 bool AnnotationViewItem::sceneEvent(QEvent* event) {
+  ConnectForUse();
   const QEvent::Type type = event->type();
   if (editState_ && (type == QEvent::GraphicsSceneMousePress || type == QEvent::GraphicsSceneMouseDoubleClick)) {
     auto* mouse = static_cast<QGraphicsSceneMouseEvent*>(event);
@@ -467,7 +477,10 @@ void AnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
   if (editState_) PaintSelectionOutline(painter);
 }
 
-void AnnotationViewItem::Delete() { emit DeleteRequested(this); }
+void AnnotationViewItem::Delete() {
+  ConnectForUse();
+  emit DeleteRequested(this);
+}
 
 // The reply's model is not kept: the page would hold one more for each change.
 void AnnotationViewItem::SetStatusNone() { delete annotation_->SetAnnotationState(StateNone); }

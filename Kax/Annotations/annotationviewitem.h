@@ -11,6 +11,7 @@
 #include <QGraphicsObject>
 #include <QPainterPath>
 #include <QPointer>
+#include <functional>
 
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationtooltipdisplay.h"
@@ -78,6 +79,12 @@ class AnnotationViewItem : public QGraphicsObject {
   // Hides the context-menu entries "Open Pop-Up Note" and "Reply", for the types that have
   // neither a pop-up note nor replies.
   void HidePopUpAndReplyEntries();
+  // `connect` runs once, before the item first handles a scene event, enters its edit state,
+  // is deleted by request or shows its options dialog: whoever takes the item's requests
+  // connects to it then, and not to each of the tens of thousands of items a page may hold.
+  void SetConnectOnUse(std::function<void(AnnotationViewItem*)> connect) { connectOnUse_ = std::move(connect); }
+  // Runs the pending connection, if any.
+  void ConnectForUse();
   // Hands `action` to the action executer of the page item's view; nothing without one.
   void ExecuteInView(PDFAction* action);
   // Hides the context-menu entry "Properties ...", for the types without an options dialog.
@@ -190,6 +197,7 @@ class AnnotationViewItem : public QGraphicsObject {
   void ForgetFileAppearance();
 
  private:
+  std::function<void(AnnotationViewItem*)> connectOnUse_;
   // Makes the context menu when it is not made yet.
   void EnsureContextMenu();
   // Starts or stops watching the scene's views' viewports for the pointer leaving them.

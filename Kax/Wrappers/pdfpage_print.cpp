@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Kax/Wrappers/iabortevent.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/messageslogger.h"

@@ -474,6 +474,11 @@ TEST(AnnotationController, LoadsConnectsAndLoadsAgain) {
     const int expect = member ? 0 : 1;
     const int type = item->GetAnnotation()->GetType();
     seen.insert(type);
+    // A link is connected when first used, not when its item is made.
+    if (type == AnnotationLink && !member) {
+      EXPECT_EQ(ControllerReceivers::Of(item, common.front()), 0);
+      item->ConnectForUse();
+    }
     for (const char* signal : common)
       EXPECT_EQ(ControllerReceivers::Of(item, signal), expect) << type << signal;
     for (const char* signal : typed.at(type))

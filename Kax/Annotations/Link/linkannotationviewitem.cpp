@@ -252,6 +252,7 @@ void LinkAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) 
 }
 
 void LinkAnnotationViewItem::ShowPropertiesDialog() {
+  ConnectForUse();
   MainDocViewPageItem* page = GetPageItem();
   MainDocView* view = page ? page->GetMainDocView() : nullptr;
   LinkAnnotationOptionsDialog dialog(view ? int(view->GetPageCount()) : 0);
