@@ -228,6 +228,28 @@ class ForeignSignatureField : public ForeignFormFields, protected KaxWindowKit {
     if (IsSkipped()) return;
     ASSERT_TRUE(StartWindow());
   }
+  // Opens the fixture through the Open dialog and waits for its page's two fields; `told` is
+  // what a dialog said, shown when no view opens.
+  void OpenWithFields(const QString& told, MainDocView*& view, FormFieldsControler*& fields) {
+    OpenThroughDialog(file_);
+    view = window_->GetMainTabWidget()->GetDocView(0);
+    ASSERT_NE(view, nullptr) << told.toStdString();
+    ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
+    fields = view->GetPageItem(1)->GetFormFieldsControler();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
+  }
+  // Saves `document` to `saved`, which qpdf must find sound and whose signature field must read
+  // as `before` did.
+  void SaveKeepingSignature(PdfDocument* document, const fs::path& saved, const std::string& before) {
+    Error err;
+    document->SaveTo(KaxOpenQPath(saved), &err);
+    ASSERT_TRUE(err.IsEmpty());
+    int status = -1;
+    const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
+              before);
+  }
   void TearDown() override {
     // Whatever closing asks (whether to save an edited file) is dismissed, so that a test that
     // stopped early cannot hang here.
@@ -249,12 +271,9 @@ TEST_F(ForeignSignatureField, IsShownAndKeptWithoutAWord) {
     told = MessageText(dialog);
     dialog->close();
   });
-  OpenThroughDialog(file_);
-  MainDocView* view = window_->GetMainTabWidget()->GetDocView(0);
-  ASSERT_NE(view, nullptr) << told.toStdString();
-  ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
-  FormFieldsControler* fields = view->GetPageItem(1)->GetFormFieldsControler();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
+  MainDocView* view = nullptr;
+  FormFieldsControler* fields = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWithFields(told, view, fields));
   QTest::qWait(500);
   EXPECT_FALSE(anyDialog.Answered()) << told.toStdString();
 
@@ -286,14 +305,7 @@ TEST_F(ForeignSignatureField, IsShownAndKeptWithoutAWord) {
   QTest::keyClick(graphics->viewport(), Qt::Key_Tab);
   ASSERT_EQ(text->GetValue(), QStringLiteral("Luc\u00edas"));
   const fs::path saved = folder_ / "saved.pdf";
-  Error err;
-  document->SaveTo(KaxOpenQPath(saved), &err);
-  ASSERT_TRUE(err.IsEmpty());
-  int status = -1;
-  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
-            before);
+  ASSERT_NO_FATAL_FAILURE(SaveKeepingSignature(document, saved, before));
   EXPECT_FALSE(anyDialog.Answered()) << told.toStdString();
 }
 
@@ -306,12 +318,9 @@ TEST_F(ForeignSignatureField, FormEditingLeavesItAsItIs) {
     told = MessageText(dialog);
     dialog->close();
   });
-  OpenThroughDialog(file_);
-  MainDocView* view = window_->GetMainTabWidget()->GetDocView(0);
-  ASSERT_NE(view, nullptr) << told.toStdString();
-  ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
-  FormFieldsControler* fields = view->GetPageItem(1)->GetFormFieldsControler();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
+  MainDocView* view = nullptr;
+  FormFieldsControler* fields = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWithFields(told, view, fields));
   const std::string before =
       RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(file_));
 
@@ -365,14 +374,7 @@ TEST_F(ForeignSignatureField, FormEditingLeavesItAsItIs) {
   auto* document = dynamic_cast<PdfDocument*>(view->GetDocument());
   ASSERT_NE(document, nullptr);
   const fs::path saved = folder_ / "saved.pdf";
-  Error err;
-  document->SaveTo(KaxOpenQPath(saved), &err);
-  ASSERT_TRUE(err.IsEmpty());
-  int status = -1;
-  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
-            before);
+  ASSERT_NO_FATAL_FAILURE(SaveKeepingSignature(document, saved, before));
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " +
                        ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
                                   "print(sorted(str(f.T) for f in p.Root.AcroForm.Fields))\n") +
