@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,23 @@
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {
+
+namespace {
+
+// Visits the tree's expanded items, parents before their kids and in the tree's order; the
+// kids of an item are visited only when visit returns true for it.
+void WalkExpandedBookmarkItems(QTreeWidget* tree, const std::function<bool(QTreeWidgetItem*)>& visit) {
+  std::vector<QTreeWidgetItem*> stack;
+  for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) stack.push_back(tree->topLevelItem(i));
+  while (!stack.empty()) {
+    QTreeWidgetItem* item = stack.back();
+    stack.pop_back();
+    if (!item->isExpanded() || !visit(item)) continue;
+    for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
+  }
+}
+
+}  // namespace
 
 Action* BookmarksWidget::Act(int id) { return ActionManager::Instance()->GetAction(id); }
 
@@ -143,15 +161,10 @@ void BookmarksWidget::SaveTreeState() {
   if (!document_ || tree_->topLevelItemCount() == 0) return;
   TreeState state;
   // Only the built items can be expanded: a closed branch's kids are built when it opens.
-  std::vector<QTreeWidgetItem*> stack;
-  for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) stack.push_back(tree_->topLevelItem(i));
-  while (!stack.empty()) {
-    QTreeWidgetItem* item = stack.back();
-    stack.pop_back();
-    if (!item->isExpanded()) continue;
+  WalkExpandedBookmarkItems(tree_, [&](QTreeWidgetItem* item) {
     state.expanded.append(PathOf(item));
-    for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
-  }
+    return true;
+  });
   state.top = PathOf(tree_->itemAt(0, 0));
   state.current = PathOf(tree_->currentItem());
   QObject* document = document_.data();
@@ -177,18 +190,11 @@ void BookmarksWidget::RestoreTreeState() {
     }
   }
   // Branches the file opens that the user had closed stay closed.
-  std::vector<QTreeWidgetItem*> stack;
-  for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) stack.push_back(tree_->topLevelItem(i));
-  while (!stack.empty()) {
-    QTreeWidgetItem* item = stack.back();
-    stack.pop_back();
-    if (!item->isExpanded()) continue;
-    if (std::find(expanded.begin(), expanded.end(), item) == expanded.end()) {
-      item->setExpanded(false);
-      continue;
-    }
-    for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
-  }
+  WalkExpandedBookmarkItems(tree_, [&](QTreeWidgetItem* item) {
+    if (std::find(expanded.begin(), expanded.end(), item) != expanded.end()) return true;
+    item->setExpanded(false);
+    return false;
+  });
   loading_ = false;
   if (QTreeWidgetItem* current = ItemAt(state.current)) tree_->setCurrentItem(current);
   if (QTreeWidgetItem* top = ItemAt(state.top)) tree_->scrollToItem(top, QAbstractItemView::PositionAtTop);

@@ -18,6 +18,15 @@ void DiscreteRowPages(int row, int columns, int n, int* first, int* last) {
   *last = std::min(*first + columns - 1, n);
 }
 
+// The size of a row: one page's own, or with two columns both pages side by side with the
+// spacing between them and the taller height.
+QSizeF DiscreteRowSize(const ViewGeometry& g, int columns, int first, int last) {
+  const QSizeF& a = g.sizes[first - 1];
+  if (columns != 2 || g.PageCount() == 1) return a;
+  const QSizeF& b = g.sizes[last - 1];
+  return QSizeF(a.width() + b.width() + g.spacing, std::max(a.height(), b.height()));
+}
+
 }  // namespace
 
 ScrollRanges DiscreteViewMode::Ranges(const ViewGeometry& g) const {
@@ -50,14 +59,9 @@ PageLayout DiscreteViewMode::Layout(const ViewGeometry& g, bool useValues) const
   for (int p = std::max(1, first - columns); p < first; ++p) layout.near.insert(static_cast<quint32>(p));
   for (int p = last + 1; p <= std::min(n, last + columns); ++p) layout.near.insert(static_cast<quint32>(p));
 
-  const QSizeF& a = g.sizes[first - 1];
-  const QSizeF& b = g.sizes[last - 1];
-  double rowWidth = a.width();
-  double rowHeight = a.height();
-  if (columns == 2 && n != 1) {
-    rowWidth = a.width() + b.width() + g.spacing;
-    rowHeight = std::max(a.height(), b.height());
-  }
+  const QSizeF rowSize = DiscreteRowSize(g, columns, first, last);
+  const double rowWidth = rowSize.width();
+  const double rowHeight = rowSize.height();
   const double vw = g.viewportWidth;
   const double vh = g.viewportHeight;
   layout.vOverflow = columns < n || vh < rowHeight;
@@ -216,14 +220,9 @@ QPoint DiscreteViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 page
   int first = 0;
   int last = 0;
   DiscreteRowPages(i / columns, columns, n, &first, &last);
-  const QSizeF& a = g.sizes[first - 1];
-  const QSizeF& b = g.sizes[last - 1];
-  double rowWidth = a.width();
-  double rowHeight = a.height();
-  if (columns == 2 && n != 1) {
-    rowWidth = a.width() + b.width() + g.spacing;
-    rowHeight = std::max(a.height(), b.height());
-  }
+  const QSizeF rowSize = DiscreteRowSize(g, columns, first, last);
+  const double rowWidth = rowSize.width();
+  const double rowHeight = rowSize.height();
   // Within a row the bar has 20 steps: the nearest one to the place.
   if (hasTop && rowHeight > g.viewportHeight) {
     const double pageTop = (rowHeight - g.sizes[i].height()) / 2;
@@ -234,7 +233,8 @@ QPoint DiscreteViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 page
   }
   if (hasLeft && rowWidth > g.viewportWidth) {
     const double within =
-        (static_cast<int>(pageNo) == last && last != first ? a.width() + g.spacing : 0) + offset.x();
+        (static_cast<int>(pageNo) == last && last != first ? g.sizes[first - 1].width() + g.spacing : 0) +
+        offset.x();
     const double ratio =
         std::clamp((g.margin + within) / (rowWidth + 2 * g.margin - g.viewportWidth), 0.0, 1.0);
     position.setX(static_cast<int>(std::lround(ratio * kDiscreteRowUnits * columns)));

@@ -51,6 +51,11 @@ PrintBox PrintOrderedBox(double ax, double ay, double bx, double by) {
   return {std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)};
 }
 
+// A rectangle of the file as a box with the lower values first.
+PrintBox PrintRectangleBox(const Sarn::Rectangle& r) {
+  return PrintOrderedBox(r.LLx.ToDouble(), r.LLy.ToDouble(), r.URx.ToDouble(), r.URy.ToDouble());
+}
+
 // The part of `target` that `rect` (page units) covers, rounded out to whole pixels and cut to
 // the array, as an array of its own over the same memory, and the page-unit box it shows.
 // False when none of `rect` lies on the array.
@@ -141,9 +146,6 @@ bool PrintDrawAppearance(const CorePtr& core, const FormPtr& form, const PrintBo
                     const Rendering::PixArray& target, const double (&pageArea)[4],
                     const Rendering::RenderOptions& options) {
   if (form.IsNull()) return false;
-  std::unique_ptr<Rendering::PixArray> part;
-  double box[4];
-  if (!PrintSubArray(target, pageArea, rect, part, box)) return false;
   Mosk::String content;
   {
     const AutoLockPtr pin(form);
@@ -154,12 +156,7 @@ bool PrintDrawAppearance(const CorePtr& core, const FormPtr& form, const PrintBo
   // applies its Matrix, clips to its BBox and guards its nesting as for any form.
   Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources(new Sarn::Dictionary_Resource());
   resources->XObject.Third.insert_or_assign(Mosk::String("Ap"), form);
-  const COS::EncodingSettings encoding{1, 100, 0, 0, 0};
-  Sarn::Content::Operators operators(encoding, core->GetDocument().GetFormat().version);
-  operators.Load(std::make_shared<IO::ConstStringBuffer>(&content));
-  Rendering::Renderer renderer(&operators, options, core, resources);
-  renderer.Render(*part, box, box, 0, 0, nullptr, 1000);
-  return true;
+  return PrintDrawContent(core, content, resources, rect, target, pageArea, options);
 }
 
 // Whether `field` is, or inherits the kind of, a signature field; a field without FT is not.
@@ -170,6 +167,13 @@ bool IsSignature(const FieldPtr& field) {
                                  return f.FT != Sarn::Dictionary_InteractiveForm_Field::kNoType;
                                });
   return holder.IsNotNull() && holder->FT == Sarn::Dictionary_InteractiveForm_Field::kSignature;
+}
+
+// The field and widget at `index` of the page's form fields; an index past them throws.
+Page::FieldWidget PrintFieldWidgetAt(Page& page, std::uint32_t index, const char* function) {
+  const Page::FieldWidgetList list = page.GetPageFormFields();
+  if (index >= list.size()) throw Error(ERR_OUT_OF_RANGE, function, __LINE__, index);
+  return list[index];
 }
 
 }  // namespace
@@ -218,8 +222,7 @@ std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target
           const AutoLockPtr pin(widget);
           flags = widget->F;
           if (widget->Rect.IsNull() || !PrintFlagsAllow(flags)) continue;
-          const Sarn::Rectangle& r = *widget->Rect;
-          rect = PrintOrderedBox(r.LLx.ToDouble(), r.LLy.ToDouble(), r.URx.ToDouble(), r.URy.ToDouble());
+          rect = PrintRectangleBox(*widget->Rect);
           ap = widget->AP;
           state = widget->AS;
           hasMK = widget->MK.IsNotNull();
@@ -284,26 +287,18 @@ bool Page::RenderAnnotationAppearance(const AnnotationHandle& annotation, const 
 }
 
 bool Page::IsSignatureField(std::uint32_t index) {
-  if (page_.IsNull())
-    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::Page::IsSignatureField", __LINE__);
-  const FieldWidgetList list = GetPageFormFields();
-  if (index >= list.size())
-    throw Error(ERR_OUT_OF_RANGE, "Velmora::Mosk::DAL::Page::IsSignatureField", __LINE__, index);
-  return IsSignature(list[index].first);
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::IsSignatureField";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  return IsSignature(PrintFieldWidgetAt(*this, index, kFunction).first);
 }
 
 bool Page::GetFormFieldRect(std::uint32_t index, Rect& rect) {
-  if (page_.IsNull())
-    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::Page::GetFormFieldRect", __LINE__);
-  const FieldWidgetList list = GetPageFormFields();
-  if (index >= list.size())
-    throw Error(ERR_OUT_OF_RANGE, "Velmora::Mosk::DAL::Page::GetFormFieldRect", __LINE__, index);
-  const FieldPtr& widget = list[index].second;
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::GetFormFieldRect";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  const FieldPtr widget = PrintFieldWidgetAt(*this, index, kFunction).second;
   const AutoLockPtr pin(widget);
   if (widget->Rect.IsNull()) return false;
-  const Sarn::Rectangle& r = *widget->Rect;
-  const PrintBox box =
-      PrintOrderedBox(r.LLx.ToDouble(), r.LLy.ToDouble(), r.URx.ToDouble(), r.URy.ToDouble());
+  const PrintBox box = PrintRectangleBox(*widget->Rect);
   rect = Rect{box.x1, box.y1, box.x2, box.y2};
   return true;
 }
@@ -314,16 +309,13 @@ bool Page::RenderStoredFieldAppearance(std::uint32_t index, const Rendering::Pix
   if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
   if (!(pageArea[1] > pageArea[0]) || !(pageArea[3] > pageArea[2]) || target.Width <= 0 || target.Height <= 0)
     return false;
-  const FieldWidgetList list = GetPageFormFields();
-  if (index >= list.size()) throw Error(ERR_OUT_OF_RANGE, kFunction, __LINE__, index);
-  const FieldPtr& widget = list[index].second;
+  const FieldPtr widget = PrintFieldWidgetAt(*this, index, kFunction).second;
   PrintBox rect;
   FormPtr form;
   {
     const AutoLockPtr pin(widget);
     if (widget->Rect.IsNull()) return false;
-    const Sarn::Rectangle& r = *widget->Rect;
-    rect = PrintOrderedBox(r.LLx.ToDouble(), r.LLy.ToDouble(), r.URx.ToDouble(), r.URy.ToDouble());
+    rect = PrintRectangleBox(*widget->Rect);
     form = PrintNormalAppearance(widget->AP, widget->AS);
   }
   Rendering::RenderOptions overlay = options;

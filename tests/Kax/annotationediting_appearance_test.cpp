@@ -184,9 +184,7 @@ class AppearanceErrorBoxes {
 class AnnotationAppearanceEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") ||
-        !HaveTool("pdftoppm") || !HaveTool("pdftotext"))
-      GTEST_SKIP() << "pikepdf, PIL, pdftoppm and pdftotext are needed";
+    if (!UiDriver::HavePikepdfAndPoppler()) GTEST_SKIP() << "pikepdf, PIL, pdftoppm and pdftotext are needed";
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
     noLL_ = ui_->Scratch("variant.pdf");
@@ -196,20 +194,10 @@ class AnnotationAppearanceEditTest : public ::testing::Test {
   }
   void TearDown() override {
     // Closing a modified tab would ask whether to save it.
-    if (ui_ && ui_->View())
-      while (Stack()->CanUndo()) Act(12)->trigger();
+    if (ui_) ui_->UndoAll();
     ui_.reset();
   }
 
-  bool OpenForEditing(const fs::path& file) {
-    if (!ui_->Open(file)) return false;
-    QMenu* edit = nullptr;
-    for (QAction* entry : ui_->Window()->menuBar()->actions())
-      if (entry->menu() && entry->menu()->title() == "&Edit") edit = entry->menu();
-    if (!edit || !UiDriver::ChooseEntry(edit, "To Edit") || !UiDriver::ChooseEntry(edit, "Edit Annotations"))
-      return false;
-    return ui_->Controller()->GetModeManager()->GetSubMode() == 64;
-  }
   static Action* Act(int id) { return ActionManager::Instance()->GetAction(id); }
   UndoStack* Stack() const { return qobject_cast<PdfDocument*>(ui_->View()->GetDocument())->GetUndoStack(); }
   AnnotationController* Annotations() const { return ui_->View()->GetAnnotationController(); }
@@ -260,7 +248,7 @@ class AnnotationAppearanceEditTest : public ::testing::Test {
 TEST_F(AnnotationAppearanceEditTest, GesturesKeepEachKindsAppearance) {
   const fs::path file = ui_->Scratch("table.pdf");
   fs::copy_file(withLL_, file);
-  ASSERT_TRUE(OpenForEditing(file));
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
   AppearanceErrorBoxes errors;
 
   // Where a gesture grabs the item, in page units.
@@ -400,7 +388,7 @@ TEST_F(AnnotationAppearanceEditTest, GesturesKeepEachKindsAppearance) {
 TEST_F(AnnotationAppearanceEditTest, StampPropertiesAreSaved) {
   const fs::path file = ui_->Scratch("stamp.pdf");
   fs::copy_file(withLL_, file);
-  ASSERT_TRUE(OpenForEditing(file));
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
   AnnotationViewItem* stamp = Item(14);
   ASSERT_NE(stamp, nullptr);
   Show(stamp);
@@ -439,7 +427,7 @@ TEST_F(AnnotationAppearanceEditTest, StampPropertiesAreSaved) {
 TEST_F(AnnotationAppearanceEditTest, GesturesThatChangeNothingPushNothing) {
   const fs::path file = ui_->Scratch("nothing.pdf");
   fs::copy_file(withLL_, file);
-  ASSERT_TRUE(OpenForEditing(file));
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
   AppearanceErrorBoxes errors;
   for (int index : {4, 8}) {
     SCOPED_TRACE(index);
@@ -461,7 +449,7 @@ TEST_F(AnnotationAppearanceEditTest, GesturesThatChangeNothingPushNothing) {
 TEST_F(AnnotationAppearanceEditTest, LineWithoutLeaderLengthMoves) {
   const fs::path file = ui_->Scratch("line.pdf");
   fs::copy_file(noLL_, file);
-  ASSERT_TRUE(OpenForEditing(file));
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
   AppearanceErrorBoxes errors;
   AnnotationViewItem* line = Item(3);
   ASSERT_NE(line, nullptr);
@@ -514,7 +502,7 @@ pdf.save(sys.argv[2])
 )PY";
     AnnotationKitVariant(third, {file});
   }
-  ASSERT_TRUE(OpenForEditing(file));
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
   const auto shown = [this] {
     int open = 0;
     for (AnnotationViewItem* item : Annotations()->GetItems())

@@ -60,14 +60,8 @@ namespace {
 // C (both holding a), a drop-down "drop" of r, g shown as Red, Green (holding r) and a text field
 // "note" (holding "old"). rect.pdf and loop.pdf: ten text fields f0 to f9, f4 broken as the name
 // says. many.pdf: ten pages of 20 text fields p<page>f<n> holding "v", p9f3's Rect a string.
-constexpr const char* kFixtures = R"(import pikepdf,sys
-from pikepdf import Name,String,Dictionary,Array
-kind,out=sys.argv[1],sys.argv[2]
-pdf=pikepdf.new()
-pdf.add_blank_page(page_size=(612,792))
-page=pdf.pages[0].obj
-helv=pdf.make_indirect(Dictionary(Type=Name.Font,Subtype=Name.Type1,BaseFont=Name.Helvetica,Encoding=Name.WinAnsiEncoding))
-da=String('/Helv 12 Tf 0 g')
+// The script goes on from kFormFieldKitKindOpening.
+constexpr const char* kFixtures = R"(da=String('/Helv 12 Tf 0 g')
 fields=[];annots=[]
 def widget(rect,**k):
   w=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,Rect=rect,P=page,F=4,**k))
@@ -153,7 +147,8 @@ bool HaveOracles() { return HaveTool("qpdf") && HaveTool("python3"); }
 
 fs::path MakeFixture(const fs::path& folder, const std::string& kind) {
   const fs::path out = folder / (kind + ".pdf");
-  RunCommand("/usr/bin/python3 -c " + ShellQuote(kFixtures) + " " + kind + " " + ShellQuote(out));
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(std::string(kFormFieldKitKindOpening) + kFixtures) + " " +
+             kind + " " + ShellQuote(out));
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
@@ -228,7 +229,34 @@ class ForeignSignatureField : public ForeignFormFields, protected KaxWindowKit {
     if (IsSkipped()) return;
     ASSERT_TRUE(StartWindow());
   }
+  // Opens the fixture through the Open dialog and waits for its page's two fields. The first
+  // dialog that comes up from then on is closed, and what it said kept in told_.
+  void OpenWithFields(MainDocView*& view, FormFieldsControler*& fields) {
+    anyDialog_ = std::make_unique<AnswerModal>(Any(), [this](QWidget* dialog) {
+      told_ = MessageText(dialog);
+      dialog->close();
+    });
+    OpenThroughDialog(file_);
+    view = window_->GetMainTabWidget()->GetDocView(0);
+    ASSERT_NE(view, nullptr) << told_.toStdString();
+    ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
+    fields = view->GetPageItem(1)->GetFormFieldsControler();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
+  }
+  // Saves `document` to `saved`, which qpdf must find sound and whose signature field must read
+  // as `before` did.
+  void SaveKeepingSignature(PdfDocument* document, const fs::path& saved, const std::string& before) {
+    Error err;
+    document->SaveTo(KaxOpenQPath(saved), &err);
+    ASSERT_TRUE(err.IsEmpty());
+    int status = -1;
+    const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
+              before);
+  }
   void TearDown() override {
+    anyDialog_.reset();
     // Whatever closing asks (whether to save an edited file) is dismissed, so that a test that
     // stopped early cannot hang here.
     QTimer dismiss;
@@ -239,24 +267,19 @@ class ForeignSignatureField : public ForeignFormFields, protected KaxWindowKit {
     dismiss.start();
     CloseWindow();
   }
+
+  QString told_;
+  std::unique_ptr<AnswerModal> anyDialog_;
 };
 
 // A signature field opens without a word to the user, shows its own look, and a save after
 // an edit elsewhere keeps it as it was.
 TEST_F(ForeignSignatureField, IsShownAndKeptWithoutAWord) {
-  QString told;
-  AnswerModal anyDialog(Any(), [&told](QWidget* dialog) {
-    told = MessageText(dialog);
-    dialog->close();
-  });
-  OpenThroughDialog(file_);
-  MainDocView* view = window_->GetMainTabWidget()->GetDocView(0);
-  ASSERT_NE(view, nullptr) << told.toStdString();
-  ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
-  FormFieldsControler* fields = view->GetPageItem(1)->GetFormFieldsControler();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
+  MainDocView* view = nullptr;
+  FormFieldsControler* fields = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWithFields(view, fields));
   QTest::qWait(500);
-  EXPECT_FALSE(anyDialog.Answered()) << told.toStdString();
+  EXPECT_FALSE(anyDialog_->Answered()) << told_.toStdString();
 
   // The placeholder shows the stored look where the widget is.
   ProxyFormFieldItem* signature = fields->GetItem(1);
@@ -286,32 +309,17 @@ TEST_F(ForeignSignatureField, IsShownAndKeptWithoutAWord) {
   QTest::keyClick(graphics->viewport(), Qt::Key_Tab);
   ASSERT_EQ(text->GetValue(), QStringLiteral("Luc\u00edas"));
   const fs::path saved = folder_ / "saved.pdf";
-  Error err;
-  document->SaveTo(KaxOpenQPath(saved), &err);
-  ASSERT_TRUE(err.IsEmpty());
-  int status = -1;
-  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
-            before);
-  EXPECT_FALSE(anyDialog.Answered()) << told.toStdString();
+  ASSERT_NO_FATAL_FAILURE(SaveKeepingSignature(document, saved, before));
+  EXPECT_FALSE(anyDialog_->Answered()) << told_.toStdString();
 }
 
 // In form editing the signature field is part of the page: a click there selects nothing, a
 // rubber band over it takes only the other field, and Delete never reaches it; deleting the other
 // field is undone, and the saved file holds the signature field as it was.
 TEST_F(ForeignSignatureField, FormEditingLeavesItAsItIs) {
-  QString told;
-  AnswerModal anyDialog(Any(), [&told](QWidget* dialog) {
-    told = MessageText(dialog);
-    dialog->close();
-  });
-  OpenThroughDialog(file_);
-  MainDocView* view = window_->GetMainTabWidget()->GetDocView(0);
-  ASSERT_NE(view, nullptr) << told.toStdString();
-  ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
-  FormFieldsControler* fields = view->GetPageItem(1)->GetFormFieldsControler();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
+  MainDocView* view = nullptr;
+  FormFieldsControler* fields = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWithFields(view, fields));
   const std::string before =
       RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(file_));
 
@@ -365,20 +373,13 @@ TEST_F(ForeignSignatureField, FormEditingLeavesItAsItIs) {
   auto* document = dynamic_cast<PdfDocument*>(view->GetDocument());
   ASSERT_NE(document, nullptr);
   const fs::path saved = folder_ / "saved.pdf";
-  Error err;
-  document->SaveTo(KaxOpenQPath(saved), &err);
-  ASSERT_TRUE(err.IsEmpty());
-  int status = -1;
-  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kSignatureScript) + " " + ShellQuote(saved)),
-            before);
+  ASSERT_NO_FATAL_FAILURE(SaveKeepingSignature(document, saved, before));
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " +
                        ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
                                   "print(sorted(str(f.T) for f in p.Root.AcroForm.Fields))\n") +
                        " " + ShellQuote(saved)),
             "['name', 'sig']\n");
-  EXPECT_FALSE(anyDialog.Answered()) << told.toStdString();
+  EXPECT_FALSE(anyDialog_->Answered()) << told_.toStdString();
 }
 
 }  // namespace Velmora::Kax::Testing::formfieldforeign_test

@@ -24,6 +24,18 @@
 
 namespace Velmora::Kax::Testing {
 
+// The opening of the fixture scripts run with a kind and an output path: their arguments as
+// `kind` and `out`, a new PDF `pdf` of one letter page `page`, and `helv`, an indirect Helvetica
+// of WinAnsiEncoding.
+inline constexpr const char* kFormFieldKitKindOpening = R"(import pikepdf,sys
+from pikepdf import Name,String,Dictionary,Array
+kind,out=sys.argv[1],sys.argv[2]
+pdf=pikepdf.new()
+pdf.add_blank_page(page_size=(612,792))
+page=pdf.pages[0].obj
+helv=pdf.make_indirect(Dictionary(Type=Name.Font,Subtype=Name.Type1,BaseFont=Name.Helvetica,Encoding=Name.WinAnsiEncoding))
+)";
+
 // The field controller of page `pageNo` of `view`, its items made: in a large form, those of a
 // page not yet in sight may still be waiting for the event loop.
 inline FormFieldsControler* PageFieldItems(MainDocView* view, quint32 pageNo) {

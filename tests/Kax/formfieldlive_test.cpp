@@ -42,14 +42,8 @@ namespace {
 // (Rect 100 500 300 572) has the entries of "dbs" shown from the third (TI 2) and holds lite.
 // mark.pdf: a page that fills a yellow rectangle (96 496 304 528) under a text field "name"
 // (Rect 100 500 300 524) holding "Ann", with no MK and an appearance that fills nothing.
-constexpr const char* kFixtures = R"(import pikepdf,sys
-from pikepdf import Name,String,Dictionary,Array
-kind,out=sys.argv[1],sys.argv[2]
-pdf=pikepdf.new()
-pdf.add_blank_page(page_size=(612,792))
-page=pdf.pages[0].obj
-helv=pdf.make_indirect(Dictionary(Type=Name.Font,Subtype=Name.Type1,BaseFont=Name.Helvetica,Encoding=Name.WinAnsiEncoding))
-res=Dictionary(Font=Dictionary(Helvetica=helv))
+// The script goes on from kFormFieldKitKindOpening.
+constexpr const char* kFixtures = R"(res=Dictionary(Font=Dictionary(Helvetica=helv))
 fields=[]
 def look(data,w,h):
   return pdf.make_stream(data.encode('latin-1'),Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,w,h],Resources=res)
@@ -103,7 +97,8 @@ class FormFieldLive : public KaxWindowTest {
  protected:
   void Open(const std::string& kind) {
     file_ = scratch_ / (kind + ".pdf");
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(kFixtures) + " " + kind + " " + ShellQuote(file_));
+    RunCommand("/usr/bin/python3 -c " + ShellQuote(std::string(kFormFieldKitKindOpening) + kFixtures) + " " +
+               kind + " " + ShellQuote(file_));
     view_ = OpenAndWait(file_);
     ASSERT_NE(view_, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !view_->GetVisiblePages().isEmpty(); }, 60000));

@@ -147,9 +147,7 @@ struct ForeignState {
 class FreeTextForeignEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") ||
-        !HaveTool("pdftoppm") || !HaveTool("pdftotext"))
-      GTEST_SKIP() << "pikepdf, PIL, pdftoppm and pdftotext are needed";
+    if (!UiDriver::HavePikepdfAndPoppler()) GTEST_SKIP() << "pikepdf, PIL, pdftoppm and pdftotext are needed";
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
     file_ = ui_->Scratch("foreign.pdf");
@@ -158,20 +156,10 @@ class FreeTextForeignEditTest : public ::testing::Test {
   }
   void TearDown() override {
     // Closing a modified tab would ask whether to save it.
-    if (ui_ && ui_->View())
-      while (Stack()->CanUndo()) Act(12)->trigger();
+    if (ui_) ui_->UndoAll();
     ui_.reset();
   }
 
-  bool OpenForEditing() {
-    if (!ui_->Open(file_)) return false;
-    QMenu* edit = nullptr;
-    for (QAction* entry : ui_->Window()->menuBar()->actions())
-      if (entry->menu() && entry->menu()->title() == "&Edit") edit = entry->menu();
-    if (!edit || !UiDriver::ChooseEntry(edit, "To Edit") || !UiDriver::ChooseEntry(edit, "Edit Annotations"))
-      return false;
-    return ui_->Controller()->GetModeManager()->GetSubMode() == 64;
-  }
   static Action* Act(int id) { return ActionManager::Instance()->GetAction(id); }
   UndoStack* Stack() const { return qobject_cast<PdfDocument*>(ui_->View()->GetDocument())->GetUndoStack(); }
   FreeTextAnnotationViewItem* Item(int index) const {
@@ -215,7 +203,7 @@ class FreeTextForeignEditTest : public ::testing::Test {
 
 // Each free text moved by its box, saved, then resized by its lower right corner, saved.
 TEST_F(FreeTextForeignEditTest, MoveAndResizeKeepTheWordsAndTheirLook) {
-  ASSERT_TRUE(OpenForEditing());
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file_));
   struct Row {
     int index;
     const char* words;

@@ -186,12 +186,6 @@ class LinkPlacesTest : public ::testing::Test {
   }
   void TearDown() override { ui_.reset(); }
 
-  PreviewPanelWidget* Panel(int tab) {
-    ui_->Window()->ShowPreviewPanel(true);
-    PreviewPanelWidget* panel = ui_->Window()->GetPreviewPanel();
-    if (panel) panel->GetTabBar()->setCurrentIndex(tab);
-    return panel;
-  }
   ZoomComboBox* ZoomBox() const { return ui_->Window()->GetFooterToolBar()->GetZoomComboBox(); }
   // Types the zoom into the footer's box, as a user does: the box holds the keyboard focus for
   // its line.
@@ -202,17 +196,7 @@ class LinkPlacesTest : public ::testing::Test {
     QTest::keyClick(ZoomBox(), Qt::Key_Return);
   }
   // Waits until no jump is waiting, `page` is current and the pages in sight hold their images.
-  bool Arrived(quint32 page) {
-    MainDocView* view = ui_->View();
-    return QTest::qWaitFor(
-        [&] {
-          if (view->IsJumpPending() || view->GetCurrentPageNo() != page) return false;
-          for (quint32 n : view->GetVisiblePages())
-            if (!view->GetPageItem(n)->HasImage()) return false;
-          return !view->GetVisiblePages().isEmpty();
-        },
-        60000);
-  }
+  bool Arrived(quint32 page) { return ViewKitWaitForArrival(ui_->View(), page); }
   void Home() {
     ui_->View()->GoToPage(1, true);
     ASSERT_TRUE(Arrived(1));
@@ -233,7 +217,7 @@ TEST_F(LinkPlacesTest, BookmarksAndLinksGoToTheirPlaceOnThePage) {
   ASSERT_EQ(peer.size(), 4u) << RunCommand("pdfinfo -dests " + ShellQuote(file));
   ASSERT_TRUE(ui_->Open(file));
   MainDocView* view = ui_->View();
-  QTreeWidget* tree = Panel(1)->GetBookmarksPage()->GetTree();
+  QTreeWidget* tree = ui_->ShowPanel(1)->GetBookmarksPage()->GetTree();
   ASSERT_EQ(tree->topLevelItemCount(), 3);
   TypeZoom(QStringLiteral("125"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetZoom() == 1.25; }, 10000)) << view->GetZoom();
@@ -459,7 +443,7 @@ TEST_F(LinkPlacesTest, TheBookmarkTreeOfEachTabKeepsItsState) {
   const fs::path other = ui_->Scratch("places.pdf");
   WritePlacesPdf(other);
   ASSERT_TRUE(ui_->Open(deep));
-  QTreeWidget* tree = Panel(1)->GetBookmarksPage()->GetTree();
+  QTreeWidget* tree = ui_->ShowPanel(1)->GetBookmarksPage()->GetTree();
   ASSERT_EQ(tree->topLevelItemCount(), 80);
 
   // Opened with the keyboard, as a user would: the branches 3 and 30, and 30's first kid.

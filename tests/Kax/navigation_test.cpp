@@ -153,24 +153,8 @@ class NavigationTest : public ::testing::Test {
   }
   void TearDown() override { ui_.reset(); }
 
-  PreviewPanelWidget* Panel(int tab) {
-    ui_->Window()->ShowPreviewPanel(true);
-    PreviewPanelWidget* panel = ui_->Window()->GetPreviewPanel();
-    if (panel) panel->GetTabBar()->setCurrentIndex(tab);
-    return panel;
-  }
   // Waits until the jump is carried out and the pages in sight hold their images.
-  bool Arrived(quint32 page) {
-    MainDocView* view = ui_->View();
-    return QTest::qWaitFor(
-        [&] {
-          if (view->IsJumpPending() || view->GetCurrentPageNo() != page) return false;
-          for (quint32 n : view->GetVisiblePages())
-            if (!view->GetPageItem(n)->HasImage()) return false;
-          return !view->GetVisiblePages().isEmpty();
-        },
-        60000);
-  }
+  bool Arrived(quint32 page) { return ViewKitWaitForArrival(ui_->View(), page); }
   // Back to page 1, drawn.
   void Home() {
     ui_->View()->GoToPage(1, true);
@@ -197,7 +181,7 @@ TEST_F(NavigationTest, JumpsArriveThroughResizeZoomAndFit) {
   MainDocView* view = ui_->View();
   auto* pageBox = ui_->Window()->findChild<PageNoLineEdit*>();
   ASSERT_NE(pageBox, nullptr);
-  ASSERT_NE(Panel(0), nullptr);
+  ASSERT_NE(ui_->ShowPanel(0), nullptr);
 
   struct Jump {
     const char* name;
@@ -223,7 +207,7 @@ TEST_F(NavigationTest, JumpsArriveThroughResizeZoomAndFit) {
        }},
       {"thumbnail", 6,
        [&] {
-         ThumbnailViewArea* thumbs = Panel(0)->GetThumbnailsPage()->GetView();
+         ThumbnailViewArea* thumbs = ui_->ShowPanel(0)->GetThumbnailsPage()->GetView();
          thumbs->GoToPage(6, true);
          QGraphicsView* graphics = thumbs->GetGraphicsView();
          const QPoint at = graphics->mapFromScene(thumbs->GetPageItem(6)->sceneBoundingRect().center());
@@ -231,7 +215,7 @@ TEST_F(NavigationTest, JumpsArriveThroughResizeZoomAndFit) {
        }},
       {"bookmark", 9,
        [&] {
-         QTreeWidget* tree = Panel(1)->GetBookmarksPage()->GetTree();
+         QTreeWidget* tree = ui_->ShowPanel(1)->GetBookmarksPage()->GetTree();
          ClickTreeItem(tree, tree->topLevelItem(0));
        }},
   };
@@ -292,7 +276,7 @@ TEST_F(NavigationTest, LatexBookmarksGoToThePagesOfTheirNames) {
       if (m.hasMatch()) pages[m.captured(2).toStdString()] = m.captured(1).toUInt();
     }
     ASSERT_TRUE(ui_->Open(file));
-    QTreeWidget* tree = Panel(1)->GetBookmarksPage()->GetTree();
+    QTreeWidget* tree = ui_->ShowPanel(1)->GetBookmarksPage()->GetTree();
     const QStringList rows = QString::fromStdString(names).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), tree->topLevelItemCount());
     int checked = 0;
@@ -319,7 +303,7 @@ TEST_F(NavigationTest, ABookmarkToAMissingNameShowsTheError) {
   const fs::path file = ui_->Scratch("navigation.pdf");
   WriteNavigationPdf(file);
   ASSERT_TRUE(ui_->Open(file));
-  QTreeWidget* tree = Panel(1)->GetBookmarksPage()->GetTree();
+  QTreeWidget* tree = ui_->ShowPanel(1)->GetBookmarksPage()->GetTree();
   ASSERT_EQ(tree->topLevelItemCount(), 4);
   ClickTreeItem(tree, tree->topLevelItem(1));
   EXPECT_TRUE(Arrived(7));

@@ -16,6 +16,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -23,15 +24,22 @@
 #include <functional>
 #include <memory>
 
+#include "Kax/ModeManager/modemanager.h"
+#include "Kax/PreviewPanel/previewpaneltabbar.h"
+#include "Kax/PreviewPanel/previewpanelwidget.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/maintabwidget.h"
 #include "Kax/Widgets/mainwindow.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/maincontroller.h"
+#include "Kax/undostack.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -79,6 +87,40 @@ class UiDriver {
         milliseconds);
     if (!shown) ADD_FAILURE() << "page 1 of " << file << " did not come up";
     return shown;
+  }
+
+  // Opens the file, then chooses Edit > To Edit and Edit > Edit Annotations from the menu bar:
+  // true when the window is then in the annotation editing mode.
+  bool OpenForAnnotationEditing(const std::filesystem::path& file) {
+    if (!Open(file)) return false;
+    QMenu* edit = nullptr;
+    for (QAction* entry : Window()->menuBar()->actions())
+      if (entry->menu() && entry->menu()->title() == "&Edit") edit = entry->menu();
+    if (!edit || !ChooseEntry(edit, "To Edit") || !ChooseEntry(edit, "Edit Annotations")) return false;
+    return controller_->GetModeManager()->GetSubMode() == 64;
+  }
+
+  // Shows the preview panel on its tab `tab` (from 0); null when the window has no panel.
+  PreviewPanelWidget* ShowPanel(int tab) {
+    Window()->ShowPreviewPanel(true);
+    PreviewPanelWidget* panel = Window()->GetPreviewPanel();
+    if (panel) panel->GetTabBar()->setCurrentIndex(tab);
+    return panel;
+  }
+  // Undoes every step of the current tab's PDF through Edit > Undo, so that closing it asks
+  // nothing.
+  void UndoAll() {
+    auto* document = View() ? qobject_cast<PdfDocument*>(View()->GetDocument()) : nullptr;
+    if (!document) return;
+    while (document->GetUndoStack()->CanUndo()) ActionManager::Instance()->GetAction(12)->trigger();
+  }
+  // Whether pikepdf and PIL (for /usr/bin/python3), pdftoppm and pdftotext are at hand: what the
+  // tests that check their edits with the peers need.
+  static bool HavePikepdfAndPoppler() {
+    using Velmora::Testing::ExitsWith;
+    using Velmora::Testing::HaveTool;
+    return HaveTool("python3") && ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") &&
+           HaveTool("pdftoppm") && HaveTool("pdftotext");
   }
 
   // A point of a page, in page units, in the viewport of the pages.

@@ -165,6 +165,18 @@ inline bool ViewKitWaitForVisibleImages(BasicDocView* view, int milliseconds = 6
       milliseconds);
 }
 
+// Waits until no jump is waiting, `page` is current and every page in sight holds its image.
+inline bool ViewKitWaitForArrival(BasicDocView* view, quint32 page, int milliseconds = 60000) {
+  return QTest::qWaitFor(
+      [view, page] {
+        if (view->IsJumpPending() || view->GetCurrentPageNo() != page) return false;
+        for (quint32 n : view->GetVisiblePages())
+          if (!view->GetPageItem(n)->HasImage()) return false;
+        return !view->GetVisiblePages().isEmpty();
+      },
+      milliseconds);
+}
+
 // A PDF opened into a main document view, shown top-left in a window of `size`.
 class ViewKitWindow {
  public:
