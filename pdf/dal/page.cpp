@@ -1,7 +1,9 @@
 #include "pdf/dal/page.h"
 
+#include <optional>
 #include <unordered_set>
 
+#include "pdf/cos/object.h"
 #include "pdf/edit/contenteditor.h"
 #include "pdf/error.h"
 #include "pdf/limits.h"
@@ -52,6 +54,46 @@ std::uint16_t EffectiveRotation(const PagePtr& page, const char* function) {
   const std::int64_t angle = ((rotate->Value % 360) + 360) % 360;
   if (angle % 90 != 0) throw Error(ERR_PDF_SYNTAX, function, __LINE__, angle);
   return static_cast<std::uint16_t>(angle);
+}
+
+// The effective rotation read from the untyped dictionaries of the page and its ancestors,
+// without building the typed page: a page dictionary can hold a long Annots array, and a
+// page changed by an undo step would be rebuilt from the swap file only to answer this.
+// Nothing when the answer is not plain: a Rotate or Parent that is not a direct number or a
+// reference, an object that cannot be read or that the typed page or node would not take, a
+// Parent chain that loops or goes past the depth limit. The typed walk then answers, and
+// reports any damage.
+std::optional<std::uint16_t> PlainRotation(Sarn::Document& document, const PagePtr& page) {
+  if (!page.IsIndirect()) return std::nullopt;
+  COS::ObjectPtr reference = COS::Object::NewReference(page.GetObjNum(), page.GetGenNum());
+  std::unordered_set<std::int64_t> visited;
+  for (int depth = 0; depth <= Limits::kMaxTreeDepth; ++depth) {
+    if (!visited.insert(reference->GetObjectNumber()).second) return std::nullopt;
+    COS::ObjectPtr value;
+    if (document.GetCOSObject(reference, value).GetCode() != 0) return std::nullopt;
+    // Each dictionary only as the typed walk would take it: the page, then page-tree nodes.
+    const bool accepted = depth == 0 ? Sarn::Dictionary_Page::Accepts(&document, value)
+                                     : Sarn::Dictionary_PageTreeNode::Accepts(&document, value);
+    if (!accepted) return std::nullopt;
+    const COS::Dictionary& entries = value->GetDictionary();
+    if (const COS::ObjectPtr rotate = entries.Get("Rotate"); rotate && !rotate->IsNull()) {
+      if (!rotate->IsNumber()) return std::nullopt;
+      std::int64_t angle = 0;
+      try {
+        angle = rotate->ToInt();
+      } catch (const Error&) {
+        return std::nullopt;
+      }
+      angle = ((angle % 360) + 360) % 360;
+      if (angle % 90 != 0) return std::nullopt;
+      return static_cast<std::uint16_t>(angle);
+    }
+    const COS::ObjectPtr parent = entries.Get("Parent");
+    if (!parent || parent->IsNull()) return std::uint16_t{0};
+    if (!parent->IsReference()) return std::nullopt;
+    reference = parent;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -107,6 +149,8 @@ Rect Page::GetCropBox() const {
 std::uint16_t Page::GetRotation() const {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::GetRotation";
   if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (!page_.IsLoaded())
+    if (const std::optional<std::uint16_t> plain = PlainRotation(core_->GetDocument(), page_)) return *plain;
   return EffectiveRotation(page_, kFunction);
 }
 

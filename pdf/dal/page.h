@@ -57,7 +57,8 @@ class Page : public Memory::MemCountable {
   Rect GetMediaBox() const;
   // Inherited; the media box when no node has one.
   Rect GetCropBox() const;
-  // The effective rotation, inherited and reduced to 0, 90, 180 or 270.
+  // The effective rotation, inherited and reduced to 0, 90, 180 or 270. A page not in memory
+  // is answered from the untyped dictionaries, without building it.
   std::uint16_t GetRotation() const;
   // Writes the page's own Rotate. The angle is unsigned: callers holding a signed angle
   // reduce it to 0..359 first (((a % 360) + 360) % 360).

@@ -83,6 +83,48 @@ TEST_F(PageHandleTest, BoxesRotationAndUserUnitThroughTheTree) {
   EXPECT_EQ(older->GetPages()[4]->GetUserUnit(), 1.0);
 }
 
+// A page not yet built (just opened, or put back by an undo step) answers its rotation from
+// its dictionary and its ancestors' as the built page does, errors included; an undone or
+// redone Rotate, the page's own or a node's, is seen at once.
+TEST_F(PageHandleTest, RotationOfPagesNotBuiltAndAfterUndo) {
+  const int expected[] = {90, 270, 90, -1, 0, 90};
+  const auto fresh = Open(WriteScratch("tree.pdf", InheritingTree("1.7")));
+  const auto pages = fresh->GetPages();
+  ASSERT_EQ(pages.size(), 6u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_FALSE(pages[i]->GetDictionary().IsLoaded());
+    if (expected[i] < 0) {
+      const Error error = ErrorOf([&] { pages[i]->GetRotation(); });
+      EXPECT_EQ(error.GetCode(), ERR_PDF_SYNTAX);
+      EXPECT_EQ(error.GetSecondaryCode(), 45);
+    } else {
+      EXPECT_EQ(pages[i]->GetRotation(), expected[i]);
+    }
+  }
+
+  const auto document = Open(WriteScratch("tree-undo.pdf", InheritingTree("1.7")), true);
+  const auto edited = document->GetPages();
+  document->TakeSnapshot();
+  edited[0]->SetRotation(180);
+  document->TakeSnapshot();
+  auto root = document->GetCore()->GetCatalog()->Pages;
+  root.MakeWritable();
+  root->Rotate = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(-90));
+  EXPECT_EQ(edited[5]->GetRotation(), 270);
+  document->Undo(true);
+  EXPECT_EQ(edited[5]->GetRotation(), 90);
+  EXPECT_EQ(edited[0]->GetRotation(), 180);
+  document->Undo(true);
+  EXPECT_FALSE(edited[0]->GetDictionary().IsLoaded());
+  EXPECT_EQ(edited[0]->GetRotation(), 90);
+  document->Redo();
+  EXPECT_EQ(edited[0]->GetRotation(), 180);
+  document->Redo();
+  EXPECT_EQ(edited[5]->GetRotation(), 270);
+  EXPECT_EQ(edited[0]->GetRotation(), 180);
+}
+
 TEST_F(PageHandleTest, IdentityAndErrors) {
   const auto document = Open(WriteScratch("tree.pdf", InheritingTree("1.7")));
   const auto first = document->GetPages();
