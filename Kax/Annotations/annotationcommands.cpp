@@ -25,6 +25,7 @@ void AnnotationCommand::OnFirstRedo() {
     // drawn from its entries, in the same step: readers that draw only appearances show it.
     Mosk::DAL::AnnotationChangeLog changed;
     const std::uint64_t before = ChangeStamp();
+    since_ = before;
     if (apply) apply();
     // A request that changed nothing in the file leaves no step behind.
     if (ChangeStamp() == before) {
@@ -49,12 +50,33 @@ std::uint64_t AnnotationCommand::ChangeStamp() const {
   return library ? library->GetCore()->GetDocument().GetChangeStamp() : 0;
 }
 
+void AnnotationCommand::undo() {
+  since_ = ChangeStamp();
+  UndoCommand::undo();
+}
+
+void AnnotationCommand::redo() {
+  since_ = ChangeStamp();
+  UndoCommand::redo();
+}
+
 void AnnotationCommand::OnUndone() { Reload(); }
 
 void AnnotationCommand::OnRedone() { Reload(); }
 
 void AnnotationCommand::Reload() {
-  if (controller_) controller_->ReloadPage(pageNo_);
+  if (controller_) {
+    std::optional<std::vector<std::int64_t>> changed;
+    {
+      LockableGuard guard(document_);
+      const auto& library = document_ ? document_->GetLibraryDocument() : nullptr;
+      if (library) changed = library->GetCore()->GetDocument().GetObjectsChangedSince(since_);
+    }
+    if (changed)
+      controller_->ReloadPage(pageNo_, *changed);
+    else
+      controller_->ReloadPage(pageNo_);
+  }
   if (document_ && pageNo_ > 0) emit document_->PageAnnotationsChanged(static_cast<quint32>(pageNo_));
 }
 

@@ -4,10 +4,13 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Kax/Annotations/Caret/caretannotation.h"
@@ -198,16 +201,7 @@ bool AnnotationController::MakePendingItems(int pageNo, qsizetype count, qint64 
   makingPageItems_ = true;
   while (pending.next < end) {
     Annotation* model = pending.models->at(pending.next++);
-    AnnotationViewItem* item = CreateViewItem(model, pageItem);
-    if (item && model->GetType() == AnnotationLink) {
-      // A link's requests come only after it met the pointer or a key, or was selected: its
-      // connections are made then (a crowded page holds tens of thousands of links).
-      item->SetConnectOnUse([controller = QPointer<AnnotationController>(this)](AnnotationViewItem* used) {
-        if (controller) controller->ConnectViewItem(used);
-      });
-    } else if (item) {
-      ConnectViewItem(item);
-    }
+    ConnectNewItem(CreateViewItem(model, pageItem), model);
     if (deadline >= 0 && QDeadlineTimer::current().deadline() >= deadline) break;
   }
   makingPageItems_ = false;
@@ -233,6 +227,19 @@ bool AnnotationController::MakePendingItems(int pageNo, qsizetype count, qint64 
   if (left->next < left->models->size()) return false;
   pending_.erase(left);
   return true;
+}
+
+void AnnotationController::ConnectNewItem(AnnotationViewItem* item, Annotation* model) {
+  if (!item) return;
+  if (model->GetType() == AnnotationLink) {
+    // A link's requests come only after it met the pointer or a key, or was selected: its
+    // connections are made then (a crowded page holds tens of thousands of links).
+    item->SetConnectOnUse([controller = QPointer<AnnotationController>(this)](AnnotationViewItem* used) {
+      if (controller) controller->ConnectViewItem(used);
+    });
+  } else {
+    ConnectViewItem(item);
+  }
 }
 
 void AnnotationController::MakePendingTurn() {
@@ -316,10 +323,15 @@ AnnotationViewItem* AnnotationController::BuildViewItem(Annotation* model, MainD
 }
 
 AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, MainDocViewPageItem* pageItem) {
+  return CreateViewItem(model, pageItem, true);
+}
+
+AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, MainDocViewPageItem* pageItem,
+                                                         bool members) {
   if (!pageItem || !model) return nullptr;
   QGraphicsItem* parent = pageItem->GetLayerItem(MainDocViewPageItem::AnnotationLayer);
   AnnotationViewItem* item = BuildViewItem(model, pageItem, parent);
-  if (item) {
+  if (item && members) {
     Remember(item);
     // The members of the group get items too, and so do their own members, depth first in
     // the order the page lists them; a member is visited once, within the thread limits.
@@ -667,14 +679,9 @@ void AnnotationController::RemoveItemFromSelection(AnnotationViewItem* item) { U
 void AnnotationController::ReloadPage(int pageNo) {
   // The page's items and the others, in one pass: a crowded page has tens of thousands.
   QVector<AnnotationViewItem*> retired;
-  QVector<AnnotationViewItem*> kept;
-  kept.reserve(items_.size());
   for (AnnotationViewItem* item : std::as_const(items_)) {
     MainDocViewPageItem* pageItem = item->GetPageItem();
-    if (pageItem && static_cast<int>(pageItem->GetPageNo()) == pageNo)
-      retired.append(item);
-    else
-      kept.append(item);
+    if (pageItem && static_cast<int>(pageItem->GetPageNo()) == pageNo) retired.append(item);
   }
   // The annotations whose pop-up notes are open: they are open again after the reload.
   QVector<AnnotationInfo> openInfos;
@@ -684,18 +691,28 @@ void AnnotationController::ReloadPage(int pageNo) {
     std::unique_ptr<Annotation> parent(popUp->GetParentAnnotation());
     if (parent) openInfos.append(parent->GetAnnotationInfo());
   }
+  const QVector<AnnotationInfo> selectedInfos = RetireItems(retired);
+  LoadPageAnnotations(pageNo, selectedInfos, openInfos);
+}
+
+void AnnotationController::ReloadPage(int pageNo, const std::vector<std::int64_t>& changed) {
+  if (!ReloadChangedLinks(pageNo, changed)) ReloadPage(pageNo);
+}
+
+QVector<AnnotationInfo> AnnotationController::RetireItems(const QVector<AnnotationViewItem*>& retired) {
+  if (retired.isEmpty()) return {};
+  const QSet<AnnotationViewItem*> leaving(retired.cbegin(), retired.cend());
   // The selected ones are selected again: looked up from the selection, which holds a few.
   QVector<AnnotationInfo> selectedInfos;
-  const auto onPage = [pageNo](const QPointer<AnnotationViewItem>& item) {
-    MainDocViewPageItem* pageItem = item ? item->GetPageItem() : nullptr;
-    return pageItem && static_cast<int>(pageItem->GetPageNo()) == pageNo;
+  const auto isLeaving = [&leaving](const QPointer<AnnotationViewItem>& item) {
+    return item && leaving.contains(item.data());
   };
   for (const QPointer<AnnotationViewItem>& item : std::as_const(selection_))
-    if (onPage(item)) selectedInfos.append(item->GetAnnotation()->GetAnnotationInfo());
-  selection_.removeIf(onPage);
-  items_ = std::move(kept);
+    if (isLeaving(item)) selectedInfos.append(item->GetAnnotation()->GetAnnotationInfo());
+  selection_.removeIf(isLeaving);
+  items_.removeIf([&leaving](AnnotationViewItem* item) { return leaving.contains(item); });
   retiring_.reserve(retiring_.size() + 2 * retired.size());
-  for (AnnotationViewItem* item : std::as_const(retired)) {
+  for (AnnotationViewItem* item : retired) {
     // Out of the list already: its deletion has nothing to take out.
     disconnect(item, &QObject::destroyed, this, nullptr);
     // An item may be the sender of the request being handled: it goes on a later turn.
@@ -706,7 +723,93 @@ void AnnotationController::ReloadPage(int pageNo) {
     if (model && model->parent() == model->GetPage()) retiring_.append(model);
   }
   RetireSome();
-  LoadPageAnnotations(pageNo, selectedInfos, openInfos);
+  return selectedInfos;
+}
+
+namespace {
+
+// The number of the object of an item's annotation; 0 when it has none of its own.
+std::int64_t ItemObjectNumber(AnnotationViewItem* item) {
+  Annotation* model = item ? item->GetAnnotation() : nullptr;
+  const std::shared_ptr<Mosk::DAL::Annotation>& annotation = model ? model->GetLibraryAnnotation() : nullptr;
+  if (!annotation) return 0;
+  const auto& dictionary = annotation->GetDictionary();
+  return dictionary.IsNotNull() && dictionary.IsIndirect() ? dictionary.GetObjNum() : 0;
+}
+
+}  // namespace
+
+bool AnnotationController::ReloadChangedLinks(int pageNo, const std::vector<std::int64_t>& changed) {
+  if (pending_.contains(pageNo) || !IsPageLoaded(pageNo)) return false;
+  MainDocViewPageItem* pageItem = view_ ? view_->GetPageItem(static_cast<quint32>(pageNo)) : nullptr;
+  auto* page = pageItem ? qobject_cast<PdfPage*>(pageItem->GetPage()) : nullptr;
+  if (!page) return false;
+  PdfPage::AnnotationNumbers numbers;
+  if (!page->GetAnnotationNumbers(&numbers)) return false;
+  const std::unordered_set<std::int64_t> touched(changed.cbegin(), changed.cend());
+  // The page's items by their annotation's object.
+  std::unordered_map<std::int64_t, AnnotationViewItem*> shown;
+  bool onlyLinks = true;
+  for (AnnotationViewItem* item : std::as_const(items_)) {
+    MainDocViewPageItem* itemPage = item->GetPageItem();
+    if (!itemPage || static_cast<int>(itemPage->GetPageNo()) != pageNo) continue;
+    const std::int64_t number = ItemObjectNumber(item);
+    // An item that cannot be told apart from another cannot be kept apart either.
+    if (number == 0 || !shown.emplace(number, item).second) return false;
+    if (item->GetAnnotation()->GetType() != AnnotationLink) onlyLinks = false;
+  }
+  const std::unordered_set<std::int64_t> listed(numbers.entries.cbegin(), numbers.entries.cend());
+  // Whatever changed must be the page, its Annots, a link shown or an entry of Annots (found
+  // out below when its model is made): an appearance, an action or a pop-up changed on its
+  // own may be part of what another item shows.
+  QVector<AnnotationViewItem*> retired;
+  for (std::int64_t number : touched) {
+    if (number == numbers.page || (numbers.annots != 0 && number == numbers.annots)) continue;
+    const auto found = shown.find(number);
+    if (found != shown.end()) {
+      if (found->second->GetAnnotation()->GetType() != AnnotationLink) return false;
+      retired.append(found->second);
+    } else if (!listed.contains(number)) {
+      return false;
+    }
+  }
+  // The touched entries of Annots get new models, in the page's order; each must be a link.
+  std::vector<std::unique_ptr<Annotation>> made;
+  std::vector<std::size_t> madeAt;
+  std::unordered_set<std::int64_t> seen;
+  for (std::size_t i = 0; i < numbers.entries.size(); ++i) {
+    const std::int64_t number = numbers.entries[i];
+    if (number == 0 || !touched.contains(number) || !seen.insert(number).second) continue;
+    std::unique_ptr<Annotation> model(page->CreateAnnotationModelFor(number));
+    if (!model || model->GetType() != AnnotationLink) return false;
+    made.push_back(std::move(model));
+    madeAt.push_back(i);
+  }
+  const QVector<AnnotationInfo> selectedInfos = RetireItems(retired);
+  const QSet<AnnotationViewItem*> leaving(retired.cbegin(), retired.cend());
+  for (std::size_t m = 0; m < made.size(); ++m) {
+    Annotation* model = made[m].release();
+    AnnotationViewItem* item = CreateViewItem(model, pageItem, !onlyLinks);
+    if (!item) {
+      retiring_.append(model);
+      continue;
+    }
+    ConnectNewItem(item, model);
+    // In the page's stacking and in the list, it goes before the next entry's item.
+    for (std::size_t i = madeAt[m] + 1; i < numbers.entries.size(); ++i) {
+      const auto next = shown.find(numbers.entries[i]);
+      if (next == shown.end() || leaving.contains(next->second) || !items_.contains(next->second)) continue;
+      item->stackBefore(next->second);
+      items_.removeOne(item);
+      items_.insert(items_.indexOf(next->second), item);
+      break;
+    }
+    ApplyEditing(item);
+    if (!selectedInfos.isEmpty() && selectedInfos.contains(model->GetAnnotationInfo())) Select(item, true);
+  }
+  RetireSome();
+  pageItem->update(QRectF());
+  return true;
 }
 
 void AnnotationController::RetireSome() {

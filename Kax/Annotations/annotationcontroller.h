@@ -100,6 +100,11 @@ class AnnotationController : public QObject {
   // from the file as LoadPageAnnotations does; the selected ones are selected again by their
   // identity, and the annotations whose pop-up notes were open show them again.
   void ReloadPage(int pageNo);
+  // The same after a change of the document that touched the objects numbered `changed`:
+  // when these are only the page, its Annots and links, the items of the other annotations
+  // stay as they are and only the touched links' items are made again; else the whole page
+  // is reloaded.
+  void ReloadPage(int pageNo, const std::vector<std::int64_t>& changed);
   // Whether the view's document is in the annotation editing sub-mode.
   bool IsEditing() const { return editing_; }
   // The selected items, in the order they were selected.
@@ -184,6 +189,9 @@ class AnnotationController : public QObject {
   // Shows the pop-up note of the item's annotation; one without a note gets one made (in a
   // command) only with `create`.
   void ShowPopUpNote(AnnotationViewItem* item, bool create);
+  // CreateViewItem, with the members of the group only when `members`: a page whose items
+  // are all links has no annotation grouped with a link.
+  AnnotationViewItem* CreateViewItem(Annotation* model, MainDocViewPageItem* pageItem, bool members);
   // Builds the item of one model; null for a type without item.
   AnnotationViewItem* BuildViewItem(Annotation* model, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
   void ConnectTypeSignals(AnnotationViewItem* item, int type);
@@ -205,6 +213,14 @@ class AnnotationController : public QObject {
   // Hands a turn's share of the retired items and models to deleteLater, and comes back on the
   // next turn while some are left: a crowded page's tens of thousands are spread over turns.
   void RetireSome();
+  // ReloadPage(pageNo, changed) when only links changed: answers false, having changed
+  // nothing, when something else did.
+  bool ReloadChangedLinks(int pageNo, const std::vector<std::int64_t>& changed);
+  // Takes the page's items `retired` out of the list and the selection, and hands them and
+  // their models to the retiring; answers the identities of the selected ones.
+  QVector<AnnotationInfo> RetireItems(const QVector<AnnotationViewItem*>& retired);
+  // Connects a new top-level item: a link when it is first used, the others at once.
+  void ConnectNewItem(AnnotationViewItem* item, Annotation* model);
   // Gives a new item the editing state of the sub-mode.
   void ApplyEditing(AnnotationViewItem* item);
   // Installs the chosen tool on every page item's annotation handler where another one is.

@@ -6,7 +6,9 @@
 #include <QRectF>
 #include <QString>
 #include <QVector>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Kax/Wrappers/basicconversionpage.h"
 
@@ -111,6 +113,18 @@ class PdfPage : public BasicConversionPage {
   // without a model left out), in its order, with this page as Qt parent. Never null; empty
   // when listing fails (logged and copied into `err`).
   std::shared_ptr<QVector<Annotation*>> GetAnnotations(Error* err = nullptr);
+  // The object numbers of the page's Annots entries in order (0 for one written in the
+  // array), of the page object and of the Annots array (0 when written in the page), read
+  // without loading the annotations. False, and an empty list, when they cannot be read.
+  struct AnnotationNumbers {
+    qint64 page = 0;
+    qint64 annots = 0;
+    std::vector<std::int64_t> entries;
+  };
+  bool GetAnnotationNumbers(AnnotationNumbers* numbers, Error* err = nullptr);
+  // The model of the Annots entry that is object `number`, made as GetAnnotations makes it;
+  // null when no entry is, or it has no model.
+  Annotation* CreateAnnotationModelFor(qint64 number, Error* err = nullptr);
   // Takes the model's annotation out of the page with its pop-up and its replies, under the
   // document lock. Library errors pass to the caller.
   void RemoveAnnotation(Annotation* model);

@@ -34,6 +34,39 @@ std::shared_ptr<QVector<Annotation*>> PdfPage::GetAnnotations(Error* err) {
   return result;
 }
 
+bool PdfPage::GetAnnotationNumbers(AnnotationNumbers* numbers, Error* err) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::GetAnnotationNumbers";
+  *numbers = {};
+  try {
+    LockableGuard guard(document_);
+    std::int64_t page = 0, annots = 0;
+    numbers->entries = page_->GetAnnotationNumbers(&page, &annots);
+    numbers->page = page;
+    numbers->annots = annots;
+    return true;
+  } catch (...) {
+    *numbers = {};
+    ReportCaught(__FILE__, __LINE__, kName, err);
+    return false;
+  }
+}
+
+Annotation* PdfPage::CreateAnnotationModelFor(qint64 number, Error* err) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::CreateAnnotationModelFor";
+  Mosk::DAL::Page::AnnotationHandle annotation;
+  try {
+    LockableGuard guard(document_);
+    annotation = page_->FindAnnotation(number);
+  } catch (...) {
+    ReportCaught(__FILE__, __LINE__, kName, err);
+    return nullptr;
+  }
+  if (!annotation) return nullptr;
+  Annotation* model = CreateAnnotationModel(annotation, this, AnnotationModelKinds::All);
+  if (auto* freeText = qobject_cast<FreeTextAnnotation*>(model)) freeText->CacheTextEditRect();
+  return model;
+}
+
 void PdfPage::RemoveAnnotation(Annotation* model) {
   LockableGuard guard(document_);
   page_->RemoveAnnotation(model->GetLibraryAnnotation());

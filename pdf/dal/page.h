@@ -82,6 +82,14 @@ class Page : public Memory::MemCountable {
   // subtype without class. An entry whose handle cannot be built (a direct annotation
   // dictionary, a damaged object) is passed over. Empty without Annots.
   AnnotationHandles EnumerateAnnotations();
+  // The object numbers of the Annots entries, in order, 0 for an entry that is not an
+  // indirect object; no annotation is loaded. `pageNumber` and `annotsNumber` (either may be
+  // null) get the page object's number and the Annots array's (0 when it is written in the
+  // page). Empty without Annots.
+  std::vector<std::int64_t> GetAnnotationNumbers(std::int64_t* pageNumber, std::int64_t* annotsNumber);
+  // The handle of the Annots entry that is object `number`, as EnumerateAnnotations makes it;
+  // empty when no entry is, or when its subtype has no class.
+  AnnotationHandle FindAnnotation(std::int64_t number);
   // The position of `annotation`'s dictionary in Annots, every entry counted.
   // ERR_OBJECT_NOT_FOUND when it is not there.
   std::uint32_t GetAnnotationIndex(const AnnotationHandle& annotation);

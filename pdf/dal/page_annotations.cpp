@@ -1,6 +1,7 @@
 // Page: the annotation factory, the listing and searches over Annots, new annotations and
 // their removal.
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -39,6 +40,8 @@
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/loaders.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -293,6 +296,94 @@ Page::AnnotationHandles Page::EnumerateAnnotations() {
     list.push_back(std::move(annotation));
   }
   return list;
+}
+
+namespace {
+
+// The elements of the Annots of a page not in memory, read from its untyped dictionary
+// without building the typed page (whose Annots reads every entry to tell annotations from
+// fields); `annotsNumber` gets the array's number when it is an object of its own. Nothing
+// when the page is in memory or its dictionary is not as the typed page would take it: the
+// typed page then answers.
+std::optional<std::vector<COS::ObjectPtr>> PlainAnnots(Sarn::Document& document, const PagePtr& page,
+                                                      std::int64_t* annotsNumber) {
+  if (page.IsLoaded() || !page.IsIndirect()) return std::nullopt;
+  COS::ObjectPtr value;
+  const COS::ObjectPtr reference = COS::Object::NewReference(page.GetObjNum(), page.GetGenNum());
+  if (document.GetCOSObject(reference, value).GetCode() != 0) return std::nullopt;
+  if (!Sarn::Dictionary_Page::Accepts(&document, value)) return std::nullopt;
+  std::vector<COS::ObjectPtr> elements;
+  COS::ObjectPtr annots = value->GetDictionary().Get("Annots");
+  if (!annots || annots->IsNull()) return elements;
+  if (annots->IsReference()) {
+    const std::int64_t number = annots->GetObjectNumber();
+    COS::ObjectPtr array;
+    if (document.GetCOSObject(annots, array).GetCode() != 0) return std::nullopt;
+    annots = array;
+    if (annotsNumber) *annotsNumber = number;
+  }
+  if (!annots || !annots->IsArray()) return std::nullopt;
+  elements.reserve(annots->GetArray().GetCount());
+  for (const COS::ObjectPtr& element : annots->GetArray()) elements.push_back(element);
+  return elements;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> Page::GetAnnotationNumbers(std::int64_t* pageNumber, std::int64_t* annotsNumber) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::GetAnnotationNumbers";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (pageNumber) *pageNumber = page_.IsIndirect() ? page_.GetObjNum() : 0;
+  if (annotsNumber) *annotsNumber = 0;
+  std::vector<std::int64_t> numbers;
+  if (const auto plain = PlainAnnots(core_->GetDocument(), page_, annotsNumber)) {
+    numbers.reserve(plain->size());
+    for (const COS::ObjectPtr& element : *plain)
+      numbers.push_back(element && element->IsReference() ? element->GetObjectNumber() : 0);
+    return numbers;
+  }
+  if (annotsNumber) *annotsNumber = 0;
+  const AutoLockPtr pagePin(page_);
+  const auto annots = page_->Annots;
+  if (annots.IsNull()) return numbers;
+  if (annotsNumber && annots.IsIndirect()) *annotsNumber = annots.GetObjNum();
+  const AutoLockPtr annotsPin(annots);
+  numbers.reserve(annots->size());
+  for (std::size_t i = 0; i < annots->size(); ++i) {
+    const auto& [field, annotation] = (*annots)[i];
+    if (annotation.IsNotNull())
+      numbers.push_back(annotation.IsIndirect() ? annotation.GetObjNum() : 0);
+    else
+      numbers.push_back(field.IsNotNull() && field.IsIndirect() ? field.GetObjNum() : 0);
+  }
+  return numbers;
+}
+
+Page::AnnotationHandle Page::FindAnnotation(std::int64_t number) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::FindAnnotation";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (number < 1) return {};
+  Sarn::Document& document = core_->GetDocument();
+  if (const auto plain = PlainAnnots(document, page_, nullptr)) {
+    for (const COS::ObjectPtr& element : *plain) {
+      if (!element || !element->IsReference() || element->GetObjectNumber() != number) continue;
+      // Taken as the typed Annots takes it: an annotation dictionary that is not a widget.
+      const AnnotationDictPtr entry(Sarn::LoadCheckedReference(
+          &document, element, Sarn::FetchCheckedTarget(&document, element), &Sarn::Dictionary_Annotation::Accepts));
+      return entry.IsNull() ? AnnotationHandle() : CreateAnnotation(entry);
+    }
+    return {};
+  }
+  const AutoLockPtr pagePin(page_);
+  const auto annots = page_->Annots;
+  if (annots.IsNull()) return {};
+  const AutoLockPtr annotsPin(annots);
+  for (std::size_t i = 0; i < annots->size(); ++i) {
+    const AnnotationDictPtr entry = (*annots)[i].second;
+    if (entry.IsNull() || !entry.IsIndirect() || entry.GetObjNum() != number) continue;
+    return CreateAnnotation(entry);
+  }
+  return {};
 }
 
 std::uint32_t Page::GetAnnotationIndex(const AnnotationHandle& annotation) {

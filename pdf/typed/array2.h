@@ -35,8 +35,18 @@ class Array2 : public ArrayBase,
     this->reserve(this->size() + elements.GetCount());
     for (const COS::ObjectPtr& element : elements) {
       bool failed = false;
-      T1 first = LoadElement<T1>(document, element, true, failed);
-      T2 second = LoadElement<T2>(document, element, true, failed);
+      T1 first;
+      T2 second;
+      if (element && element->IsReference()) {
+        // One fetch of the target's header decides both kinds; a failed fetch gives neither.
+        if (const COS::ObjectPtr target = FetchCheckedTarget(document, element)) {
+          first = T1(LoadCheckedReference(document, element, target, &T1::element_type::Accepts));
+          second = T2(LoadCheckedReference(document, element, target, &T2::element_type::Accepts));
+        }
+      } else {
+        first = LoadElement<T1>(document, element, true, failed);
+        second = LoadElement<T2>(document, element, true, failed);
+      }
       if (failed && first.IsNull() && second.IsNull()) carried_.Keep(this->size(), element);
       if (first.IsNotNull() && second.IsNotNull()) {
         if (strict) ThrowContainerError(ERR_PDF_STRUCTURE, &FillName, __LINE__);

@@ -173,6 +173,9 @@ class Document : public ObjectStore {
   // BackupObject first), and every undo and redo. Caches of what the document says compare
   // it with the value they were filled under.
   std::uint64_t GetChangeStamp() const noexcept { return changeStamp_; }
+  // The numbers of the objects changed, added, deleted, undone or redone after the change
+  // stamp was `stamp`, in no particular order: what a view of the document must read again.
+  std::vector<std::int64_t> GetObjectsChangedSince(std::uint64_t stamp) const;
 
  private:
   struct Key {
@@ -252,6 +255,8 @@ class Document : public ObjectStore {
   std::shared_ptr<COS::SecurityHandler> savingSecurityHandler_;
   std::uint32_t undoDepth_ = 0;
   std::uint64_t changeStamp_ = 0;
+  // The change stamp of each object's last change.
+  std::unordered_map<std::int64_t, std::uint64_t> changedAt_;
   SnapshotSynchronizer* synchronizer_ = nullptr;
   Memory::SwapablePtrBase catalog_;
   Memory::SwapablePtrBase info_;

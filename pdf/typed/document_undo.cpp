@@ -62,7 +62,7 @@ std::uint32_t Document::TakeSnapshot() {
 
 void Document::BackupObject(Memory::ObjRep& rep, BackupAction action) {
   if (rep.objNum == 0) throw Error(ERR_WRONG_PARAM, kBackupObject, __LINE__);
-  ++changeStamp_;
+  changedAt_[rep.objNum] = ++changeStamp_;
   if (undoDepth_ == 0 || undoSteps_.empty()) return;
 
   if (synchronizer_ != nullptr) {
@@ -116,6 +116,7 @@ std::uint32_t Document::Undo(bool keepRedo) {
   UndoStep& undo = *undoSteps_.back();
 
   for (const UndoEntry& entry : undo.entries) {
+    changedAt_[entry.number] = changeStamp_;
     if (redo) redo->entries.push_back(entry);
     Memory::ObjRep* rep = Find(entry.number, entry.generation);
     if (rep == nullptr) throw Error(ERR_MM_INCONSISTENCY, kUndo, __LINE__, entry.number);
@@ -147,6 +148,7 @@ std::uint32_t Document::Redo() {
   UndoStep& redo = *redoSteps_.back();
 
   for (const UndoEntry& entry : redo.entries) {
+    changedAt_[entry.number] = changeStamp_;
     undo.entries.push_back(entry);
     Memory::ObjRep* rep = Find(entry.number, entry.generation);
     if (rep == nullptr) throw Error(ERR_MM_INCONSISTENCY, kDocumentUndoRedo, __LINE__, entry.number);
@@ -166,6 +168,13 @@ std::uint32_t Document::Redo() {
   savingSecurityHandler_ = redo.handler;
   redoSteps_.pop_back();
   return static_cast<std::uint32_t>(redoSteps_.size());
+}
+
+std::vector<std::int64_t> Document::GetObjectsChangedSince(std::uint64_t stamp) const {
+  std::vector<std::int64_t> changed;
+  for (const auto& [number, at] : changedAt_)
+    if (at > stamp) changed.push_back(number);
+  return changed;
 }
 
 std::uint32_t Document::GetUndoSteps() const {

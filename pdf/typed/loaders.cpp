@@ -27,4 +27,16 @@ Memory::RefPtr LoadTypedPointer(ObjectStore* document, const COS::ObjectPtr& val
   }
 }
 
+COS::ObjectPtr FetchCheckedTarget(ObjectStore* document, const COS::ObjectPtr& reference) {
+  COS::ObjectPtr target;
+  if (document == nullptr || document->FetchHeader(reference, target).GetCode() != ERR_SUCCESS) return {};
+  return target;
+}
+
+Memory::RefPtr LoadCheckedReference(ObjectStore* document, const COS::ObjectPtr& reference,
+                                    const COS::ObjectPtr& target, AcceptTest accepts) {
+  if (document == nullptr || !target || !accepts(document, target)) return {};
+  return document->GetObjectPtr(reference);
+}
+
 }  // namespace Velmora::Mosk::Sarn

@@ -58,4 +58,12 @@ P LoadElement(ObjectStore* document, const COS::ObjectPtr& value, bool check, bo
                             &buildFailed));
 }
 
+// A referenced element whose target, fetched once by the caller for several tests, is
+// `target`: the store's representation when the target passes `accepts`, else empty.
+Memory::RefPtr LoadCheckedReference(ObjectStore* document, const COS::ObjectPtr& reference,
+                                    const COS::ObjectPtr& target, AcceptTest accepts);
+// The header of the object `reference` names, for LoadCheckedReference; empty when the
+// fetch fails or there is no store.
+COS::ObjectPtr FetchCheckedTarget(ObjectStore* document, const COS::ObjectPtr& reference);
+
 }  // namespace Velmora::Mosk::Sarn

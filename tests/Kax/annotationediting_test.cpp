@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <filesystem>
 #include <map>
@@ -489,6 +490,79 @@ TEST_F(AnnotationEditingTest, OneLinkAmongManyIsDeletedUndoneAndRedone) {
   EXPECT_EQ(selected[0], Item(960));
   EXPECT_EQ(selected[1], Item(1150));
   for (AnnotationViewItem* item : selected) EXPECT_TRUE(item->IsInEditState());
+}
+
+// On a page of links and a square, the deletion of a link and its undo and redo make only that
+// link's item anew: the others stay the items they were. A move of the square, another kind,
+// makes the page's items anew.
+TEST_F(AnnotationEditingTest, ALinksDeletionLeavesTheOtherItemsAsTheyAre) {
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [60 700 160 720] /Border [0 0 1] /A << /S /URI /URI "
+      "(https://example.org/a) >> >>",
+      "<< /Type /Annot /Subtype /Square /Rect [60 600 160 650] /C [1 0 0] /IC [0 0 1] /Border [0 0 2] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [60 500 160 520] /Border [0 0 1] /A << /S /URI /URI "
+      "(https://example.org/b) >> >>"};
+  const fs::path file = scratch_ / "mixed.pdf";
+  KaxOpenWritePdf(file, bodies);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationController* annotations = view->GetAnnotationController();
+  const auto complete = [annotations](int count) {
+    return QTest::qWaitFor(
+        [&] { return !annotations->HasPendingItems(1) && annotations->GetItems().size() == count; }, 30000);
+  };
+  ASSERT_TRUE(complete(3));
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+  const auto before = Items();
+  const QPointer<AnnotationViewItem> square(Item(1)), second(Item(2));
+  ASSERT_TRUE(square && second);
+
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(0)));
+  QTest::keyClick(Viewport(), Qt::Key_Delete);
+  ASSERT_TRUE(complete(2));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Item(0), square.data());
+  EXPECT_EQ(Item(1), second.data());
+  Act(12)->trigger();
+  ASSERT_TRUE(complete(3));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Items(), before);
+  EXPECT_EQ(Item(1), square.data());
+  EXPECT_EQ(Item(2), second.data());
+  // The link back answers the pointer.
+  AnnotationViewItem* restored = Item(0);
+  ASSERT_NE(restored, nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(restored));
+  EXPECT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{restored});
+  Act(13)->trigger();
+  ASSERT_TRUE(complete(2));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Item(0), square.data());
+  EXPECT_TRUE(annotations->GetSelection().isEmpty());
+  Act(12)->trigger();
+  ASSERT_TRUE(complete(3));
+
+  // The square moved: every item is new, the square's where it was dragged.
+  const QPoint from = Centre(square);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, from);
+  ASSERT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{square.data()});
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(Viewport(), from + QPoint(20, 10));
+  QTest::mouseMove(Viewport(), from + QPoint(40, 30));
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, from + QPoint(40, 30));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !square; }, 10000));
+  ASSERT_TRUE(complete(3));
+  EXPECT_FALSE(second);
+  const auto moved = Items();
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved.at(0), before.at(0));
+  EXPECT_EQ(moved.at(2), before.at(2));
+  EXPECT_NE(moved.at(1).second, before.at(1).second);
+  Act(2)->trigger();
 }
 
 }  // namespace Velmora::Kax::Testing::annotationediting_test

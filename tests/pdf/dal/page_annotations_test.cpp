@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "pdf/dal/page.h"
 #include "pdf/dal/popup.h"
 #include "pdf/dal/stickynote.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/dictionarypage.h"
 #include "tests/pdf/dal/annotationkit.h"
 #include "tests/pdf/errorof.h"
 
@@ -93,6 +97,70 @@ TEST_F(AnnotationHandleTest, PageListsTopLevelAnnotations) {
   EXPECT_EQ(CodeOf([&] { empty.FindReplays(square); }), ERR_OBJECT_NOT_FOUND);
   EXPECT_EQ(CodeOf([&] { empty.FindGroup(square); }), ERR_OBJECT_NOT_FOUND);
   EXPECT_EQ(CodeOf([&] { empty.GetAnnotationIndex(square); }), ERR_MM_GENERAL_FAILURE);
+}
+
+// The numbers of the Annots entries and the handle of one of them are read alike from a page
+// not in memory (its untyped dictionary) and from its typed page, with Annots in the page or
+// an object of its own; after a change, its undo and its redo the store names the objects
+// each step touched.
+TEST_F(AnnotationHandleTest, AnnotationNumbersAndTheObjectsAStepChanged) {
+  const auto document = OpenBytes("replies.pdf", PageRepliesPdf());
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
+  // Objects: 3 the page, 4..15 A0..A11, 16 the widget; the direct square has no number.
+  const std::vector<std::int64_t> expected{16, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 14, 15};
+  const auto read = [&page](bool loaded) {
+    EXPECT_EQ(page.GetDictionary().IsLoaded(), loaded);
+    std::int64_t pageNumber = -1, annotsNumber = -1;
+    const std::vector<std::int64_t> numbers = page.GetAnnotationNumbers(&pageNumber, &annotsNumber);
+    EXPECT_EQ(pageNumber, 3);
+    EXPECT_EQ(annotsNumber, 0);
+    // A link and a pop-up; a widget, a subtype without class, numbers not listed.
+    const auto link = page.FindAnnotation(12);
+    EXPECT_TRUE(page.FindAnnotation(11));
+    for (const std::int64_t number : {16, 13, 99, 0}) EXPECT_FALSE(page.FindAnnotation(number)) << number;
+    EXPECT_EQ(page.GetDictionary().IsLoaded(), loaded);
+    EXPECT_TRUE(link && page.GetAnnotationIndex(link) == 9);
+    return numbers;
+  };
+  EXPECT_EQ(read(false), expected);
+  EXPECT_EQ(read(true), expected);
+
+  Sarn::Document& store = document->GetCore()->GetDocument();
+  const auto changedSince = [&store](std::uint64_t stamp) {
+    std::vector<std::int64_t> changed = store.GetObjectsChangedSince(stamp);
+    std::sort(changed.begin(), changed.end());
+    return changed;
+  };
+  document->TakeSnapshot();
+  std::uint64_t stamp = store.GetChangeStamp();
+  page.RemoveAnnotation(page.FindAnnotation(12));
+  EXPECT_EQ(changedSince(stamp), (std::vector<std::int64_t>{3, 12}));
+  stamp = store.GetChangeStamp();
+  document->Undo(true);
+  EXPECT_EQ(changedSince(stamp), (std::vector<std::int64_t>{3, 12}));
+  EXPECT_EQ(read(false), expected);
+  stamp = store.GetChangeStamp();
+  document->Redo();
+  EXPECT_EQ(changedSince(stamp), (std::vector<std::int64_t>{3, 12}));
+  EXPECT_TRUE(changedSince(store.GetChangeStamp()).empty());
+  EXPECT_FALSE(page.FindAnnotation(12));
+
+  // Annots as an object of its own, listing a circle and a link in the other order.
+  const auto own = OpenBytes("own.pdf",
+                             AnnotationsPdf({"<< /Type /Annot /Subtype /Circle /Rect [0 0 10 10] >>",
+                                             "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>"},
+                                            {"[ {A1} {A0} ]"}, "{X0}"));
+  const PageHandle ownHandle = FirstPage(*own);
+  for (const bool loaded : {false, true}) {
+    if (loaded) (void)ownHandle->GetDictionary()->Annots;
+    std::int64_t annotsNumber = -1;
+    EXPECT_EQ(ownHandle->GetAnnotationNumbers(nullptr, &annotsNumber), (std::vector<std::int64_t>{5, 4}));
+    EXPECT_EQ(annotsNumber, 6);
+    const auto circle = ownHandle->FindAnnotation(4);
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(ownHandle->GetAnnotationIndex(circle), 1u);
+  }
 }
 
 // The sticky note's own state operations.
