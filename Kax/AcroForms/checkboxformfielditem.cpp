@@ -12,34 +12,20 @@
 namespace Velmora::Kax {
 
 CheckBoxFormFieldItem::CheckBoxFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
-                                             std::shared_ptr<CheckBoxAcroForm> checkBox, QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, checkBox, parent), checkBox_(std::move(checkBox)) {
+                                             std::shared_ptr<CheckBoxAcroForm> checkBox,
+                                             QGraphicsItem* parent)
+    : EditorFormFieldItem(controler, background, checkBox, parent), checkBox_(std::move(checkBox)) {
   name_ = checkBox_->GetName();
 }
 
-QWidget* CheckBoxFormFieldItem::MakeEditor() {
-  widget_ = new CheckBoxFormFieldWidget;
-  connect(widget_, &ToggleFormFieldWidget::EmitStateChanged, this, &CheckBoxFormFieldItem::EmitStateChanged);
-  return widget_;
-}
-
-void CheckBoxFormFieldItem::EditorDropped(QWidget* editor) {
-  if (editor == widget_) widget_ = nullptr;
-}
-
-CheckBoxFormFieldWidget* CheckBoxFormFieldItem::GetWidget() {
-  GetEditor();
-  return widget_;
+void CheckBoxFormFieldItem::SetUpWidget() {
+  // Unique, so that a widget taken again is not relayed twice.
+  connect(widget_, &ToggleFormFieldWidget::EmitStateChanged, this, &CheckBoxFormFieldItem::EmitStateChanged,
+          Qt::UniqueConnection);
 }
 
 void CheckBoxFormFieldItem::SetWidget(QWidget* widget) {
-  auto* toggle = qobject_cast<CheckBoxFormFieldWidget*>(widget);
-  ProxyFormFieldItem::SetWidget(widget);
-  if (toggle) {
-    widget_ = toggle;
-    connect(toggle, &ToggleFormFieldWidget::EmitStateChanged, this, &CheckBoxFormFieldItem::EmitStateChanged,
-            Qt::UniqueConnection);
-  }
+  if (TakeWidget(widget)) SetUpWidget();
 }
 
 void CheckBoxFormFieldItem::EmitStateChanged() {

@@ -5,14 +5,14 @@
 #include <QVector>
 #include <memory>
 
-#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/checkboxformfieldwidget.h"
+#include "Kax/AcroForms/editorformfielditem.h"
 
 namespace Velmora::Kax {
 
 class CheckBoxAcroForm;
-class CheckBoxFormFieldWidget;
 
-class CheckBoxFormFieldItem : public ProxyFormFieldItem {
+class CheckBoxFormFieldItem : public EditorFormFieldItem<CheckBoxFormFieldWidget> {
   Q_OBJECT
 
  public:
@@ -25,8 +25,6 @@ class CheckBoxFormFieldItem : public ProxyFormFieldItem {
   void UpdateAppearance(bool show);
   void UpdateAppearance() { UpdateAppearance(true); }
   std::shared_ptr<CheckBoxAcroForm> GetCheckBox() const { return checkBox_; }
-  // The widget, made when there is none.
-  CheckBoxFormFieldWidget* GetWidget();
 
   void GetProperties(QMap<QString, QVariant>& properties) override;
   void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
@@ -37,12 +35,11 @@ class CheckBoxFormFieldItem : public ProxyFormFieldItem {
  protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-  QWidget* MakeEditor() override;
-  void EditorDropped(QWidget* editor) override;
+  // Relays the widget's state changes.
+  void SetUpWidget() override;
 
  private:
   QString name_;
-  CheckBoxFormFieldWidget* widget_ = nullptr;
   QVector<QImage> images_;
   std::shared_ptr<CheckBoxAcroForm> checkBox_;
 };

@@ -17,8 +17,9 @@ namespace Velmora::Kax {
 
 ComboBoxFormFieldItem::ComboBoxFormFieldItem(bool skipContent, FormFieldsControler* controler,
                                              BackgroundWidgetItem* background,
-                                             std::shared_ptr<ComboBoxAcroForm> comboBox, QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, comboBox, parent),
+                                             std::shared_ptr<ComboBoxAcroForm> comboBox,
+                                             QGraphicsItem* parent)
+    : EditorFormFieldItem(controler, background, comboBox, parent),
       comboBox_(std::move(comboBox)),
       skipContent_(skipContent) {
   RunReporting("Velmora::Kax::ComboBoxFormFieldItem::ComboBoxFormFieldItem", [this] {
@@ -27,8 +28,7 @@ ComboBoxFormFieldItem::ComboBoxFormFieldItem(bool skipContent, FormFieldsControl
   });
 }
 
-QWidget* ComboBoxFormFieldItem::MakeEditor() {
-  widget_ = new ComboBoxFormFieldWidget;
+void ComboBoxFormFieldItem::SetUpWidget() {
   if (!skipContent_) {
     RunReporting("Velmora::Kax::ComboBoxFormFieldItem::MakeEditor", [this] {
       ReadOptions();
@@ -46,21 +46,11 @@ QWidget* ComboBoxFormFieldItem::MakeEditor() {
     connect(widget_, &QComboBox::currentIndexChanged, this, &ComboBoxFormFieldItem::ChangeCurrentSelection,
             Qt::UniqueConnection);
   update();
-  return widget_;
 }
 
-void ComboBoxFormFieldItem::EditorDropped(QWidget* editor) {
-  if (editor != widget_) return;
-  widget_ = nullptr;
-  update();
-}
+void ComboBoxFormFieldItem::WidgetDropped() { update(); }
 
 bool ComboBoxFormFieldItem::KeepsEditor() const { return widget_ && widget_->view()->isVisible(); }
-
-ComboBoxFormFieldWidget* ComboBoxFormFieldItem::GetWidget() {
-  GetEditor();
-  return widget_;
-}
 
 void ComboBoxFormFieldItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
   ProxyFormFieldItem::paint(painter, option, widget);

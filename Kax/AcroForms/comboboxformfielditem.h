@@ -8,14 +8,14 @@
 #include <QStringList>
 #include <memory>
 
-#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/comboboxformfieldwidget.h"
+#include "Kax/AcroForms/editorformfielditem.h"
 
 namespace Velmora::Kax {
 
 class ComboBoxAcroForm;
-class ComboBoxFormFieldWidget;
 
-class ComboBoxFormFieldItem : public ProxyFormFieldItem {
+class ComboBoxFormFieldItem : public EditorFormFieldItem<ComboBoxFormFieldWidget> {
   Q_OBJECT
 
  public:
@@ -34,8 +34,6 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
   // The first entry whose text is `text` becomes current; nothing when there is none.
   void SelectText(const QString& text);
   void SetItems(const QStringList& items);
-  // The combo box, made when there is none.
-  ComboBoxFormFieldWidget* GetWidget();
   // The drop-down arrow while no combo box is hosted.
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -54,8 +52,10 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QGraphicsSceneWheelEvent* event) override;
-  QWidget* MakeEditor() override;
-  void EditorDropped(QWidget* editor) override;
+  // Fills the new combo box unless `skipContent` and connects it.
+  void SetUpWidget() override;
+  // The arrow shows again.
+  void WidgetDropped() override;
   bool KeepsEditor() const override;
 
  private:
@@ -68,7 +68,6 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
   void Fill(const QString& value);
   void ReadOptions();
 
-  ComboBoxFormFieldWidget* widget_ = nullptr;
   std::shared_ptr<ComboBoxAcroForm> comboBox_;
   QStringList exportValues_;
   bool skipContent_ = false;

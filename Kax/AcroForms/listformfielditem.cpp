@@ -39,12 +39,11 @@ QStringList SortedCopy(QStringList values) {
 ListFormFieldItem::ListFormFieldItem(bool skipContent, FormFieldsControler* controler,
                                      BackgroundWidgetItem* background,
                                      std::shared_ptr<ListBoxAcroForm> listBox, QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, listBox, parent),
+    : EditorFormFieldItem(controler, background, listBox, parent),
       listBox_(std::move(listBox)),
       skipContent_(skipContent) {}
 
-QWidget* ListFormFieldItem::MakeEditor() {
-  widget_ = new ListFormFieldWidget;
+void ListFormFieldItem::SetUpWidget() {
   // The rows are laid out for the field's size.
   widget_->resize(GetGeometry().size().toSize());
   connect(widget_, &QListWidget::itemSelectionChanged, this, &ListFormFieldItem::SelectionChanged);
@@ -64,16 +63,6 @@ QWidget* ListFormFieldItem::MakeEditor() {
                  [&] { multiple = listBox_->GetFlag(ListBoxAcroForm::MultiSelection); });
     if (multiple) widget_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   }
-  return widget_;
-}
-
-void ListFormFieldItem::EditorDropped(QWidget* editor) {
-  if (editor == widget_) widget_ = nullptr;
-}
-
-ListFormFieldWidget* ListFormFieldItem::GetWidget() {
-  GetEditor();
-  return widget_;
 }
 
 void ListFormFieldItem::LayOutRows(float points) {
@@ -154,8 +143,7 @@ void ListFormFieldItem::SetWidget(QWidget* widget) {
   auto* list = qobject_cast<ListFormFieldWidget*>(widget);
   if (list && listBox_ && IsFillable() && listBox_->GetFlag(ListBoxAcroForm::MultiSelection))
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ProxyFormFieldItem::SetWidget(widget);
-  if (list) widget_ = list;
+  TakeWidget(widget);
 }
 
 void ListFormFieldItem::ShowEditingLook() {

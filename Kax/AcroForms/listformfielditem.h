@@ -14,14 +14,14 @@
 #include <QStringList>
 #include <memory>
 
-#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/editorformfielditem.h"
+#include "Kax/AcroForms/listformfieldwidget.h"
 
 namespace Velmora::Kax {
 
 class ListBoxAcroForm;
-class ListFormFieldWidget;
 
-class ListFormFieldItem : public ProxyFormFieldItem {
+class ListFormFieldItem : public EditorFormFieldItem<ListFormFieldWidget> {
   Q_OBJECT
 
  public:
@@ -37,8 +37,6 @@ class ListFormFieldItem : public ProxyFormFieldItem {
   // Renders the three images and shows them.
   void RenderAppearance();
   void SetWidget(QWidget* widget) override;
-  // The list widget, made when there is none.
-  ListFormFieldWidget* GetWidget();
   std::shared_ptr<ListBoxAcroForm> GetListBox() const { return listBox_; }
   // The export values of the selected rows, in row order; the field's selection while the list
   // widget is not made.
@@ -57,8 +55,9 @@ class ListFormFieldItem : public ProxyFormFieldItem {
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void wheelEvent(QGraphicsSceneWheelEvent* event) override;
-  QWidget* MakeEditor() override;
-  void EditorDropped(QWidget* editor) override;
+  // Lays the new list widget out for the field, with its entries and selection unless
+  // `skipContent`.
+  void SetUpWidget() override;
 
  private:
   // Hands a changed selection on; true when a command now answers for showing it.
@@ -75,7 +74,6 @@ class ListFormFieldItem : public ProxyFormFieldItem {
   // the field's top index shown first.
   void LayOutRows(float points);
 
-  ListFormFieldWidget* widget_ = nullptr;
   std::shared_ptr<ListBoxAcroForm> listBox_;
   bool skipContent_ = false;
 };

@@ -12,22 +12,7 @@ PushButtonFormFieldItem::PushButtonFormFieldItem(bool, FormFieldsControler* cont
                                                  BackgroundWidgetItem* background,
                                                  std::shared_ptr<PushButtonAcroForm> pushButton,
                                                  QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, pushButton, parent),
-      pushButton_(std::move(pushButton)) {}
-
-QWidget* PushButtonFormFieldItem::MakeEditor() {
-  widget_ = new PushButtonFormFieldWidget;
-  return widget_;
-}
-
-void PushButtonFormFieldItem::EditorDropped(QWidget* editor) {
-  if (editor == widget_) widget_ = nullptr;
-}
-
-PushButtonFormFieldWidget* PushButtonFormFieldItem::GetWidget() {
-  GetEditor();
-  return widget_;
-}
+    : EditorFormFieldItem(controler, background, pushButton, parent), pushButton_(std::move(pushButton)) {}
 
 void PushButtonFormFieldItem::RenderAppearance() { SetBackgroundImages(RenderModel()); }
 

@@ -4,14 +4,14 @@
 // press or the release, and the field's actions are not run.
 #include <memory>
 
-#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/editorformfielditem.h"
+#include "Kax/AcroForms/pushbuttonformfieldwidget.h"
 
 namespace Velmora::Kax {
 
 class PushButtonAcroForm;
-class PushButtonFormFieldWidget;
 
-class PushButtonFormFieldItem : public ProxyFormFieldItem {
+class PushButtonFormFieldItem : public EditorFormFieldItem<PushButtonFormFieldWidget> {
   Q_OBJECT
 
  public:
@@ -21,8 +21,6 @@ class PushButtonFormFieldItem : public ProxyFormFieldItem {
 
   // Renders the three images and shows them.
   void RenderAppearance();
-  // The button, made when there is none.
-  PushButtonFormFieldWidget* GetWidget();
 
   void GetProperties(QMap<QString, QVariant>& properties) override;
   // A new name relabels the item; captions, text size and colour render it again.
@@ -32,14 +30,11 @@ class PushButtonFormFieldItem : public ProxyFormFieldItem {
   // Both reach the hosted button as a mouse move only.
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-  QWidget* MakeEditor() override;
-  void EditorDropped(QWidget* editor) override;
 
  private:
   void PassAsMove(QGraphicsSceneMouseEvent* event);
 
   std::shared_ptr<PushButtonAcroForm> pushButton_;
-  PushButtonFormFieldWidget* widget_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

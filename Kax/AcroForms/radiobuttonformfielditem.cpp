@@ -16,35 +16,17 @@ RadioButtonFormFieldItem::RadioButtonFormFieldItem(FormFieldsControler* controle
                                                    BackgroundWidgetItem* background,
                                                    std::shared_ptr<RadioButtonAcroForm> radioButton,
                                                    QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, radioButton, parent),
-      radioButton_(std::move(radioButton)) {
+    : EditorFormFieldItem(controler, background, radioButton, parent), radioButton_(std::move(radioButton)) {
   groupName_ = radioButton_->GetName();
 }
 
-QWidget* RadioButtonFormFieldItem::MakeEditor() {
-  widget_ = new RadioButtonFormFieldWidget(false);
-  connect(widget_, &ToggleFormFieldWidget::EmitStateChanged, this, &RadioButtonFormFieldItem::EmitStateChanged,
-          Qt::UniqueConnection);
-  return widget_;
-}
-
-void RadioButtonFormFieldItem::EditorDropped(QWidget* editor) {
-  if (editor == widget_) widget_ = nullptr;
-}
-
-RadioButtonFormFieldWidget* RadioButtonFormFieldItem::GetWidget() {
-  GetEditor();
-  return widget_;
+void RadioButtonFormFieldItem::SetUpWidget() {
+  connect(widget_, &ToggleFormFieldWidget::EmitStateChanged, this,
+          &RadioButtonFormFieldItem::EmitStateChanged, Qt::UniqueConnection);
 }
 
 void RadioButtonFormFieldItem::SetWidget(QWidget* widget) {
-  auto* radio = qobject_cast<RadioButtonFormFieldWidget*>(widget);
-  ProxyFormFieldItem::SetWidget(widget);
-  if (radio) {
-    widget_ = radio;
-    connect(radio, &ToggleFormFieldWidget::EmitStateChanged, this, &RadioButtonFormFieldItem::EmitStateChanged,
-            Qt::UniqueConnection);
-  }
+  if (TakeWidget(widget)) SetUpWidget();
 }
 
 void RadioButtonFormFieldItem::UpdateAppearance() {

@@ -8,14 +8,14 @@
 #include <QVector>
 #include <memory>
 
-#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/editorformfielditem.h"
+#include "Kax/AcroForms/radiobuttonformfieldwidget.h"
 
 namespace Velmora::Kax {
 
 class RadioButtonAcroForm;
-class RadioButtonFormFieldWidget;
 
-class RadioButtonFormFieldItem : public ProxyFormFieldItem {
+class RadioButtonFormFieldItem : public EditorFormFieldItem<RadioButtonFormFieldWidget> {
   Q_OBJECT
 
  public:
@@ -26,8 +26,6 @@ class RadioButtonFormFieldItem : public ProxyFormFieldItem {
   QString GetGroupName() const { return groupName_; }
   void SetGroupName(const QString& name) { groupName_ = name; }
   std::shared_ptr<RadioButtonAcroForm> GetModel() const { return radioButton_; }
-  // The widget, made when there is none.
-  RadioButtonFormFieldWidget* GetWidget();
 
   // Takes the widget as the live editor and relays its state changes.
   void SetWidget(QWidget* widget) override;
@@ -48,8 +46,8 @@ class RadioButtonFormFieldItem : public ProxyFormFieldItem {
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  QWidget* MakeEditor() override;
-  void EditorDropped(QWidget* editor) override;
+  // Relays the widget's state changes.
+  void SetUpWidget() override;
 
  private:
   // On when off; off when on and a click may turn it off; then the group is drawn again.
@@ -58,7 +56,6 @@ class RadioButtonFormFieldItem : public ProxyFormFieldItem {
   std::shared_ptr<RadioButtonAcroForm> radioButton_;
   QString groupName_;
   QVector<QImage> images_;
-  RadioButtonFormFieldWidget* widget_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

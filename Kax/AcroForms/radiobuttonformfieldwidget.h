@@ -1,6 +1,6 @@
 #pragma once
-// The transparent widget of a radio button item. Unless silent, a mouse release or the Return
-// key (not the keypad's Enter) announces a state change.
+// The transparent widget of a radio button item. Unless silent (it is not by default), a mouse
+// release or the Return key (not the keypad's Enter) announces a state change.
 #include "Kax/AcroForms/toggleformfieldwidget.h"
 
 namespace Velmora::Kax {
@@ -9,7 +9,7 @@ class RadioButtonFormFieldWidget : public ToggleFormFieldWidget {
   Q_OBJECT
 
  public:
-  explicit RadioButtonFormFieldWidget(bool silent) : ToggleFormFieldWidget(silent, nullptr) {}
+  explicit RadioButtonFormFieldWidget(bool silent = false) : ToggleFormFieldWidget(silent, nullptr) {}
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -17,7 +17,9 @@ namespace Velmora::Kax {
 TextEditFormFieldItem::TextEditFormFieldItem(bool skipContent, FormFieldsControler* controler,
                                              BackgroundWidgetItem* background,
                                              std::shared_ptr<TextAcroForm> text, QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, text, parent), text_(std::move(text)), skipContent_(skipContent) {}
+    : EditorFormFieldItem(controler, background, text, parent),
+      text_(std::move(text)),
+      skipContent_(skipContent) {}
 
 QWidget* TextEditFormFieldItem::MakeEditor() {
   bool multiLine = false;
@@ -27,19 +29,22 @@ QWidget* TextEditFormFieldItem::MakeEditor() {
   return widget;
 }
 
-void TextEditFormFieldItem::EditorDropped(QWidget* editor) {
-  if (editor == textEdit_) textEdit_ = nullptr;
-  if (editor == lineEdit_) lineEdit_ = nullptr;
-}
-
 TextEditFormFieldWidget* TextEditFormFieldItem::GetTextEdit() {
   GetEditor();
-  return textEdit_;
+  return TextEdit();
 }
 
 LineEditFormFieldWidget* TextEditFormFieldItem::GetLineEdit() {
   GetEditor();
-  return lineEdit_;
+  return LineEdit();
+}
+
+TextEditFormFieldWidget* TextEditFormFieldItem::TextEdit() const {
+  return qobject_cast<TextEditFormFieldWidget*>(widget_);
+}
+
+LineEditFormFieldWidget* TextEditFormFieldItem::LineEdit() const {
+  return qobject_cast<LineEditFormFieldWidget*>(widget_);
 }
 
 bool TextEditFormFieldItem::WantsTextEdit() {
@@ -49,19 +54,16 @@ bool TextEditFormFieldItem::WantsTextEdit() {
 
 QWidget* TextEditFormFieldItem::CreateWidget(bool multiLine, bool skipContent) {
   multiLine_ = multiLine;
-  textEdit_ = nullptr;
-  lineEdit_ = nullptr;
+  // Named before it is the editor: it is filled through widget_, and the editor it replaces
+  // leaves widget_ alone when it goes.
   if (multiLine)
-    textEdit_ = new TextEditFormFieldWidget;
+    widget_ = new TextEditFormFieldWidget;
   else
-    lineEdit_ = new LineEditFormFieldWidget;
-  QWidget* widget = multiLine ? static_cast<QWidget*>(textEdit_) : static_cast<QWidget*>(lineEdit_);
+    widget_ = new LineEditFormFieldWidget;
   if (!skipContent)
     RunReporting("Velmora::Kax::TextEditFormFieldItem::CreateWidget", [this] { FillWidget(); });
-  const bool readOnly = !IsFillable();
-  if (textEdit_) textEdit_->setReadOnly(readOnly);
-  if (lineEdit_) lineEdit_->setReadOnly(readOnly);
-  return widget;
+  SetReadOnly(!IsFillable());
+  return widget_;
 }
 
 void TextEditFormFieldItem::FillWidget() {
@@ -69,18 +71,18 @@ void TextEditFormFieldItem::FillWidget() {
   const float size = text_->GetTextSize();
   SetPointSize(size > 0 ? size : kDefaultPointSize);
   SetTextColour(text_->GetTextColor());
-  if (lineEdit_)
-    lineEdit_->setEchoMode(text_->GetFlag(TextAcroForm::Password) ? QLineEdit::Password : QLineEdit::Normal);
+  if (LineEditFormFieldWidget* line = LineEdit())
+    line->setEchoMode(text_->GetFlag(TextAcroForm::Password) ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 void TextEditFormFieldItem::SetText(const QString& text) {
-  if (textEdit_) textEdit_->setPlainText(text);
-  if (lineEdit_) lineEdit_->setText(text);
+  if (TextEditFormFieldWidget* edit = TextEdit()) edit->setPlainText(text);
+  if (LineEditFormFieldWidget* line = LineEdit()) line->setText(text);
 }
 
 QString TextEditFormFieldItem::GetText() const {
-  if (textEdit_) return textEdit_->toPlainText();
-  if (lineEdit_) return lineEdit_->text();
+  if (TextEditFormFieldWidget* edit = TextEdit()) return edit->toPlainText();
+  if (LineEditFormFieldWidget* line = LineEdit()) return line->text();
   // No widget: nothing was typed, the field's own text stands.
   QString value;
   const_cast<TextEditFormFieldItem*>(this)->RunReporting("Velmora::Kax::TextEditFormFieldItem::GetText",
@@ -90,18 +92,23 @@ QString TextEditFormFieldItem::GetText() const {
 
 void TextEditFormFieldItem::SetPointSize(qreal points) {
   if (points <= 0) return;
-  if (textEdit_) textEdit_->SetFontPointSize(points);
-  if (lineEdit_) lineEdit_->SetFontSize(points);
+  if (TextEditFormFieldWidget* edit = TextEdit()) edit->SetFontPointSize(points);
+  if (LineEditFormFieldWidget* line = LineEdit()) line->SetFontSize(points);
 }
 
 void TextEditFormFieldItem::SetTextColour(const QColor& colour) {
-  if (textEdit_) textEdit_->SetTextColor(colour);
-  if (lineEdit_) lineEdit_->SetTextColor(colour);
+  if (TextEditFormFieldWidget* edit = TextEdit()) edit->SetTextColor(colour);
+  if (LineEditFormFieldWidget* line = LineEdit()) line->SetTextColor(colour);
+}
+
+void TextEditFormFieldItem::SetReadOnly(bool readOnly) {
+  if (TextEditFormFieldWidget* edit = TextEdit()) edit->setReadOnly(readOnly);
+  if (LineEditFormFieldWidget* line = LineEdit()) line->setReadOnly(readOnly);
 }
 
 void TextEditFormFieldItem::SetContentVisible(bool visible) {
-  if (textEdit_) textEdit_->SetContentVisible(visible);
-  if (lineEdit_) lineEdit_->SetActive(visible);
+  if (TextEditFormFieldWidget* edit = TextEdit()) edit->SetContentVisible(visible);
+  if (LineEditFormFieldWidget* line = LineEdit()) line->SetActive(visible);
 }
 
 void TextEditFormFieldItem::RebuildWidget(bool multiLine) {
@@ -190,9 +197,8 @@ void TextEditFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QSt
         SetText(text_->GetValue());
         repaint = true;
       } else if (key == "Password") {
-        if (lineEdit_)
-          lineEdit_->setEchoMode(text_->GetFlag(TextAcroForm::Password) ? QLineEdit::Password
-                                                                        : QLineEdit::Normal);
+        if (LineEditFormFieldWidget* line = LineEdit())
+          line->setEchoMode(text_->GetFlag(TextAcroForm::Password) ? QLineEdit::Password : QLineEdit::Normal);
         repaint = true;
       } else if (key != "MultilineText" && key != "Scrolltext" && key != "LimitCharacters" &&
                  key != "NumberOfLimitedCharacters") {
@@ -201,14 +207,13 @@ void TextEditFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QSt
       rest.remove(key);
     }
     // A change of the multi-line or password flag may ask for the other kind of widget.
-    if ((properties.contains("MultilineText") || properties.contains("Password")) && (textEdit_ || lineEdit_) &&
+    if ((properties.contains("MultilineText") || properties.contains("Password")) && widget_ &&
         WantsTextEdit() != multiLine_)
       RebuildWidget(!multiLine_);
   });
   ProxyFormFieldItem::UpdateAfterPropertiesEditing(repaint, rest);
   if (properties.contains("ReadOnly")) {
-    if (textEdit_) textEdit_->setReadOnly(!IsFillable());
-    if (lineEdit_) lineEdit_->setReadOnly(!IsFillable());
+    SetReadOnly(!IsFillable());
   }
   if (repaint)
     RunReporting("Velmora::Kax::TextEditFormFieldItem::UpdateAppearance", [this] { UpdateAppearance(); });

@@ -11,7 +11,7 @@
 #include <QString>
 #include <memory>
 
-#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/editorformfielditem.h"
 
 namespace Velmora::Kax {
 
@@ -19,7 +19,8 @@ class LineEditFormFieldWidget;
 class TextAcroForm;
 class TextEditFormFieldWidget;
 
-class TextEditFormFieldItem : public ProxyFormFieldItem {
+// widget_ is the line edit or the text edit, whichever the field asks for.
+class TextEditFormFieldItem : public EditorFormFieldItem<QWidget> {
   Q_OBJECT
 
  public:
@@ -54,14 +55,18 @@ class TextEditFormFieldItem : public ProxyFormFieldItem {
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+  // A widget of the kind the field asks for.
   QWidget* MakeEditor() override;
-  void EditorDropped(QWidget* editor) override;
 
  private:
-  // A new widget of `multiLine`'s kind, filled unless `skipContent`; the item's pointers name it.
+  // A new widget of `multiLine`'s kind, filled unless `skipContent`; widget_ names it.
   QWidget* CreateWidget(bool multiLine, bool skipContent);
+  // widget_ as the kind it is, or null.
+  TextEditFormFieldWidget* TextEdit() const;
+  LineEditFormFieldWidget* LineEdit() const;
   void FillWidget();
   void SetContentVisible(bool visible);
+  void SetReadOnly(bool readOnly);
   void SetPointSize(qreal points);
   void SetTextColour(const QColor& colour);
   // The kind of widget the field asks for now.
@@ -70,8 +75,6 @@ class TextEditFormFieldItem : public ProxyFormFieldItem {
   bool multiLine_ = false;
   bool editing_ = false;
   bool skipContent_ = false;
-  TextEditFormFieldWidget* textEdit_ = nullptr;
-  LineEditFormFieldWidget* lineEdit_ = nullptr;
   std::shared_ptr<TextAcroForm> text_;
 };
 
