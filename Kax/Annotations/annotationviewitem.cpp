@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QSignalMapper>
 #include <algorithm>
+#include <vector>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationtooltipdisplay.h"
@@ -34,11 +35,49 @@ constexpr qreal kHandlePixels = 5;
 // A release closer than this to its press (scene units) is a click.
 constexpr qreal kClickDistance = 1.0;
 
+// The object name of a page item's relay.
+constexpr char kPageChangeRelayName[] = "AnnotationViewItemPageChangeRelay";
+
+// One per page item, made with the first item that connects on first use: it stands for the
+// scale and rotation connections those items have not made yet, passing each change on to
+// every such item of the page item's tree.
+class PageChangeRelay : public QObject {
+ public:
+  explicit PageChangeRelay(MainDocViewPageItem* pageItem) : QObject(pageItem), pageItem_(pageItem) {
+    setObjectName(QLatin1String(kPageChangeRelayName));
+    connect(pageItem, &QGraphicsObject::scaleChanged, this,
+            [this] { Relay([](AnnotationViewItem* item) { item->UpdateSensitivity(); }); });
+    connect(pageItem, &QGraphicsObject::rotationChanged, this,
+            [this] { Relay([](AnnotationViewItem* item) { item->UpdateTotalRotation(); }); });
+  }
+
+  static void EnsureFor(MainDocViewPageItem* pageItem) {
+    if (!pageItem->findChild<QObject*>(QLatin1String(kPageChangeRelayName), Qt::FindDirectChildrenOnly))
+      new PageChangeRelay(pageItem);
+  }
+
+ private:
+  template <class Step>
+  void Relay(const Step& step) {
+    std::vector<QGraphicsItem*> pending(pageItem_->childItems().cbegin(), pageItem_->childItems().cend());
+    while (!pending.empty()) {
+      QGraphicsItem* next = pending.back();
+      pending.pop_back();
+      const QList<QGraphicsItem*> children = next->childItems();
+      pending.insert(pending.end(), children.cbegin(), children.cend());
+      auto* item = qobject_cast<AnnotationViewItem*>(next->toGraphicsObject());
+      if (item && item->IsModelConnectionPending() && item->GetPageItem() == pageItem_) step(item);
+    }
+  }
+
+  MainDocViewPageItem* pageItem_;
+};
+
 }  // namespace
 
 AnnotationViewItem::AnnotationViewItem(Annotation* annotation, MainDocViewPageItem* pageItem,
-                                       QGraphicsItem* parent)
-    : QGraphicsObject(parent), annotation_(annotation), pageItem_(pageItem) {
+                                       QGraphicsItem* parent, bool connectModelOnUse)
+    : QGraphicsObject(parent), modelOnUse_(connectModelOnUse), annotation_(annotation), pageItem_(pageItem) {
   setFlag(ItemIsFocusable);
   setFlag(ItemIsSelectable);
   setAcceptHoverEvents(true);
@@ -54,7 +93,10 @@ AnnotationViewItem::AnnotationViewItem(Annotation* annotation, MainDocViewPageIt
   borderRect_ = QRectF(0, 0, pixels.width(), pixels.height());
   UpdateSelectionOutline();
   setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));
-  ConnectModel();
+  if (!modelOnUse_)
+    ConnectModel();
+  else if (pageItem_)
+    PageChangeRelay::EnsureFor(pageItem_);
   ApplyViewFlags();
 }
 
@@ -82,6 +124,11 @@ void AnnotationViewItem::SetBorderRectSize(qreal width, qreal height) {
 }
 
 void AnnotationViewItem::ConnectForUse() {
+  if (modelOnUse_) {
+    modelOnUse_ = false;
+    ConnectModel();
+    ConnectOwnModel();
+  }
   if (!connectOnUse_) return;
   const std::function<void(AnnotationViewItem*)> connect = std::move(connectOnUse_);
   connectOnUse_ = nullptr;

@@ -33,7 +33,11 @@ class AnnotationViewItem : public QGraphicsObject {
   Q_OBJECT
 
  public:
-  AnnotationViewItem(Annotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  // With `connectModelOnUse` the item connects to its model and to the page item's scale and
+  // rotation only when ConnectForUse first runs (see SetConnectOnUse); until then a relay
+  // owned by the page item passes the page item's changes on to it.
+  AnnotationViewItem(Annotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent,
+                     bool connectModelOnUse = false);
   ~AnnotationViewItem() override;
 
   virtual void SetBorderRectSize(qreal width, qreal height);
@@ -83,8 +87,11 @@ class AnnotationViewItem : public QGraphicsObject {
   // is deleted by request or shows its options dialog: whoever takes the item's requests
   // connects to it then, and not to each of the tens of thousands of items a page may hold.
   void SetConnectOnUse(std::function<void(AnnotationViewItem*)> connect) { connectOnUse_ = std::move(connect); }
-  // Runs the pending connection, if any.
+  // Makes the item's own connections to its model if it waited for its first use, then runs
+  // the pending connection, if any.
   void ConnectForUse();
+  // Whether the item still waits for its first use to connect to its model.
+  bool IsModelConnectionPending() const { return modelOnUse_; }
   // Hands `action` to the action executer of the page item's view; nothing without one.
   void ExecuteInView(PDFAction* action);
   // Hides the context-menu entry "Properties ...", for the types without an options dialog.
@@ -184,6 +191,9 @@ class AnnotationViewItem : public QGraphicsObject {
   void HideNoteEntries();
 
   void ConnectModel();
+  // The connections a type adds to ConnectModel's, for the types whose items connect on first
+  // use; made with ConnectModel's.
+  virtual void ConnectOwnModel() {}
 
   // Draws the file's own normal appearance of the annotation, drawn by the library over the
   // page image under it (so that its blend mode and opacity meet the page as in the file), on
@@ -198,6 +208,8 @@ class AnnotationViewItem : public QGraphicsObject {
 
  private:
   std::function<void(AnnotationViewItem*)> connectOnUse_;
+  // The model connections wait for ConnectForUse.
+  bool modelOnUse_ = false;
   // Makes the context menu when it is not made yet.
   void EnsureContextMenu();
   // Starts or stops watching the scene's views' viewports for the pointer leaving them.

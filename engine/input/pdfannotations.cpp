@@ -51,9 +51,9 @@ AnnotationHyperLink::AnnotationHyperLink(Document* document, const AnnotationPtr
     throw Error("Velmora::Tolk::PDF::AnnotationHyperLink::AnnotationHyperLink", ERR_WRONG_PARAM, __LINE__);
   Mosk::Sarn::Memory::AutoLockPtr pin(annotation);
   const Mosk::Sarn::Dictionary_Annotation& link = *annotation;
-  address = link.LinkPart.PA.IsNotNull() ? UriOf(link.LinkPart.PA) : UriOf(link.LinkPart.A);
+  address = link.LinkPart().PA.IsNotNull() ? UriOf(link.LinkPart().PA) : UriOf(link.LinkPart().A);
   double q[4] = {link.Rect[0], link.Rect[1], link.Rect[2], link.Rect[3]};
-  if (link.LinkPart.QuadPoints.size() >= 4) std::copy_n(link.LinkPart.QuadPoints.begin(), 4, q);
+  if (link.LinkPart().QuadPoints.size() >= 4) std::copy_n(link.LinkPart().QuadPoints.begin(), 4, q);
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ToPage(placement, q[0], q[1], x0, y0);
   ToPage(placement, q[2], q[3], x1, y1);

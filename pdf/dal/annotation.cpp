@@ -416,23 +416,23 @@ using BorderStylePtr = Sarn::SwapablePtr<Sarn::Dictionary_BorderStyle>;
 BorderStylePtr* BorderStyleSlot(Sarn::Dictionary_Annotation& annotation) {
   switch (annotation.Subtype) {
     case SubtypeKind::Square:
-      return &annotation.SquarePart.BS;
+      return &annotation.SquarePart().BS;
     case SubtypeKind::Circle:
-      return &annotation.CirclePart.BS;
+      return &annotation.CirclePart().BS;
     case SubtypeKind::Line:
-      return &annotation.LinePart.BS;
+      return &annotation.LinePart().BS;
     case SubtypeKind::Polygon:
-      return &annotation.PolygonPart.BS;
+      return &annotation.PolygonPart().BS;
     case SubtypeKind::PolyLine:
-      return &annotation.PolyLinePart.BS;
+      return &annotation.PolyLinePart().BS;
     case SubtypeKind::Ink:
-      return &annotation.InkPart.BS;
+      return &annotation.InkPart().BS;
     case SubtypeKind::FreeText:
-      return &annotation.FreeTextPart.BS;
+      return &annotation.FreeTextPart().BS;
     case SubtypeKind::Screen:
-      return &annotation.ScreenPart.BS;
+      return &annotation.ScreenPart().BS;
     case SubtypeKind::Link:
-      return &annotation.LinkPart.BS;
+      return &annotation.LinkPart().BS;
     default:
       return nullptr;
   }
@@ -441,15 +441,15 @@ BorderStylePtr* BorderStyleSlot(Sarn::Dictionary_Annotation& annotation) {
 Sarn::Dictionary_Annotation::ColorArray* InteriorColorSlot(Sarn::Dictionary_Annotation& annotation) {
   switch (annotation.Subtype) {
     case SubtypeKind::Square:
-      return &annotation.SquarePart.IC;
+      return &annotation.SquarePart().IC;
     case SubtypeKind::Circle:
-      return &annotation.CirclePart.IC;
+      return &annotation.CirclePart().IC;
     case SubtypeKind::Line:
-      return &annotation.LinePart.IC;
+      return &annotation.LinePart().IC;
     case SubtypeKind::Polygon:
-      return &annotation.PolygonPart.IC;
+      return &annotation.PolygonPart().IC;
     case SubtypeKind::PolyLine:
-      return &annotation.PolyLinePart.IC;
+      return &annotation.PolyLinePart().IC;
     default:
       return nullptr;
   }
@@ -458,9 +458,9 @@ Sarn::Dictionary_Annotation::ColorArray* InteriorColorSlot(Sarn::Dictionary_Anno
 Sarn::Dictionary_Annotation::LineEndingPair* LineEndingSlot(Sarn::Dictionary_Annotation& annotation) {
   switch (annotation.Subtype) {
     case SubtypeKind::Line:
-      return &annotation.LinePart.LE;
+      return &annotation.LinePart().LE;
     case SubtypeKind::PolyLine:
-      return &annotation.PolyLinePart.LE;
+      return &annotation.PolyLinePart().LE;
     default:
       return nullptr;
   }
@@ -573,11 +573,11 @@ void Annotation::StoreIconName(const Mosk::String& name, const char* function) {
   RemoveAppearance();
   BeginChange();
   if (kind == SubtypeKind::Text) {
-    annotation_->TextPart.Name = name;
+    annotation_->TextPart().Name = name;
     return;
   }
   Sarn::SwapablePtr<Sarn::Name>& slot =
-      kind == SubtypeKind::FileAttachment ? annotation_->FileAttachmentPart.Name : annotation_->SoundPart.Name;
+      kind == SubtypeKind::FileAttachment ? annotation_->FileAttachmentPart().Name : annotation_->SoundPart().Name;
   slot = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
 }
 
@@ -845,7 +845,7 @@ bool Annotation::CanGenerateAppearance() {
       return true;
     case AppearanceKind::Text:
       // Replies and state notes are shown by the note they answer.
-      return annotation_->TextPart.IRT.IsNull();
+      return annotation_->TextPart().IRT.IsNull();
     default:
       return false;
   }
@@ -880,7 +880,7 @@ FormPtr Annotation::BuildGeneratedAppearance() {
   switch (a.Subtype) {
     case AppearanceKind::Square:
     case AppearanceKind::Circle: {
-      const auto& part = a.Subtype == AppearanceKind::Square ? a.SquarePart : a.CirclePart;
+      const auto& part = a.Subtype == AppearanceKind::Square ? a.SquarePart() : a.CirclePart();
       const AppearancePen pen = AppearancePenOf(part.BS, a.Border);
       const bool stroke = pen.width > 0 && out.Colour(a.C, false);
       const bool fill = out.Colour(part.IC, true);
@@ -897,7 +897,7 @@ FormPtr Annotation::BuildGeneratedAppearance() {
       break;
     }
     case AppearanceKind::Line: {
-      const auto& part = a.LinePart;
+      const auto& part = a.LinePart();
       const AppearancePen pen = AppearancePenOf(part.BS, a.Border);
       if (!out.Colour(a.C, false)) out.Op("0 G");
       const bool fill = out.Colour(part.IC, true);
@@ -922,7 +922,7 @@ FormPtr Annotation::BuildGeneratedAppearance() {
     }
     case AppearanceKind::Polygon:
     case AppearanceKind::PolyLine: {
-      const auto& part = a.Subtype == AppearanceKind::Polygon ? a.PolygonPart : a.PolyLinePart;
+      const auto& part = a.Subtype == AppearanceKind::Polygon ? a.PolygonPart() : a.PolyLinePart();
       const AppearancePen pen = AppearancePenOf(part.BS, a.Border);
       if (!out.Colour(a.C, false)) out.Op("0 G");
       const bool fill = out.Colour(part.IC, true);
@@ -939,10 +939,10 @@ FormPtr Annotation::BuildGeneratedAppearance() {
       break;
     }
     case AppearanceKind::Ink: {
-      const AppearancePen pen = AppearancePenOf(a.InkPart.BS, a.Border);
+      const AppearancePen pen = AppearancePenOf(a.InkPart().BS, a.Border);
       if (!out.Colour(a.C, false)) out.Op("0 G");
       AppearanceSetPen(out, pen);
-      for (const auto& stroke : a.InkPart.InkList) {
+      for (const auto& stroke : a.InkPart().InkList) {
         if (stroke.size() == 2) {
           // A single point: a dot as wide as the pen.
           out.Point(stroke[0], stroke[1]).Op("m").Point(stroke[0], stroke[1]).Op("l").Op("S");

@@ -9,7 +9,7 @@ std::array<double, 4> Caret::GetInnerIndent() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Caret::GetInnerIndent";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& rd = annotation_->CaretPart.RD;
+  const auto& rd = annotation_->CaretPart().RD;
   if (rd.IsNull()) return {-1, -1, -1, -1};
   // The typed insets keep the file's array order; this library reads it as left, bottom,
   // right, top.
@@ -27,7 +27,7 @@ std::array<double, 4> Caret::GetInnerIndent() {
 
 bool Caret::IsParagraphSymbol() {
   Validate("Velmora::Mosk::DAL::Caret::IsParagraphSymbol");
-  const auto& sy = annotation_->CaretPart.Sy;
+  const auto& sy = annotation_->CaretPart().Sy;
   return sy.IsNotNull() && sy->Value == "P";
 }
 
@@ -35,7 +35,7 @@ void Caret::SetParagraphSymbol(bool paragraph) {
   Validate("Velmora::Mosk::DAL::Caret::SetParagraphSymbol");
   RemoveAppearance();
   BeginChange();
-  annotation_->CaretPart.Sy = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(paragraph ? "P" : "None"));
+  annotation_->CaretPart().Sy = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(paragraph ? "P" : "None"));
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -29,70 +29,70 @@ std::array<double, 4> Circle::GetInnerIndent() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Circle::GetInnerIndent";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return InnerIndentOf(annotation_->CirclePart.RD, annotation_->Rect, kFunction);
+  return InnerIndentOf(annotation_->CirclePart().RD, annotation_->Rect, kFunction);
 }
 
 double Circle::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Circle::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->CirclePart.BS, annotation_->Border.Width, kFunction);
+  return ShapeAccess::LineWidth(annotation_->CirclePart().BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Circle::GetLineDashPattern() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Circle::GetLineDashPattern";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineDashPattern(annotation_->CirclePart.BS, kFunction);
+  return ShapeAccess::LineDashPattern(annotation_->CirclePart().BS, kFunction);
 }
 
 std::int32_t Circle::GetBorderStyle() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Circle::GetBorderStyle";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::BorderStyle(annotation_->CirclePart.BS, kFunction);
+  return ShapeAccess::BorderStyle(annotation_->CirclePart().BS, kFunction);
 }
 
 std::vector<double> Circle::GetInteriorColor(std::int32_t format, std::int32_t profile) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Circle::GetInteriorColor";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::InteriorColor(*core_, annotation_->CirclePart.IC, format, profile, kFunction);
+  return ShapeAccess::InteriorColor(*core_, annotation_->CirclePart().IC, format, profile, kFunction);
 }
 
 std::array<double, 4> Square::GetInnerIndent() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Square::GetInnerIndent";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return InnerIndentOf(annotation_->SquarePart.RD, annotation_->Rect, kFunction);
+  return InnerIndentOf(annotation_->SquarePart().RD, annotation_->Rect, kFunction);
 }
 
 double Square::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Square::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->SquarePart.BS, annotation_->Border.Width, kFunction);
+  return ShapeAccess::LineWidth(annotation_->SquarePart().BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Square::GetLineDashPattern() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Square::GetLineDashPattern";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineDashPattern(annotation_->SquarePart.BS, kFunction);
+  return ShapeAccess::LineDashPattern(annotation_->SquarePart().BS, kFunction);
 }
 
 std::int32_t Square::GetBorderStyle() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Square::GetBorderStyle";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::BorderStyle(annotation_->SquarePart.BS, kFunction);
+  return ShapeAccess::BorderStyle(annotation_->SquarePart().BS, kFunction);
 }
 
 std::vector<double> Square::GetInteriorColor(std::int32_t format, std::int32_t profile) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Square::GetInteriorColor";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::InteriorColor(*core_, annotation_->SquarePart.IC, format, profile, kFunction);
+  return ShapeAccess::InteriorColor(*core_, annotation_->SquarePart().IC, format, profile, kFunction);
 }
 
 // ---- writers ----

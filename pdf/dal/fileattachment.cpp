@@ -23,7 +23,7 @@ constexpr const char* kFileattachmentExport = "Velmora::Mosk::DAL::FileAttachmen
 // or absent, then null).
 FileStreamPtr AttachmentStream(const AnnotationDictPtr& annotation, const char* function) {
   const Sarn::Memory::AutoLockPtr pin(annotation);
-  const auto spec = annotation->FileAttachmentPart.FS;
+  const auto spec = annotation->FileAttachmentPart().FS;
   if (spec.IsNull() || spec->ShortForm)
     throw Error(ERR_NOT_INITIALIZED, function, __LINE__, 0, "no Filespec dictionary (FS)");
   const auto ef = spec->EF;
@@ -38,7 +38,7 @@ FileStreamPtr AttachmentStream(const AnnotationDictPtr& annotation, const char* 
 Mosk::String FileAttachment::GetIcon() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FileAttachment::GetIcon";
   Validate(kFunction);
-  const auto& name = annotation_->FileAttachmentPart.Name;
+  const auto& name = annotation_->FileAttachmentPart().Name;
   if (name.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no Name");
   return TrimClassicSpace(name->Value);
 }

@@ -52,7 +52,7 @@ FreeText::Callout FreeText::GetCalloutCoordinates() {
 void FreeText::SetCalloutCoordinates(double x0, double y0, double x1, double y1, double x2, double y2) {
   Validate("Velmora::Mosk::DAL::FreeText::SetCalloutCoordinates");
   BeginChange();
-  auto& cl = annotation_->FreeTextPart.CL;
+  auto& cl = annotation_->FreeTextPart().CL;
   cl.clear();
   if (!(x0 >= 0)) return;
   cl.assign({x0, y0, x1, y1});
@@ -489,7 +489,7 @@ void FreeText::SetLineEndingStyle(std::int32_t style) {
   Validate(kFunction);
   if (style < STYLE_SQUARE || style > STYLE_SLASH) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, style, "line-ending style");
   BeginChange();
-  annotation_->FreeTextPart.LE = static_cast<Sarn::Dictionary_Annotation::LineEnding>(style);
+  annotation_->FreeTextPart().LE = static_cast<Sarn::Dictionary_Annotation::LineEnding>(style);
 }
 
 void FreeText::SetDefaultAppearance(const Mosk::String& text) {
@@ -497,19 +497,19 @@ void FreeText::SetDefaultAppearance(const Mosk::String& text) {
   Validate(kFunction);
   if (text.empty()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "empty default appearance");
   BeginChange();
-  annotation_->FreeTextPart.DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+  annotation_->FreeTextPart().DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
 }
 
 Mosk::String FreeText::GetDefaultStyle() {
   Validate("Velmora::Mosk::DAL::FreeText::GetDefaultStyle");
-  const auto& ds = annotation_->FreeTextPart.DS;
+  const auto& ds = annotation_->FreeTextPart().DS;
   return ds.IsNull() ? Mosk::String() : Util::U16ToU8(ds->Value);
 }
 
 Mosk::String FreeText::GetDefaultAppearance() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::GetDefaultAppearance";
   Validate(kFunction);
-  const auto& da = annotation_->FreeTextPart.DA;
+  const auto& da = annotation_->FreeTextPart().DA;
   return da.IsNull() ? Mosk::String() : da->Value;
 }
 

@@ -174,7 +174,7 @@ class FreeText : public MarkupAnnotation {
   }
 
  private:
-  const Sarn::Dictionary_Annotation::FreeText& Part() const { return annotation_->FreeTextPart; }
+  const Sarn::Dictionary_Annotation::FreeText& Part() const { return annotation_->FreeTextPart(); }
   // The operators of N itself (not the resolved form); empty without AP or N.
   OperatorsPtr LoadNormalOperators();
   RealList ConvertRgb(const RealList& rgb, std::int32_t kind, std::int32_t layout);

@@ -8,7 +8,7 @@ namespace Velmora::Mosk::DAL {
 Ink::StrokeList Ink::GetLines() {
   Validate("Velmora::Mosk::DAL::Ink::GetLines");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& inkList = annotation_->InkPart.InkList;
+  const auto& inkList = annotation_->InkPart().InkList;
   StrokeList strokes;
   strokes.reserve(inkList.size());
   for (const auto& numbers : inkList) {
@@ -25,7 +25,7 @@ void Ink::SetLines(StrokeList strokes) {
   Validate("Velmora::Mosk::DAL::Ink::SetLines");
   RemoveAppearance();
   BeginChange();
-  auto& inkList = annotation_->InkPart.InkList;
+  auto& inkList = annotation_->InkPart().InkList;
   inkList.clear();
   inkList.reserve(strokes.size());
   for (const Stroke& stroke : strokes) {
@@ -38,21 +38,21 @@ double Ink::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Ink::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->InkPart.BS, annotation_->Border.Width, kFunction);
+  return ShapeAccess::LineWidth(annotation_->InkPart().BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Ink::GetLineDashPattern() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Ink::GetLineDashPattern";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineDashPattern(annotation_->InkPart.BS, kFunction);
+  return ShapeAccess::LineDashPattern(annotation_->InkPart().BS, kFunction);
 }
 
 std::int32_t Ink::GetBorderStyle() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Ink::GetBorderStyle";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::BorderStyle(annotation_->InkPart.BS, kFunction);
+  return ShapeAccess::BorderStyle(annotation_->InkPart().BS, kFunction);
 }
 
 // ---- writers ----

@@ -36,13 +36,13 @@ void MakeBorderStyleWritable(AnnotationDictPtr& annotation, BorderStylePtr& bs) 
 ActionPtr Link::GetAction() {
   Validate("Velmora::Mosk::DAL::Link::GetAction");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ActionOf(annotation_->LinkPart.A, core_);
+  return ActionOf(annotation_->LinkPart().A, core_);
 }
 
 DestinationPtr Link::GetDestination() {
   Validate("Velmora::Mosk::DAL::Link::GetDestination");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& link = annotation_->LinkPart;
+  const auto& link = annotation_->LinkPart();
   if (link.Dest_Destination.IsNotNull()) return DestinationPtr(new Destination(core_, link.Dest_Destination));
   if (link.Dest_Name.IsNotNull()) return DestinationPtr(new Destination(link.Dest_Name, core_));
   if (link.Dest_ByteString.IsNotNull()) return DestinationPtr(new Destination(link.Dest_ByteString, core_));
@@ -51,14 +51,14 @@ DestinationPtr Link::GetDestination() {
 
 std::int32_t Link::GetHighlightMode() {
   Validate("Velmora::Mosk::DAL::Link::GetHighlightMode");
-  return static_cast<std::int32_t>(annotation_->LinkPart.H);
+  return static_cast<std::int32_t>(annotation_->LinkPart().H);
 }
 
 std::int32_t Link::GetBorderStyle() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::GetBorderStyle";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& bs = annotation_->LinkPart.BS;
+  const auto& bs = annotation_->LinkPart().BS;
   if (bs.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no border style");
   return bs->S;
 }
@@ -66,7 +66,7 @@ std::int32_t Link::GetBorderStyle() {
 double Link::GetBorderLineWidth() {
   Validate("Velmora::Mosk::DAL::Link::GetBorderLineWidth");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& bs = annotation_->LinkPart.BS;
+  const auto& bs = annotation_->LinkPart().BS;
   return bs.IsNotNull() ? bs->W : annotation_->Border.Width;
 }
 
@@ -76,7 +76,7 @@ void Link::SetBorderLineWidth(double width) {
   if (!(width >= 0)) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "negative width");
   RemoveAppearance();
   BeginChange();
-  BorderStylePtr bs = annotation_->LinkPart.BS;
+  BorderStylePtr bs = annotation_->LinkPart().BS;
   if (bs.IsNotNull()) {
     MakeBorderStyleWritable(annotation_, bs);
     bs->W = width;
@@ -89,7 +89,7 @@ Link::RealList Link::GetBorderDashPattern() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::GetBorderDashPattern";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& bs = annotation_->LinkPart.BS;
+  const auto& bs = annotation_->LinkPart().BS;
   if (bs.IsNull() || bs->S != Sarn::Dictionary_BorderStyle::kDashed || !annotation_->Border.Dash.empty())
     return Annotation::GetBorderDashPattern();
   if (bs->D.empty()) return {3};
@@ -119,7 +119,7 @@ void Link::SetHighlightMode(std::int32_t mode) {
   if (mode < static_cast<std::int32_t>(Mode::N) || mode > static_cast<std::int32_t>(Mode::P))
     throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, mode, "highlighting mode");
   BeginChange();
-  annotation_->LinkPart.H = static_cast<Mode>(mode);
+  annotation_->LinkPart().H = static_cast<Mode>(mode);
 }
 
 void Link::SetBorderStyle(std::int32_t style) { StoreBorderStyle(style, "Velmora::Mosk::DAL::Link::SetBorderStyle"); }
@@ -134,7 +134,7 @@ void Link::SetAction(const ActionPtr& action) {
   }
   if (dictionary.IsNotNull() && !dictionary.IsIndirect()) core_->GetDocument().AddNewObject(dictionary);
   BeginChange();
-  auto& part = annotation_->LinkPart;
+  auto& part = annotation_->LinkPart();
   part.A = dictionary;
   if (dictionary.IsNotNull()) {
     part.Dest_Destination = {};
@@ -148,13 +148,13 @@ void Link::SetAction(const ActionPtr& action) {
 ActionPtr Screen::GetAction() {
   Validate("Velmora::Mosk::DAL::Screen::GetAction");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ActionOf(annotation_->ScreenPart.A, core_);
+  return ActionOf(annotation_->ScreenPart().A, core_);
 }
 
 double Screen::GetBorderLineWidth() const {
   Validate("Velmora::Mosk::DAL::Screen::GetBorderLineWidth");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& bs = annotation_->ScreenPart.BS;
+  const auto& bs = annotation_->ScreenPart().BS;
   return bs.IsNotNull() ? bs->W : annotation_->Border.Width;
 }
 
@@ -164,11 +164,11 @@ void Screen::SetBorderLineWidth(double width) {
   // Checked before BS is created or written, so that a refused call changes nothing.
   if (!(width >= 0)) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "negative width");
   if (width == 0) RemoveAppearance();
-  BorderStylePtr bs = annotation_->ScreenPart.BS;
+  BorderStylePtr bs = annotation_->ScreenPart().BS;
   if (bs.IsNull()) {
     annotation_.MakeWritable();
     bs = BorderStylePtr(new Sarn::Dictionary_BorderStyle());
-    annotation_->ScreenPart.BS = bs;
+    annotation_->ScreenPart().BS = bs;
   } else {
     MakeBorderStyleWritable(annotation_, bs);
   }
@@ -179,14 +179,14 @@ void Screen::SetBorderLineWidth(double width) {
 std::int32_t Screen::GetBorderStyle() {
   Validate("Velmora::Mosk::DAL::Screen::GetBorderStyle");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& bs = annotation_->ScreenPart.BS;
+  const auto& bs = annotation_->ScreenPart().BS;
   return bs.IsNotNull() ? bs->S : 0;
 }
 
 DashPattern Screen::GetLineDashPattern() {
   Validate("Velmora::Mosk::DAL::Screen::GetLineDashPattern");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  const auto& bs = annotation_->ScreenPart.BS;
+  const auto& bs = annotation_->ScreenPart().BS;
   DashPattern pattern;
   if (bs.IsNotNull()) {
     pattern.dashes.assign(bs->D.begin(), bs->D.end());

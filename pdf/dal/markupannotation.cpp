@@ -94,7 +94,7 @@ std::shared_ptr<Popup> MarkupAnnotation::CreatePopup() {
   const PagePtr page = PopupPage();
   AnnotationDictPtr popup(new Sarn::Dictionary_Annotation());
   popup->Subtype = Sarn::Dictionary_Annotation::Kind::Popup;
-  popup->PopupPart.Parent = annotation_;
+  popup->PopupPart().Parent = annotation_;
   popup->P = page;
   core_->GetDocument().AddNewObject(popup);
   BeginChange();

@@ -27,7 +27,7 @@ using SoundStreamPtr = Sarn::SwapablePtr<Sarn::Stream_Sound>;
 // absent).
 MovieFilePtr MovieStream(const AnnotationDictPtr& annotation, const char* function) {
   const Sarn::Memory::AutoLockPtr pin(annotation);
-  const auto movie = annotation->MoviePart.MovieDictionary;
+  const auto movie = annotation->MoviePart().MovieDictionary;
   if (movie.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no Movie dictionary");
   const auto spec = movie->F;
   if (spec.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no Filespec dictionary");
@@ -39,7 +39,7 @@ MovieFilePtr MovieStream(const AnnotationDictPtr& annotation, const char* functi
 }
 
 SoundStreamPtr SoundStream(const AnnotationDictPtr& annotation, const char* function) {
-  SoundStreamPtr sound = annotation->SoundPart.SoundStream;
+  SoundStreamPtr sound = annotation->SoundPart().SoundStream;
   if (sound.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no Sound stream");
   return sound;
 }
@@ -108,7 +108,7 @@ void Sound::ExportSound(const Mosk::String& path) {
 Mosk::String Sound::GetIcon() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::GetIcon";
   Validate(kFunction);
-  const auto& name = annotation_->SoundPart.Name;
+  const auto& name = annotation_->SoundPart().Name;
   if (name.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no Name");
   return TrimClassicSpace(name->Value);
 }

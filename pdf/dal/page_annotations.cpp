@@ -463,7 +463,7 @@ AnnotationDictPtr Page::AddAnnotation(std::uint32_t code, const WString& name) {
       markup->CreationDate = AnnotationClock::Now(kFunction);
   }
   if (code == 2)
-    annotation->FreeTextPart.DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("1 0 0 rg /Helv 7.92 Tf"));
+    annotation->FreeTextPart().DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("1 0 0 rg /Helv 7.92 Tf"));
   core_->GetDocument().AddNewObject(annotation);
   AppendAnnotationToPage(page_, annotation);
   return annotation;
@@ -502,7 +502,7 @@ std::uint32_t Page::RemoveAnnotation(const AnnotationHandle& annotation) {
       if (const Sarn::Dictionary_Annotation::Markup* markup = entry->GetMarkup()) {
         owner = markup->IRT.GetRep();
       } else if (entry->Subtype == Kind::Popup) {
-        owner = entry->PopupPart.Parent.GetRep();
+        owner = entry->PopupPart().Parent.GetRep();
       }
       if (owner != nullptr && owner != entry.GetRep()) members[owner].push_back(i);
     } catch (const Error& e) {

@@ -14,7 +14,7 @@ Popup::~Popup() = default;
 
 AnnotationPtr Popup::GetParentAnnotation() {
   Validate("Velmora::Mosk::DAL::Popup::GetParentAnnotation");
-  const AnnotationDictPtr parent = annotation_->PopupPart.Parent;
+  const AnnotationDictPtr parent = annotation_->PopupPart().Parent;
   if (parent.IsNull()) return {};
   return GetPage()->CreateAnnotation(parent);
 }

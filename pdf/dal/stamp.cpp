@@ -24,7 +24,7 @@ FormPtr StampNormalForm(const AnnotationDictPtr& annotation, const char* functio
 
 Mosk::String Stamp::GetStampName() {
   Validate("Velmora::Mosk::DAL::Stamp::GetStampName");
-  return annotation_->StampPart.Name;
+  return annotation_->StampPart().Name;
 }
 
 std::array<double, 4> Stamp::GetAPBoundingBox() {

@@ -24,14 +24,14 @@ StickyNote::~StickyNote() = default;
 
 Mosk::String StickyNote::GetIconName() {
   Validate("Velmora::Mosk::DAL::StickyNote::GetIconName");
-  const Mosk::String& name = annotation_->TextPart.Name;
+  const Mosk::String& name = annotation_->TextPart().Name;
   return name.empty() ? Mosk::String("Note") : name;
 }
 
 std::int32_t StickyNote::GetState() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::StickyNote::GetState";
   Validate(kFunction);
-  const auto& state = annotation_->TextPart.State;
+  const auto& state = annotation_->TextPart().State;
   if (state.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no State");
   for (const std::int32_t code : kCompareOrder)
     if (state->Value == kStickynoteStateNames[code]) return code;
@@ -43,7 +43,7 @@ void StickyNote::SetState(std::int32_t state) {
   Validate(kFunction);
   if (state < STATE_NONE || state > STATE_COMPLETED) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, state);
   BeginChange();
-  annotation_->TextPart.State =
+  annotation_->TextPart().State =
       Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kStickynoteStateNames[state]));
 }
 
@@ -53,7 +53,7 @@ void StickyNote::SetStateModel(std::int32_t model) {
   if (model != MODEL_MARKED && model != MODEL_REVIEW)
     throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, model);
   BeginChange();
-  annotation_->TextPart.StateModel =
+  annotation_->TextPart().StateModel =
       Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kModelNames[model]));
 }
 

@@ -218,9 +218,13 @@ constexpr MemberCodec kInkListCodec{&ReadInkList, &WriteInkList};
 
 // ---- Table entries for members of the annotation and of its parts ----
 
+// The non-const accessor of a part: the part is made when the table first reaches it.
+template <class P>
+using PartGetter = P& (Annotation::*)();
+
 template <auto Part, auto Member>
 void* LocateInPart(Memory::Swapable* object) {
-  auto& part = static_cast<Annotation*>(object)->*Part;
+  auto& part = (static_cast<Annotation*>(object)->*Part)();
   return &(part.*Member);
 }
 
@@ -322,7 +326,7 @@ using M = Annotation::Markup;
 #define MARKUP_TABLE(Function, Subtype, Part, ...) \
   KIND_TABLE(Function, Subtype, MARKUP_KEYS(Part), __VA_ARGS__)
 
-constexpr auto kDictionaryannotationText = &Annotation::TextPart;
+constexpr PartGetter<Annotation::Text> kDictionaryannotationText = &Annotation::TextPart;
 using TextP = Annotation::Text;
 MARKUP_TABLE(TextTable, "Text", kDictionaryannotationText,
              In<kDictionaryannotationText, &TextP::Open>("Open"),
@@ -330,14 +334,14 @@ MARKUP_TABLE(TextTable, "Text", kDictionaryannotationText,
              In<kDictionaryannotationText, &TextP::State>("State"),
              In<kDictionaryannotationText, &TextP::StateModel>("StateModel"))
 
-constexpr auto kLink = &Annotation::LinkPart;
+constexpr PartGetter<Annotation::Link> kLink = &Annotation::LinkPart;
 using LinkP = Annotation::Link;
 KIND_TABLE(LinkTable, "Link", In<kLink, &LinkP::A>("A"), In<kLink, &LinkP::Dest_Destination>("Dest", kCheck),
            In<kLink, &LinkP::Dest_Name>("Dest", kCheck), In<kLink, &LinkP::Dest_ByteString>("Dest", kCheck),
            InEnum<kLink, &LinkP::H>("H", kHighlightingModes, 1), In<kLink, &LinkP::PA>("PA"),
            In<kLink, &LinkP::QuadPoints>("QuadPoints"), In<kLink, &LinkP::BS>("BS"))
 
-constexpr auto kFreeText = &Annotation::FreeTextPart;
+constexpr PartGetter<Annotation::FreeText> kFreeText = &Annotation::FreeTextPart;
 using FreeTextP = Annotation::FreeText;
 MARKUP_TABLE(FreeTextTable, "FreeText", kFreeText, In<kFreeText, &FreeTextP::DA>("DA"),
              InCustom<kFreeText, &FreeTextP::Q>("Q", kQuaddingCodec),
@@ -347,7 +351,7 @@ MARKUP_TABLE(FreeTextTable, "FreeText", kFreeText, In<kFreeText, &FreeTextP::DA>
              In<kFreeText, &FreeTextP::BE>("BE"), In<kFreeText, &FreeTextP::RD>("RD"),
              In<kFreeText, &FreeTextP::BS>("BS"), InEnum<kFreeText, &FreeTextP::LE>("LE", kLineEndings, 5))
 
-constexpr auto kLine = &Annotation::LinePart;
+constexpr PartGetter<Annotation::Line> kLine = &Annotation::LinePart;
 using LineP = Annotation::Line;
 MARKUP_TABLE(LineTable, "Line", kLine, In<kLine, &LineP::L>("L", kStrict | kWriteAlways),
              In<kLine, &LineP::BS>("BS"), InCustom<kLine, &LineP::LE>("LE", kLineEndingsCodec),
@@ -360,8 +364,8 @@ using SquareP = Annotation::SquareAndCircle;
 #define SQUARE_KEYS(Part)                                                             \
   In<Part, &SquareP::BS>("BS"), InCustom<Part, &SquareP::IC>("IC", kColorArrayCodec), \
       In<Part, &SquareP::BE>("BE"), In<Part, &SquareP::RD>("RD")
-constexpr auto kSquare = &Annotation::SquarePart;
-constexpr auto kCircle = &Annotation::CirclePart;
+constexpr PartGetter<Annotation::SquareAndCircle> kSquare = &Annotation::SquarePart;
+constexpr PartGetter<Annotation::SquareAndCircle> kCircle = &Annotation::CirclePart;
 MARKUP_TABLE(SquareTable, "Square", kSquare, SQUARE_KEYS(kSquare))
 MARKUP_TABLE(CircleTable, "Circle", kCircle, SQUARE_KEYS(kCircle))
 
@@ -370,68 +374,68 @@ using PolyP = Annotation::PolygonAndPolyLine;
   In<Part, &PolyP::Vertices>("Vertices", kStrict), InCustom<Part, &PolyP::LE>("LE", kLineEndingsCodec), \
       In<Part, &PolyP::BS>("BS"), InCustom<Part, &PolyP::IC>("IC", kColorArrayCodec),                   \
       In<Part, &PolyP::BE>("BE"), In<Part, &PolyP::IT>("IT"), In<Part, &PolyP::Measure>("Measure")
-constexpr auto kPolygon = &Annotation::PolygonPart;
-constexpr auto kPolyLine = &Annotation::PolyLinePart;
+constexpr PartGetter<Annotation::PolygonAndPolyLine> kPolygon = &Annotation::PolygonPart;
+constexpr PartGetter<Annotation::PolygonAndPolyLine> kPolyLine = &Annotation::PolyLinePart;
 MARKUP_TABLE(PolygonTable, "Polygon", kPolygon, POLY_KEYS(kPolygon))
 MARKUP_TABLE(PolyLineTable, "PolyLine", kPolyLine, POLY_KEYS(kPolyLine))
 
 using MarkupP = Annotation::TextMarkup;
-constexpr auto kHighlight = &Annotation::HighlightPart;
-constexpr auto kUnderline = &Annotation::UnderlinePart;
-constexpr auto kSquiggly = &Annotation::SquigglyPart;
-constexpr auto kStrikeOut = &Annotation::StrikeOutPart;
+constexpr PartGetter<Annotation::TextMarkup> kHighlight = &Annotation::HighlightPart;
+constexpr PartGetter<Annotation::TextMarkup> kUnderline = &Annotation::UnderlinePart;
+constexpr PartGetter<Annotation::TextMarkup> kSquiggly = &Annotation::SquigglyPart;
+constexpr PartGetter<Annotation::TextMarkup> kStrikeOut = &Annotation::StrikeOutPart;
 MARKUP_TABLE(HighlightTable, "Highlight", kHighlight, In<kHighlight, &MarkupP::QuadPoints>("QuadPoints"))
 MARKUP_TABLE(UnderlineTable, "Underline", kUnderline, In<kUnderline, &MarkupP::QuadPoints>("QuadPoints"))
 MARKUP_TABLE(SquigglyTable, "Squiggly", kSquiggly, In<kSquiggly, &MarkupP::QuadPoints>("QuadPoints"))
 MARKUP_TABLE(StrikeOutTable, "StrikeOut", kStrikeOut, In<kStrikeOut, &MarkupP::QuadPoints>("QuadPoints"))
 
-constexpr auto kStamp = &Annotation::StampPart;
+constexpr PartGetter<Annotation::RubberStamp> kStamp = &Annotation::StampPart;
 MARKUP_TABLE(StampTable, "Stamp", kStamp, InIcon<kStamp, &Annotation::RubberStamp::Name>("Name", kDraftIcon))
 
-constexpr auto kCaret = &Annotation::CaretPart;
+constexpr PartGetter<Annotation::Caret> kCaret = &Annotation::CaretPart;
 MARKUP_TABLE(CaretTable, "Caret", kCaret, In<kCaret, &Annotation::Caret::RD>("RD"),
              In<kCaret, &Annotation::Caret::Sy>("Sy"))
 
-constexpr auto kInk = &Annotation::InkPart;
+constexpr PartGetter<Annotation::Ink> kInk = &Annotation::InkPart;
 MARKUP_TABLE(InkTable, "Ink", kInk, InCustom<kInk, &Annotation::Ink::InkList>("InkList", kInkListCodec),
              In<kInk, &Annotation::Ink::BS>("BS"))
 
-constexpr auto kPopup = &Annotation::PopupPart;
+constexpr PartGetter<Annotation::Popup> kPopup = &Annotation::PopupPart;
 KIND_TABLE(PopupTable, "Popup", In<kPopup, &Annotation::Popup::Parent>("Parent"),
            In<kPopup, &Annotation::Popup::Open>("Open"))
 
-constexpr auto kAttachment = &Annotation::FileAttachmentPart;
+constexpr PartGetter<Annotation::FileAttachment> kAttachment = &Annotation::FileAttachmentPart;
 MARKUP_TABLE(FileAttachmentTable, "FileAttachment", kAttachment,
              In<kAttachment, &Annotation::FileAttachment::FS>("FS"),
              In<kAttachment, &Annotation::FileAttachment::Name>("Name"))
 
-constexpr auto kSound = &Annotation::SoundPart;
+constexpr PartGetter<Annotation::Sound> kSound = &Annotation::SoundPart;
 MARKUP_TABLE(SoundTable, "Sound", kSound, In<kSound, &Annotation::Sound::SoundStream>("Sound"),
              In<kSound, &Annotation::Sound::Name>("Name"))
 
-constexpr auto kMovie = &Annotation::MoviePart;
+constexpr PartGetter<Annotation::Movie> kMovie = &Annotation::MoviePart;
 using MovieP = Annotation::Movie;
 KIND_TABLE(MovieTable, "Movie", In<kMovie, &MovieP::T>("T"), In<kMovie, &MovieP::MovieDictionary>("Movie"),
            In<kMovie, &MovieP::A_Boolean>("A", kCheck), In<kMovie, &MovieP::A_Activation>("A", kCheck))
 
-constexpr auto kScreen = &Annotation::ScreenPart;
+constexpr PartGetter<Annotation::Screen> kScreen = &Annotation::ScreenPart;
 using ScreenP = Annotation::Screen;
 KIND_TABLE(ScreenTable, "Screen", In<kScreen, &ScreenP::T>("T"), In<kScreen, &ScreenP::MK>("MK"),
            In<kScreen, &ScreenP::A>("A"), In<kScreen, &ScreenP::AA>("AA"), In<kScreen, &ScreenP::BS>("BS"))
 
-constexpr auto kPrinterMark = &Annotation::PrinterMarkPart;
+constexpr PartGetter<Annotation::PrinterMark> kPrinterMark = &Annotation::PrinterMarkPart;
 KIND_TABLE(PrinterMarkTable, "PrinterMark", In<kPrinterMark, &Annotation::PrinterMark::MN>("MN"))
 
-constexpr auto kTrapNet = &Annotation::TrapNetPart;
+constexpr PartGetter<Annotation::TrapNet> kTrapNet = &Annotation::TrapNetPart;
 using TrapNetP = Annotation::TrapNet;
 KIND_TABLE(TrapNetTable, "TrapNet", In<kTrapNet, &TrapNetP::LastModified>("LastModified"),
            In<kTrapNet, &TrapNetP::Version>("Version"), In<kTrapNet, &TrapNetP::AnnotStates>("AnnotStates"),
            In<kTrapNet, &TrapNetP::FontFauxing>("FontFauxing"))
 
-constexpr auto kWatermark = &Annotation::WatermarkPart;
+constexpr PartGetter<Annotation::Watermark> kWatermark = &Annotation::WatermarkPart;
 KIND_TABLE(WatermarkTable, "Watermark", In<kWatermark, &Annotation::Watermark::FixedPrint>("FixedPrint"))
 
-constexpr auto k3D = &Annotation::ThreeDPart;
+constexpr PartGetter<Annotation::ThreeD> k3D = &Annotation::ThreeDPart;
 using ThreeDP = Annotation::ThreeD;
 KIND_TABLE(ThreeDTable, "3D", In<k3D, &ThreeDP::DD_Stream>("3DD", kCheck),
            In<k3D, &ThreeDP::DD_Reference>("3DD", kCheck), In<k3D, &ThreeDP::DV_Integer>("3DV", kCheck),
@@ -489,46 +493,129 @@ const KeyTable& Dictionary_Annotation::GetKeyTable(Kind kind) {
   return index >= 0 && index < kKindCount ? kTables[index]() : CommonTable();
 }
 
-Dictionary_Annotation::Markup* Dictionary_Annotation::GetMarkup() {
-  return const_cast<Markup*>(std::as_const(*this).GetMarkup());
-}
+namespace {
 
-const Dictionary_Annotation::Markup* Dictionary_Annotation::GetMarkup() const {
-  switch (Subtype) {
+// The markup part of `annotation`'s kind, through the accessors of its constness.
+template <class A>
+auto MarkupOf(A& annotation) -> decltype(annotation.GetMarkup()) {
+  switch (annotation.Subtype) {
     case Kind::Text:
-      return &TextPart;
+      return &annotation.TextPart();
     case Kind::FreeText:
-      return &FreeTextPart;
+      return &annotation.FreeTextPart();
     case Kind::Line:
-      return &LinePart;
+      return &annotation.LinePart();
     case Kind::Square:
-      return &SquarePart;
+      return &annotation.SquarePart();
     case Kind::Circle:
-      return &CirclePart;
+      return &annotation.CirclePart();
     case Kind::Polygon:
-      return &PolygonPart;
+      return &annotation.PolygonPart();
     case Kind::PolyLine:
-      return &PolyLinePart;
+      return &annotation.PolyLinePart();
     case Kind::Highlight:
-      return &HighlightPart;
+      return &annotation.HighlightPart();
     case Kind::Underline:
-      return &UnderlinePart;
+      return &annotation.UnderlinePart();
     case Kind::Squiggly:
-      return &SquigglyPart;
+      return &annotation.SquigglyPart();
     case Kind::StrikeOut:
-      return &StrikeOutPart;
+      return &annotation.StrikeOutPart();
     case Kind::Stamp:
-      return &StampPart;
+      return &annotation.StampPart();
     case Kind::Caret:
-      return &CaretPart;
+      return &annotation.CaretPart();
     case Kind::Ink:
-      return &InkPart;
+      return &annotation.InkPart();
     case Kind::FileAttachment:
-      return &FileAttachmentPart;
+      return &annotation.FileAttachmentPart();
     case Kind::Sound:
-      return &SoundPart;
+      return &annotation.SoundPart();
     default:
       return nullptr;
+  }
+}
+
+}  // namespace
+
+Dictionary_Annotation::Markup* Dictionary_Annotation::GetMarkup() { return MarkupOf(*this); }
+
+const Dictionary_Annotation::Markup* Dictionary_Annotation::GetMarkup() const { return MarkupOf(*this); }
+
+void Dictionary_Annotation::MakeOwnPart() {
+  switch (Subtype) {
+    case Kind::Text:
+      TextPart();
+      break;
+    case Kind::Link:
+      LinkPart();
+      break;
+    case Kind::FreeText:
+      FreeTextPart();
+      break;
+    case Kind::Line:
+      LinePart();
+      break;
+    case Kind::Square:
+      SquarePart();
+      break;
+    case Kind::Circle:
+      CirclePart();
+      break;
+    case Kind::Polygon:
+      PolygonPart();
+      break;
+    case Kind::PolyLine:
+      PolyLinePart();
+      break;
+    case Kind::Highlight:
+      HighlightPart();
+      break;
+    case Kind::Underline:
+      UnderlinePart();
+      break;
+    case Kind::Squiggly:
+      SquigglyPart();
+      break;
+    case Kind::StrikeOut:
+      StrikeOutPart();
+      break;
+    case Kind::Stamp:
+      StampPart();
+      break;
+    case Kind::Caret:
+      CaretPart();
+      break;
+    case Kind::Ink:
+      InkPart();
+      break;
+    case Kind::Popup:
+      PopupPart();
+      break;
+    case Kind::FileAttachment:
+      FileAttachmentPart();
+      break;
+    case Kind::Sound:
+      SoundPart();
+      break;
+    case Kind::Movie:
+      MoviePart();
+      break;
+    case Kind::Screen:
+      ScreenPart();
+      break;
+    case Kind::PrinterMark:
+      PrinterMarkPart();
+      break;
+    case Kind::TrapNet:
+      TrapNetPart();
+      break;
+    case Kind::Watermark:
+      WatermarkPart();
+      break;
+    case Kind::ThreeD:
+      ThreeDPart();
+      break;
   }
 }
 
@@ -544,6 +631,7 @@ Dictionary_Annotation::Dictionary_Annotation(ObjectStore* document, const COS::O
   while (kind < kKindCount && subtype != kSubtypes[kind]) ++kind;
   if (kind == kKindCount) throw Error(ERR_PDF_SYNTAX, kDictionaryannotationConstructor, __LINE__);
   Subtype = static_cast<Kind>(kind);
+  MakeOwnPart();
   // Rect is required, but pop-ups without one are common (office suites write them so):
   // theirs reads as all 0, and is written so.
   if (Subtype != Kind::Popup && !value->GetDictionary().Contains("Rect"))

@@ -2,8 +2,10 @@
 // An annotation dictionary of any subtype but the widget (a widget is read as the form
 // field it belongs to). One class serves the twenty-four subtypes: the entries every
 // annotation has, the subtype as a kind code, and one part per kind, of which only the part
-// of the object's own kind is read and written. The sixteen markup kinds' parts derive from
-// Markup, which holds the markup entries (T, Popup, CA, RC ...).
+// of the object's own kind is read and written. The parts are held apart from the object and
+// made when first asked for, so that an annotation carries only its own kind's (a typed
+// annotation with all of them inline took 2.8 KB). The sixteen markup kinds' parts derive
+// from Markup, which holds the markup entries (T, Popup, CA, RC ...).
 //
 // The kind codes are shared with the document model: keep the numbering.
 //
@@ -11,6 +13,7 @@
 // set. Keys no table lists are carried and written back after the modelled ones.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "pdf/string.h"
 #include "pdf/typed/array.h"
@@ -64,7 +67,7 @@ class Dictionary_Annotation : public DictionaryBase {
   // the kind table; ERR_PDF_OBJECT_DAMAGED without Rect.
   Dictionary_Annotation(ObjectStore* document, const COS::ObjectPtr& value);
   // A new text annotation at the origin, every part at its defaults.
-  Dictionary_Annotation() = default;
+  Dictionary_Annotation() { MakeOwnPart(); }
 
   // The common entries and the part of the object's kind; a kind outside the table writes
   // the common entries alone, without Subtype.
@@ -320,30 +323,57 @@ class Dictionary_Annotation : public DictionaryBase {
   SwapablePtr<Dictionary_OC_Group> OC_Group;
   SwapablePtr<Dictionary_OC_Membership> OC_Membership;
 
-  Text TextPart;
-  Link LinkPart;
-  FreeText FreeTextPart;
-  Line LinePart;
-  SquareAndCircle SquarePart;
-  SquareAndCircle CirclePart;
-  PolygonAndPolyLine PolygonPart;
-  PolygonAndPolyLine PolyLinePart;
-  TextMarkup HighlightPart;
-  TextMarkup UnderlinePart;
-  TextMarkup SquigglyPart;
-  TextMarkup StrikeOutPart;
-  RubberStamp StampPart;
-  Caret CaretPart;
-  Ink InkPart;
-  Popup PopupPart;
-  FileAttachment FileAttachmentPart;
-  Sound SoundPart;
-  Movie MoviePart;
-  Screen ScreenPart;
-  PrinterMark PrinterMarkPart;
-  TrapNet TrapNetPart;
-  Watermark WatermarkPart;
-  ThreeD ThreeDPart;
+  // The parts, one per kind. Each is made when first asked for through a non-const object
+  // (the part of the object's own kind when the object is made); a const object answers a
+  // part not made yet with one at its defaults.
+  Text& TextPart() { return textPart_.Get(); }
+  const Text& TextPart() const { return textPart_.Get(); }
+  Link& LinkPart() { return linkPart_.Get(); }
+  const Link& LinkPart() const { return linkPart_.Get(); }
+  FreeText& FreeTextPart() { return freeTextPart_.Get(); }
+  const FreeText& FreeTextPart() const { return freeTextPart_.Get(); }
+  Line& LinePart() { return linePart_.Get(); }
+  const Line& LinePart() const { return linePart_.Get(); }
+  SquareAndCircle& SquarePart() { return squarePart_.Get(); }
+  const SquareAndCircle& SquarePart() const { return squarePart_.Get(); }
+  SquareAndCircle& CirclePart() { return circlePart_.Get(); }
+  const SquareAndCircle& CirclePart() const { return circlePart_.Get(); }
+  PolygonAndPolyLine& PolygonPart() { return polygonPart_.Get(); }
+  const PolygonAndPolyLine& PolygonPart() const { return polygonPart_.Get(); }
+  PolygonAndPolyLine& PolyLinePart() { return polyLinePart_.Get(); }
+  const PolygonAndPolyLine& PolyLinePart() const { return polyLinePart_.Get(); }
+  TextMarkup& HighlightPart() { return highlightPart_.Get(); }
+  const TextMarkup& HighlightPart() const { return highlightPart_.Get(); }
+  TextMarkup& UnderlinePart() { return underlinePart_.Get(); }
+  const TextMarkup& UnderlinePart() const { return underlinePart_.Get(); }
+  TextMarkup& SquigglyPart() { return squigglyPart_.Get(); }
+  const TextMarkup& SquigglyPart() const { return squigglyPart_.Get(); }
+  TextMarkup& StrikeOutPart() { return strikeOutPart_.Get(); }
+  const TextMarkup& StrikeOutPart() const { return strikeOutPart_.Get(); }
+  RubberStamp& StampPart() { return stampPart_.Get(); }
+  const RubberStamp& StampPart() const { return stampPart_.Get(); }
+  Caret& CaretPart() { return caretPart_.Get(); }
+  const Caret& CaretPart() const { return caretPart_.Get(); }
+  Ink& InkPart() { return inkPart_.Get(); }
+  const Ink& InkPart() const { return inkPart_.Get(); }
+  Popup& PopupPart() { return popupPart_.Get(); }
+  const Popup& PopupPart() const { return popupPart_.Get(); }
+  FileAttachment& FileAttachmentPart() { return fileAttachmentPart_.Get(); }
+  const FileAttachment& FileAttachmentPart() const { return fileAttachmentPart_.Get(); }
+  Sound& SoundPart() { return soundPart_.Get(); }
+  const Sound& SoundPart() const { return soundPart_.Get(); }
+  Movie& MoviePart() { return moviePart_.Get(); }
+  const Movie& MoviePart() const { return moviePart_.Get(); }
+  Screen& ScreenPart() { return screenPart_.Get(); }
+  const Screen& ScreenPart() const { return screenPart_.Get(); }
+  PrinterMark& PrinterMarkPart() { return printerMarkPart_.Get(); }
+  const PrinterMark& PrinterMarkPart() const { return printerMarkPart_.Get(); }
+  TrapNet& TrapNetPart() { return trapNetPart_.Get(); }
+  const TrapNet& TrapNetPart() const { return trapNetPart_.Get(); }
+  Watermark& WatermarkPart() { return watermarkPart_.Get(); }
+  const Watermark& WatermarkPart() const { return watermarkPart_.Get(); }
+  ThreeD& ThreeDPart() { return threeDPart_.Get(); }
+  const ThreeD& ThreeDPart() const { return threeDPart_.Get(); }
 
   // The markup part of the object's kind; null for the eight kinds without one.
   Markup* GetMarkup();
@@ -352,6 +382,64 @@ class Dictionary_Annotation : public DictionaryBase {
   // The key table of `kind`: the common entries, the markup entries for a markup kind and
   // the kind's own; a kind outside the table gives the common entries alone.
   static const KeyTable& GetKeyTable(Kind kind);
+
+ private:
+  // A part held apart from the object, so that an annotation carries only the parts it uses
+  // (a page may hold tens of thousands of links). Copies copy the part.
+  template <class P>
+  class PartSlot {
+   public:
+    PartSlot() = default;
+    PartSlot(const PartSlot& other) : part_(other.part_ ? std::make_unique<P>(*other.part_) : nullptr) {}
+    PartSlot(PartSlot&&) noexcept = default;
+    PartSlot& operator=(const PartSlot& other) {
+      if (this != &other) part_ = other.part_ ? std::make_unique<P>(*other.part_) : nullptr;
+      return *this;
+    }
+    PartSlot& operator=(PartSlot&&) noexcept = default;
+    ~PartSlot() = default;
+
+    P& Get() {
+      if (!part_) part_ = std::make_unique<P>();
+      return *part_;
+    }
+    const P& Get() const {
+      if (part_) return *part_;
+      static const P kDefaults{};
+      return kDefaults;
+    }
+
+   private:
+    std::unique_ptr<P> part_;
+  };
+
+  // Makes the part of the object's kind.
+  void MakeOwnPart();
+
+  PartSlot<Text> textPart_;
+  PartSlot<Link> linkPart_;
+  PartSlot<FreeText> freeTextPart_;
+  PartSlot<Line> linePart_;
+  PartSlot<SquareAndCircle> squarePart_;
+  PartSlot<SquareAndCircle> circlePart_;
+  PartSlot<PolygonAndPolyLine> polygonPart_;
+  PartSlot<PolygonAndPolyLine> polyLinePart_;
+  PartSlot<TextMarkup> highlightPart_;
+  PartSlot<TextMarkup> underlinePart_;
+  PartSlot<TextMarkup> squigglyPart_;
+  PartSlot<TextMarkup> strikeOutPart_;
+  PartSlot<RubberStamp> stampPart_;
+  PartSlot<Caret> caretPart_;
+  PartSlot<Ink> inkPart_;
+  PartSlot<Popup> popupPart_;
+  PartSlot<FileAttachment> fileAttachmentPart_;
+  PartSlot<Sound> soundPart_;
+  PartSlot<Movie> moviePart_;
+  PartSlot<Screen> screenPart_;
+  PartSlot<PrinterMark> printerMarkPart_;
+  PartSlot<TrapNet> trapNetPart_;
+  PartSlot<Watermark> watermarkPart_;
+  PartSlot<ThreeD> threeDPart_;
 };
 
 }  // namespace Velmora::Mosk::Sarn

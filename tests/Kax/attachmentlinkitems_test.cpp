@@ -466,6 +466,47 @@ TEST(LinkItems, Clicks) {
   EXPECT_EQ(clicked.count(), 1);
 }
 
+// A link item connects to its model on its first use: before it, the page item's zoom and
+// rotation still reach it; the pointer passing over it makes it follow its model's changes,
+// and the zoom still reaches it once.
+TEST(LinkItems, FollowPageBeforeAndModelAfterFirstUse) {
+  KaxOpenStartLibraries();
+  if (!AttachLinkToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
+  AttachLinkWindow window;
+  ASSERT_TRUE(window.Ready());
+  auto* model = window.ModelAt<LinkAnnotation>(kLinkWidth27);
+  LinkAnnotationViewItem item(model, window.page, window.Layer());
+  LinkAnnotationViewItem other(window.ModelAt<LinkAnnotation>(kLinkWidth0), window.page, window.Layer());
+  const qreal zoom = window.page->scale();
+  const qreal handle = item.GetHandleSize();
+  const QRectF bounds = item.boundingRect();
+  window.page->SetZoom(zoom * 2);
+  EXPECT_NEAR(item.GetHandleSize(), handle / 2, 1e-9);
+  EXPECT_NEAR(other.GetHandleSize(), handle / 2, 1e-9);
+  window.page->SetZoom(zoom);
+  EXPECT_EQ(item.boundingRect(), bounds);
+  const qreal rotation = window.page->rotation();
+  window.page->SetRotation(90);
+  EXPECT_EQ(item.GetPageRotation(), 90);
+  window.page->SetRotation(int(rotation));
+  EXPECT_EQ(item.GetPageRotation(), rotation);
+
+  // The pointer over the first item only.
+  QWidget* viewport = window.Graphics()->viewport();
+  QTest::mouseMove(viewport, window.WindowRect(&item).center());
+  QTest::mouseMove(viewport, window.WindowRect(&item).center() + QPoint(1, 0));
+  EXPECT_FALSE(item.IsModelConnectionPending());
+  EXPECT_TRUE(other.IsModelConnectionPending());
+  model->SetColor(QColor(Qt::blue));
+  EXPECT_EQ(item.GetColor(), QColor(Qt::blue));
+  model->SetBorderLineWidth(4);
+  EXPECT_EQ(item.GetBorderLineWidth(), 4);
+  window.page->SetZoom(zoom * 4);
+  EXPECT_NEAR(item.GetHandleSize(), handle / 4, 1e-9);
+  EXPECT_NEAR(other.GetHandleSize(), handle / 4, 1e-9);
+  window.page->SetZoom(zoom);
+}
+
 // Borders and highlighting modes against grabs of the page without the item.
 TEST(LinkItems, Painting) {
   KaxOpenStartLibraries();

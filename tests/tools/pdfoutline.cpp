@@ -112,7 +112,7 @@ void ListItems(const DAL::OutlinePtr& parent, int depth) {
 DAL::DestinationPtr LinkDestination(DAL::Page& page, const DAL::AnnotationDictPtr& entry, const DAL::CorePtr& core) {
   {
     const Mosk::Sarn::Memory::AutoLockPtr pin(entry);
-    const auto& link = entry->LinkPart;
+    const auto& link = entry->LinkPart();
     if (link.Dest_Destination.IsNotNull()) return std::make_shared<DAL::Destination>(core, link.Dest_Destination);
     if (link.Dest_Name.IsNotNull()) return std::make_shared<DAL::Destination>(link.Dest_Name, core);
     if (link.Dest_ByteString.IsNotNull()) return std::make_shared<DAL::Destination>(link.Dest_ByteString, core);

@@ -32,7 +32,7 @@ LinkAnnotationPrediction::LinkAnnotationPrediction(LinkAnnotation* model, QGraph
 
 LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocViewPageItem* pageItem,
                                                QGraphicsItem* parent)
-    : AnnotationViewItem(model, pageItem, parent), model_(model) {
+    : AnnotationViewItem(model, pageItem, parent, true), model_(model) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogLinkAnnotationProperties>("InDialogLinkAnnotationProperties");
     return true;
@@ -48,6 +48,9 @@ LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocVie
   highlightMode_ = model_->GetHighlightMode();
   borderStyle_ = model_->GetBorderStyle();
   HidePopUpAndReplyEntries();
+}
+
+void LinkAnnotationViewItem::ConnectOwnModel() {
   connect(model_, &Annotation::AnnotationColorChanged, this, &LinkAnnotationViewItem::SetColor);
   connect(model_, &Annotation::AnnotationColorChanged, this,
           [this] { colorTransparent_ = model_->IsColorTransparent(); });

@@ -3,7 +3,10 @@
 // pressed and runs its action on a click through the view's action executer. While it is
 // editable and in its edit state it is moved, or resized by eight handles, through a preview;
 // a finished gesture is reported with ItemMoved or BoundingRectChanged, and an accepted
-// options dialog with InDialogPropertiesChanged. It never changes its model.
+// options dialog with InDialogPropertiesChanged. It never changes its model. A page may hold
+// tens of thousands of links: an item connects to its model on its first use (a scene event,
+// its edit state, a deletion or its dialog); until then its model changes only through a
+// command, which makes the page's items anew.
 #include <QPointF>
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
@@ -67,6 +70,7 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void ConnectOwnModel() override;
 
  private:
   LinkAnnotationPrediction* Preview();

@@ -180,7 +180,7 @@ TEST_F(AnnotationHandleTest, PopupCreationAndRemoval) {
   ASSERT_TRUE(popup);
   ASSERT_EQ(page.GetDictionary()->Annots->size(), before + 1);
   EXPECT_EQ(page.GetAnnotationIndex(popup), before);
-  EXPECT_EQ(popup->GetDictionary()->PopupPart.Parent.GetRep(), highlight->GetDictionary().GetRep());
+  EXPECT_EQ(popup->GetDictionary()->PopupPart().Parent.GetRep(), highlight->GetDictionary().GetRep());
   EXPECT_EQ(popup->GetDictionary()->P.GetRep(), page.GetDictionary().GetRep());
   EXPECT_EQ(popup->GetCoordinates(), (Annotation::Rectangle{0, 0, 0, 0}));
   EXPECT_EQ(highlight->GetPopup()->GetDictionary().GetRep(), popup->GetDictionary().GetRep());

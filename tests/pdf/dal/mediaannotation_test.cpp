@@ -256,7 +256,7 @@ TEST_F(MediaAnnotationTest, LinkRows) {
   EXPECT_EQ(dest->GetBorderStyle(), 0);
   EXPECT_EQ(dest->GetBorderLineWidth(), 3.0);
   dest->SetBorderLineWidth(2);
-  EXPECT_EQ(dest->GetDictionary()->LinkPart.BS->W, 2.0);
+  EXPECT_EQ(dest->GetDictionary()->LinkPart().BS->W, 2.0);
   EXPECT_EQ(dest->GetDictionary()->Border.Width, 5.0);
   EXPECT_TRUE(dest->GetDictionary()->AP.IsNull());
   DateFields fields;
@@ -264,7 +264,7 @@ TEST_F(MediaAnnotationTest, LinkRows) {
   dest->GetModificationDate(fields, text);
   EXPECT_EQ(fields.year, 2023);
   EXPECT_EQ(CodeOf([&] { dest->SetBorderLineWidth(-1); }), ERR_WRONG_PARAM);
-  EXPECT_EQ(dest->GetDictionary()->LinkPart.BS->W, 2.0);
+  EXPECT_EQ(dest->GetDictionary()->LinkPart().BS->W, 2.0);
 
   const auto uri = AtAs<Link>(page, kMediaLinkUri);
   EXPECT_FALSE(uri->GetDestination());
@@ -277,7 +277,7 @@ TEST_F(MediaAnnotationTest, LinkRows) {
   EXPECT_EQ(asBase->GetBorderLineWidth(), 2.0);
   asBase->SetBorderLineWidth(4);  // without BS: the Border width
   EXPECT_EQ(uri->GetDictionary()->Border.Width, 4.0);
-  EXPECT_TRUE(uri->GetDictionary()->LinkPart.BS.IsNull());
+  EXPECT_TRUE(uri->GetDictionary()->LinkPart().BS.IsNull());
 }
 
 TEST_F(MediaAnnotationTest, ScreenRows) {
@@ -301,10 +301,10 @@ TEST_F(MediaAnnotationTest, ScreenRows) {
   for (const auto& [format, profile] : {std::pair{30, 3}, std::pair{20, 1}, std::pair{40, 6}})
     EXPECT_EQ(screen->GetLineColor(format, profile), greyC->GetColor(format, profile)) << format;
   EXPECT_EQ(CodeOf([&] { screen->SetBorderLineWidth(-1); }), ERR_WRONG_PARAM);
-  EXPECT_TRUE(screen->GetDictionary()->ScreenPart.BS.IsNull());
+  EXPECT_TRUE(screen->GetDictionary()->ScreenPart().BS.IsNull());
   screen->SetBorderLineWidth(2);
   EXPECT_TRUE(screen->GetDictionary()->AP.IsNotNull());
-  EXPECT_EQ(screen->GetDictionary()->ScreenPart.BS->W, 2.0);
+  EXPECT_EQ(screen->GetDictionary()->ScreenPart().BS->W, 2.0);
   EXPECT_EQ(screen->GetDictionary()->Border.Width, 2.0);
   EXPECT_TRUE(screen->GetDictionary()->M_Date.IsNull() && screen->GetDictionary()->M_TextString.IsNull());
   screen->SetBorderLineWidth(0);

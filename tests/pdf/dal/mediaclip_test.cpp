@@ -43,7 +43,7 @@ TEST_F(DalMediaClipTest, ScreenRenditionEmbedsAClip) {
   ASSERT_EQ(page->Annots->size(), 1u);
   const auto annotation = (*page->Annots)[0].second;
   ASSERT_TRUE(annotation.IsNotNull());
-  const ActionPtr action = Action::Create(annotation->ScreenPart.A, core);
+  const ActionPtr action = Action::Create(annotation->ScreenPart().A, core);
   ASSERT_EQ(action->GetActionType(), Action::kRendition);
   const auto* play = static_cast<const RenditionAction*>(action.get());
   EXPECT_EQ(play->GetOperation(), 0);

@@ -82,7 +82,7 @@ TEST_F(AnnotationHandleTest, PageListsTopLevelAnnotations) {
   const auto reply = square->SetAnnotationState(StickyNote::STATE_MARKED);
   EXPECT_EQ(page.GetDictionary()->Annots->size(), before);
   EXPECT_EQ(page.GetAnnotationIndex(reply), 7u);
-  EXPECT_EQ(AnnotUtf8(reply->GetDictionary()->TextPart.StateModel->Value), "Marked");
+  EXPECT_EQ(AnnotUtf8(reply->GetDictionary()->TextPart().StateModel->Value), "Marked");
   EXPECT_EQ(square->GetAnnotationState(), StickyNote::STATE_REJECTED);
   DateFields fields;
   WString text;
@@ -179,7 +179,7 @@ TEST_F(AnnotationHandleTest, StickyNoteStateRows) {
   EXPECT_EQ(CodeOf([&] { plain->SetStateModel(2); }), ERR_WRONG_PARAM);
   plain->SetState(0);
   EXPECT_EQ(plain->GetState(), 0);
-  EXPECT_EQ(AnnotUtf8(plain->GetDictionary()->TextPart.State->Value), "None");
+  EXPECT_EQ(AnnotUtf8(plain->GetDictionary()->TextPart().State->Value), "None");
   const auto accepted = AtAs<StickyNote>(page, 1);
   EXPECT_EQ(ToStdString(accepted->GetIconName()), "Comment");
   EXPECT_EQ(accepted->GetState(), StickyNote::STATE_ACCEPTED);

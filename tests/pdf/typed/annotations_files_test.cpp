@@ -110,9 +110,9 @@ SwapablePtr<Dictionary_Annotation> Indirect(Document& doc, std::int64_t number, 
 std::string Describe(const Dictionary_Annotation& annotation) {
   std::string line = Dictionary_Annotation::SubtypeName(annotation.Subtype);
   for (double v : annotation.Rect) line += " " + NumberText(v);
-  if (annotation.Subtype == Dictionary_Annotation::Kind::Link && annotation.LinkPart.A.IsNotNull() &&
-      !annotation.LinkPart.A.IsIndirect()) {
-    const COS::ObjectPtr action = annotation.LinkPart.A->SaveSerialize();
+  if (annotation.Subtype == Dictionary_Annotation::Kind::Link && annotation.LinkPart().A.IsNotNull() &&
+      !annotation.LinkPart().A.IsIndirect()) {
+    const COS::ObjectPtr action = annotation.LinkPart().A->SaveSerialize();
     const COS::ObjectPtr s = action->GetDictionary().Get("S");
     line += " S=" + (s && s->IsName() ? "/" + ToStdString(s->GetName()) : std::string("None"));
     const COS::ObjectPtr uri = action->GetDictionary().Get("URI");

@@ -163,16 +163,16 @@ TEST(AnnotationTest, NewAnnotationsAndKindsWrittenByTheirParts) {
   EXPECT_EQ(Show(annotation.SaveSerialize()), "<< /Type /Annot /Subtype /Text /Rect [ 0 0 0 0 ] /CA 1 >>");
   // The caller picks the kind and fills its part; the other parts are not written.
   annotation.Subtype = Dictionary_Annotation::Kind::Line;
-  annotation.LinePart.L = {1, 2, 3, 4};
-  annotation.LinePart.LE = {Dictionary_Annotation::LineEnding::Square,
+  annotation.LinePart().L = {1, 2, 3, 4};
+  annotation.LinePart().LE = {Dictionary_Annotation::LineEnding::Square,
                             Dictionary_Annotation::LineEnding::None};
-  annotation.TextPart.Open = true;
+  annotation.TextPart().Open = true;
   annotation.Border.Width = 0;
   EXPECT_EQ(Show(annotation.SaveSerialize()),
             "<< /Type /Annot /Subtype /Line /Rect [ 0 0 0 0 ] /Border [ 0 0 0 ] /CA 1 /L [ 1 2 3 4 ] "
             "/LE [ /Square /None ] >>");
   annotation.Subtype = Dictionary_Annotation::Kind::Ink;
-  annotation.InkPart.InkList = {{}, {1, 2}};
+  annotation.InkPart().InkList = {{}, {1, 2}};
   EXPECT_EQ(
       Show(annotation.SaveSerialize()),
       "<< /Type /Annot /Subtype /Ink /Rect [ 0 0 0 0 ] /Border [ 0 0 0 ] /CA 1 /InkList [ [ ] [ 1 2 ] ] >>");
