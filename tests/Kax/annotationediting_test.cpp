@@ -109,6 +109,12 @@ std::vector<std::string> AnnotEditRun(const char* script, const fs::path& file) 
   return lines;
 }
 
+// Whether every item of page 1 is made, `count` of them, within 30 s.
+bool PageItemsComplete(AnnotationController* annotations, int count) {
+  return QTest::qWaitFor(
+      [&] { return !annotations->HasPendingItems(1) && annotations->GetItems().size() == count; }, 30000);
+}
+
 }  // namespace
 
 using AnnotationEditingTest = AnnotationKitEditing;
@@ -435,11 +441,7 @@ TEST_F(AnnotationEditingTest, OneLinkAmongManyIsDeletedUndoneAndRedone) {
   MainDocView* view = Open(file);
   ASSERT_NE(view, nullptr);
   AnnotationController* annotations = view->GetAnnotationController();
-  // Every item of page 1 made, `count` of them.
-  const auto complete = [annotations](int count) {
-    return QTest::qWaitFor(
-        [&] { return !annotations->HasPendingItems(1) && annotations->GetItems().size() == count; }, 30000);
-  };
+  const auto complete = [annotations](int count) { return PageItemsComplete(annotations, count); };
   ASSERT_TRUE(complete(kLinks));
   Act(67)->trigger();
   Act(190)->trigger();
@@ -509,10 +511,7 @@ TEST_F(AnnotationEditingTest, ALinksDeletionLeavesTheOtherItemsAsTheyAre) {
   MainDocView* view = Open(file);
   ASSERT_NE(view, nullptr);
   AnnotationController* annotations = view->GetAnnotationController();
-  const auto complete = [annotations](int count) {
-    return QTest::qWaitFor(
-        [&] { return !annotations->HasPendingItems(1) && annotations->GetItems().size() == count; }, 30000);
-  };
+  const auto complete = [annotations](int count) { return PageItemsComplete(annotations, count); };
   ASSERT_TRUE(complete(3));
   Act(67)->trigger();
   Act(190)->trigger();
