@@ -564,4 +564,46 @@ TEST_F(AnnotationEditingTest, ALinksDeletionLeavesTheOtherItemsAsTheyAre) {
   Act(2)->trigger();
 }
 
+// A link's border shows in the program's window where its rectangle is, in its colour: the
+// window's pages view is not at its window's corner.
+TEST_F(AnnotationEditingTest, ALinksBorderShowsOnItsRectangleInTheWindow) {
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [100 200 200 240] /C [0 0.6 0] /Border [0 0 2] /A << /S /URI "
+      "/URI (https://example.org/a) >> >>"};
+  const fs::path file = scratch_ / "border.pdf";
+  KaxOpenWritePdf(file, bodies);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PageItemsComplete(view->GetAnnotationController(), 1));
+  AnnotationViewItem* link = Item(0);
+  ASSERT_NE(link, nullptr);
+  // The whole window is grabbed, as it is painted on the screen: the pages view is painted at
+  // its place in it.
+  QWidget* window = Viewport()->window();
+  const QPoint offset = Viewport()->mapTo(window, QPoint(0, 0));
+  ASSERT_GT(offset.manhattanLength(), 0);
+  const QRect box =
+      view->GetGraphicsView()->mapFromScene(link->mapToScene(link->GetBorderRect())).boundingRect().translated(offset);
+  const auto green = [](QColor c) { return c.green() > 100 && c.red() < 60 && c.blue() < 60; };
+  int onEdges = 0, elsewhere = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage shown = window->grab().toImage();
+        onEdges = elsewhere = 0;
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x) {
+            if (!green(shown.pixelColor(x, y))) continue;
+            const QPoint at(x, y);
+            const bool nearEdge = box.adjusted(-3, -3, 3, 3).contains(at) && !box.adjusted(4, 4, -4, -4).contains(at);
+            ++(nearEdge ? onEdges : elsewhere);
+          }
+        return onEdges > box.width() + box.height();
+      },
+      10000))
+      << onEdges << " green pixels on the rectangle's edges";
+  EXPECT_EQ(elsewhere, 0);
+}
+
 }  // namespace Velmora::Kax::Testing::annotationediting_test

@@ -109,7 +109,9 @@ void LinkAnnotationViewItem::PaintBorder(QPainter* painter) const {
   // edge, as readers adjust a stroke to whole pixels.
   MainDocViewPageItem* page = GetPageItem();
   const qreal unit = page ? page->GetScaleX() : 1;
-  const QTransform device = painter->deviceTransform();
+  // The world transform maps onto the widget being painted, whose origin the painter keeps after
+  // resetTransform (the device transform adds the widget's place in its window).
+  const QTransform device = painter->worldTransform();
   const qreal zoom = std::sqrt(std::abs(device.determinant()));
   const qreal pixels = std::min<qreal>(width * unit * zoom, 1e4);
   const qreal left = device.map(GetBorderRect().topLeft()).x();
