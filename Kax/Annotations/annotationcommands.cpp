@@ -44,10 +44,15 @@ void AnnotationCommand::OnFirstRedo() {
   Reload();
 }
 
+Mosk::Sarn::Document* AnnotationCommand::Store() const {
+  const auto& library = document_ ? document_->GetLibraryDocument() : nullptr;
+  return library ? &library->GetCore()->GetDocument() : nullptr;
+}
+
 std::uint64_t AnnotationCommand::ChangeStamp() const {
   LockableGuard guard(document_);
-  const auto& library = document_ ? document_->GetLibraryDocument() : nullptr;
-  return library ? library->GetCore()->GetDocument().GetChangeStamp() : 0;
+  const Mosk::Sarn::Document* store = Store();
+  return store ? store->GetChangeStamp() : 0;
 }
 
 void AnnotationCommand::undo() {
@@ -69,8 +74,7 @@ void AnnotationCommand::Reload() {
     std::optional<std::vector<std::int64_t>> changed;
     {
       LockableGuard guard(document_);
-      const auto& library = document_ ? document_->GetLibraryDocument() : nullptr;
-      if (library) changed = library->GetCore()->GetDocument().GetObjectsChangedSince(since_);
+      if (const Mosk::Sarn::Document* store = Store()) changed = store->GetObjectsChangedSince(since_);
     }
     if (changed)
       controller_->ReloadPage(pageNo_, *changed);

@@ -15,6 +15,10 @@
 #include "Kax/undocommand.h"
 #include "pdf/error.h"
 
+namespace Velmora::Mosk::Sarn {
+class Document;
+}
+
 namespace Velmora::Kax {
 
 class AnnotationController;
@@ -41,6 +45,8 @@ class AnnotationCommand : public UndoCommand {
  private:
   // Reloads the page's items after the objects changed since the change stamp `since_`.
   void Reload();
+  // The document's typed-object store; null without a library document. Call under the lock.
+  Mosk::Sarn::Document* Store() const;
   // The library's count of object changes in the document.
   std::uint64_t ChangeStamp() const;
 

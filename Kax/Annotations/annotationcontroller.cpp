@@ -798,7 +798,7 @@ bool AnnotationController::ReloadChangedLinks(int pageNo, const std::vector<std:
     // In the page's stacking and in the list, it goes before the next entry's item.
     for (std::size_t i = madeAt[m] + 1; i < numbers.entries.size(); ++i) {
       const auto next = shown.find(numbers.entries[i]);
-      if (next == shown.end() || leaving.contains(next->second) || !items_.contains(next->second)) continue;
+      if (next == shown.end() || leaving.contains(next->second)) continue;
       item->stackBefore(next->second);
       items_.removeOne(item);
       items_.insert(items_.indexOf(next->second), item);

@@ -13,6 +13,18 @@
 
 namespace Velmora::Kax {
 
+namespace {
+
+// The page's model of one library annotation, with a free text's editing area read at once;
+// null for a kind without model.
+Annotation* PageModelOf(const std::shared_ptr<Mosk::DAL::Annotation>& annotation, IPage* page) {
+  Annotation* model = CreateAnnotationModel(annotation, page, AnnotationModelKinds::All);
+  if (auto* freeText = qobject_cast<FreeTextAnnotation*>(model)) freeText->CacheTextEditRect();
+  return model;
+}
+
+}  // namespace
+
 std::shared_ptr<QVector<Annotation*>> PdfPage::GetAnnotations(Error* err) {
   constexpr const char* kName = "Velmora::Kax::PdfPage::GetAnnotations";
   auto result = std::make_shared<QVector<Annotation*>>();
@@ -25,12 +37,8 @@ std::shared_ptr<QVector<Annotation*>> PdfPage::GetAnnotations(Error* err) {
     return result;
   }
   // The models are built outside the lock: each takes it for its own library calls.
-  for (const std::shared_ptr<Mosk::DAL::Annotation>& annotation : listed) {
-    Annotation* model = CreateAnnotationModel(annotation, this, AnnotationModelKinds::All);
-    if (!model) continue;
-    if (auto* freeText = qobject_cast<FreeTextAnnotation*>(model)) freeText->CacheTextEditRect();
-    result->append(model);
-  }
+  for (const std::shared_ptr<Mosk::DAL::Annotation>& annotation : listed)
+    if (Annotation* model = PageModelOf(annotation, this)) result->append(model);
   return result;
 }
 
@@ -61,10 +69,7 @@ Annotation* PdfPage::CreateAnnotationModelFor(qint64 number, Error* err) {
     ReportCaught(__FILE__, __LINE__, kName, err);
     return nullptr;
   }
-  if (!annotation) return nullptr;
-  Annotation* model = CreateAnnotationModel(annotation, this, AnnotationModelKinds::All);
-  if (auto* freeText = qobject_cast<FreeTextAnnotation*>(model)) freeText->CacheTextEditRect();
-  return model;
+  return annotation ? PageModelOf(annotation, this) : nullptr;
 }
 
 void PdfPage::RemoveAnnotation(Annotation* model) {

@@ -109,6 +109,17 @@ std::vector<std::string> AnnotEditRun(const char* script, const fs::path& file) 
   return lines;
 }
 
+// The objects of a one-page file whose page (`mediaBox`) lists `annotations`, numbered from 4.
+std::vector<std::string> OnePageBodies(const std::string& mediaBox, const std::vector<std::string>& annotations) {
+  std::string annots;
+  for (std::size_t i = 0; i < annotations.size(); ++i) annots += std::to_string(4 + i) + " 0 R ";
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Annots [" + annots + "] >>"};
+  bodies.insert(bodies.end(), annotations.begin(), annotations.end());
+  return bodies;
+}
+
 // Whether every item of page 1 is made, `count` of them, within 30 s.
 bool PageItemsComplete(AnnotationController* annotations, int count) {
   return QTest::qWaitFor(
@@ -498,14 +509,13 @@ TEST_F(AnnotationEditingTest, OneLinkAmongManyIsDeletedUndoneAndRedone) {
 // link's item anew: the others stay the items they were. A move of the square, another kind,
 // makes the page's items anew.
 TEST_F(AnnotationEditingTest, ALinksDeletionLeavesTheOtherItemsAsTheyAre) {
-  const std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R] >>",
-      "<< /Type /Annot /Subtype /Link /Rect [60 700 160 720] /Border [0 0 1] /A << /S /URI /URI "
-      "(https://example.org/a) >> >>",
-      "<< /Type /Annot /Subtype /Square /Rect [60 600 160 650] /C [1 0 0] /IC [0 0 1] /Border [0 0 2] >>",
-      "<< /Type /Annot /Subtype /Link /Rect [60 500 160 520] /Border [0 0 1] /A << /S /URI /URI "
-      "(https://example.org/b) >> >>"};
+  const std::vector<std::string> bodies = OnePageBodies(
+      "[0 0 612 792]",
+      {"<< /Type /Annot /Subtype /Link /Rect [60 700 160 720] /Border [0 0 1] /A << /S /URI /URI "
+       "(https://example.org/a) >> >>",
+       "<< /Type /Annot /Subtype /Square /Rect [60 600 160 650] /C [1 0 0] /IC [0 0 1] /Border [0 0 2] >>",
+       "<< /Type /Annot /Subtype /Link /Rect [60 500 160 520] /Border [0 0 1] /A << /S /URI /URI "
+       "(https://example.org/b) >> >>"});
   const fs::path file = scratch_ / "mixed.pdf";
   KaxOpenWritePdf(file, bodies);
   MainDocView* view = Open(file);
@@ -567,11 +577,9 @@ TEST_F(AnnotationEditingTest, ALinksDeletionLeavesTheOtherItemsAsTheyAre) {
 // A link's border shows in the program's window where its rectangle is, in its colour: the
 // window's pages view is not at its window's corner.
 TEST_F(AnnotationEditingTest, ALinksBorderShowsOnItsRectangleInTheWindow) {
-  const std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>",
-      "<< /Type /Annot /Subtype /Link /Rect [100 200 200 240] /C [0 0.6 0] /Border [0 0 2] /A << /S /URI "
-      "/URI (https://example.org/a) >> >>"};
+  const std::vector<std::string> bodies = OnePageBodies(
+      "[0 0 300 300]", {"<< /Type /Annot /Subtype /Link /Rect [100 200 200 240] /C [0 0.6 0] /Border [0 0 2] "
+                        "/A << /S /URI /URI (https://example.org/a) >> >>"});
   const fs::path file = scratch_ / "border.pdf";
   KaxOpenWritePdf(file, bodies);
   MainDocView* view = Open(file);
