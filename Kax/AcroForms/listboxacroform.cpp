@@ -6,7 +6,6 @@
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
-#include "pdf/dal/listbox.h"
 
 namespace Velmora::Kax {
 
@@ -26,6 +25,11 @@ void ListBoxAcroForm::Render(double zoom, double scaleX, double scaleY, QVector<
 int ListBoxAcroForm::GetTopIndex() {
   LockableGuard guard(GetPage()->GetDocument());
   return int(std::min<std::size_t>(listBox_->GetTopIndex(), std::size_t(std::numeric_limits<int>::max())));
+}
+
+Mosk::DAL::ListBox::DrawnRows ListBoxAcroForm::GetDrawnRows() {
+  LockableGuard guard(GetPage()->GetDocument());
+  return listBox_->GetDrawnRows();
 }
 
 void ListBoxAcroForm::GetOptions(QStringList& exportValues, QStringList& displayTexts) {

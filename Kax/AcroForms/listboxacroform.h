@@ -4,10 +4,7 @@
 #include <QStringList>
 
 #include "Kax/AcroForms/acroformfield.h"
-
-namespace Velmora::Mosk::DAL {
-class ListBox;
-}
+#include "pdf/dal/listbox.h"
 
 namespace Velmora::Kax {
 
@@ -37,6 +34,8 @@ class ListBoxAcroForm : public AcroFormField {
   QStringList GetSelection();
   // The entry shown on the first row (TI), 0 without one.
   int GetTopIndex();
+  // Where the field's look draws its rows (see Mosk::DAL::ListBox::GetDrawnRows).
+  Mosk::DAL::ListBox::DrawnRows GetDrawnRows();
   // Export values; the library refuses values that are no option.
   void SetSelection(const QStringList& exportValues);
   // ListBoxFlag ids are translated to the library's; any other id is passed on.

@@ -28,6 +28,8 @@ constexpr int kExportRole = Qt::UserRole;
 constexpr float kAutoTextSize = 8.0f;
 // The look's margin above the first row's text, in points.
 constexpr double kListTopMargin = 2.0;
+// How far a row's text reaches below its baseline, in text sizes.
+constexpr double kDescender = 1.0 / 6;
 
 QStringList SortedCopy(QStringList values) {
   values.sort();
@@ -69,11 +71,23 @@ void ListFormFieldItem::LayOutRows(float points) {
   if (!widget_) return;
   const MainDocViewPageItem* page = GetControler() ? GetControler()->GetPageItem() : nullptr;
   const double scale = page ? page->GetScaleY() : 1.0;
-  // As the look lays them out: the size (an automatic one as drawn), rows 1.2 sizes apart, the
-  // first line's text 2 points below the top edge, each row centred on its line's text.
-  const double size = points > 0 ? points : kAutoTextSize;
-  const double pitch = 1.2 * size;
-  const double top = kListTopMargin - (pitch - size) / 2;
+  // As the library lays them out: the size (an automatic one as drawn), rows 1.2 sizes apart,
+  // the first line's text 2 points below the top edge, each row centred on its line's text.
+  double size = points > 0 ? points : kAutoTextSize;
+  double pitch = 1.2 * size;
+  double top = kListTopMargin - (pitch - size) / 2;
+  // A look another program drew keeps its own rows: its text size and row pitch, each row's
+  // top where its highlight starts, else the row centred on its line's text.
+  const Mosk::DAL::ListBox::DrawnRows drawn = listBox_->GetDrawnRows();
+  if (drawn.hasRows) {
+    if (drawn.fontSize > 0) size = drawn.fontSize;
+    pitch = drawn.pitch > 0 ? drawn.pitch : 1.2 * size;
+    top = drawn.hasHighlight ? drawn.firstBaseline - drawn.highlightAbove
+                             : drawn.firstBaseline - size * (1 - kDescender) - (pitch - size) / 2;
+    if (drawn.hasHighlight)
+      widget_->SetHighlightColor(QColor::fromRgbF(drawn.highlight.GetRed(), drawn.highlight.GetGreen(),
+                                                  drawn.highlight.GetBlue()));
+  }
   widget_->SetFontPixelSize(size * scale);
   widget_->SetRowLayout(pitch * scale, top * scale, listBox_->GetTopIndex());
 }

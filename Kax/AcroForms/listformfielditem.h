@@ -8,9 +8,10 @@
 // no selection.
 //
 // The list widget is made when the field is being filled (or asked for). Its rows lie where the
-// field's look draws them: the text size of the DA at the page's scale, rows 1.2 times that size
-// apart from 2 points below the top edge, the top index's row first, so that the entry under the
-// pointer is the one a click picks. A click on no entry leaves the selection as it is.
+// field's look draws them, at the page's scale, the top index's row first, so that the entry under
+// the pointer is the one a click picks: for a look another program drew, its own text size, row
+// pitch and first row (read from the look); else the text size of the DA, rows 1.2 times that
+// size apart from 2 points below the top edge. A click on no entry leaves the selection as it is.
 #include <QStringList>
 #include <memory>
 

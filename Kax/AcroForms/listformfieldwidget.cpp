@@ -102,12 +102,13 @@ void ListFormFieldWidget::SetContentVisible(bool visible) {
   if (visible) {
     setStyleSheet(
         QString("QListWidget {background: transparent}QListWidget {border: 0px solid transparent}"
-                "QListWidget {color: rgb(%1, %2, %3)}QListWidget::item::selected {background-color: cyan; "
-                "border: 0px solid cyan}QListWidget::item::selected {color: black}"
+                "QListWidget {color: rgb(%1, %2, %3)}QListWidget::item::selected {background-color: %4; "
+                "border: 0px solid %4}QListWidget::item::selected {color: black}"
                 "QListWidget::item:hover {background-color: gray}")
             .arg(colour_.red())
             .arg(colour_.green())
-            .arg(colour_.blue()));
+            .arg(colour_.blue())
+            .arg(highlight_.name()));
   } else {
     setStyleSheet(
         "QListWidget{ background: transparent}QListWidget {border: 0px solid transparent}"

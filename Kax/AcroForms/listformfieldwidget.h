@@ -23,6 +23,8 @@ class ListFormFieldWidget : public QListWidget {
   // Takes effect the next time the content is shown.
   void SetTextColor(const QColor& colour) { colour_ = colour; }
   QColor GetTextColor() const { return colour_; }
+  // The background of selected rows; takes effect the next time the content is shown.
+  void SetHighlightColor(const QColor& colour) { highlight_ = colour; }
   // Rows `pitch` pixels apart (at least 1), the first `top` pixels below the top edge, row
   // `topIndex` shown first.
   void SetRowLayout(double pitch, double top, int topIndex);
@@ -54,6 +56,7 @@ class ListFormFieldWidget : public QListWidget {
   double top_ = 0;
   int topIndex_ = 0;
   QColor colour_;
+  QColor highlight_ = Qt::cyan;
   bool contentVisible_ = false;
 };
 

@@ -1,12 +1,21 @@
 #include "pdf/dal/listbox.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_set>
+#include <vector>
 
+#include "pdf/content/operator_colour.h"
+#include "pdf/content/operator_graphics.h"
+#include "pdf/content/operator_text.h"
+#include "pdf/content/operators.h"
 #include "pdf/core/handles.h"
 #include "pdf/error.h"
+#include "pdf/io/stringbuffer.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionaryappearancecharacteristics.h"
@@ -39,6 +48,168 @@ struct ListWStringHash {
     return std::hash<std::u16string_view>()(std::u16string_view(text.data(), text.size()));
   }
 };
+
+namespace ListContent = Sarn::Content;
+
+// A fill colour of one, three or four components (gray, RGB, CMYK) as RGB; false for
+// another count.
+bool ListFillColour(std::span<const double> components, ColorRGB& colour) {
+  switch (components.size()) {
+    case 1:
+      colour.Set(float(components[0]), float(components[0]), float(components[0]));
+      return true;
+    case 3:
+      colour.Set(float(components[0]), float(components[1]), float(components[2]));
+      return true;
+    case 4: {
+      const double k = 1 - components[3];
+      colour.Set(float((1 - components[0]) * k), float((1 - components[1]) * k), float((1 - components[2]) * k));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The text lines and filled rectangles a look draws, in the form's own space.
+struct ListDrawing {
+  struct Row {
+    double baseline;
+    double size;
+  };
+  struct Fill {
+    double bottom, top, height;
+    ColorRGB colour;
+  };
+  std::vector<Row> rows;
+  std::vector<Fill> fills;
+};
+
+// Walks the operators of a look: where each text line is shown (the line matrix's origin
+// through the CTM, with the text size as it appears vertically), and every rectangle filled,
+// with the fill colour in force.
+ListDrawing ListReadDrawing(const ListContent::Operators& operators) {
+  ListDrawing drawing;
+  Matrix line;
+  double leading = 0;
+  double size = 0;
+  ColorRGB fill;
+  std::vector<ColorRGB> saved;
+  std::vector<std::array<double, 4>> path;
+  for (const ListContent::Operator* op : operators.operators) {
+    switch (op->GetId()) {
+      case ListContent::kOperator_q:
+        saved.push_back(fill);
+        break;
+      case ListContent::kOperator_Q:
+        if (!saved.empty()) {
+          fill = saved.back();
+          saved.pop_back();
+        }
+        break;
+      case ListContent::kOperator_g: {
+        const double gray[1] = {static_cast<const ListContent::Operator_g*>(op)->gray};
+        ListFillColour(gray, fill);
+        break;
+      }
+      case ListContent::kOperator_rg: {
+        const auto* rg = static_cast<const ListContent::Operator_rg*>(op);
+        fill.Set(float(rg->red), float(rg->green), float(rg->blue));
+        break;
+      }
+      case ListContent::kOperator_k: {
+        const auto* k = static_cast<const ListContent::Operator_k*>(op);
+        const double values[4] = {k->cyan, k->magenta, k->yellow, k->black};
+        ListFillColour(values, fill);
+        break;
+      }
+      case ListContent::kOperator_sc: {
+        const auto* sc = static_cast<const ListContent::Operator_sc*>(op);
+        ListFillColour(std::span<const double>(sc->values, std::min<std::size_t>(sc->count, 4)), fill);
+        break;
+      }
+      case ListContent::kOperator_scn: {
+        const auto* scn = static_cast<const ListContent::Operator_scn*>(op);
+        ListFillColour(std::span<const double>(scn->components.data(), scn->components.size()), fill);
+        break;
+      }
+      case ListContent::kOperator_cs:
+        fill = ColorRGB();
+        break;
+      case ListContent::kOperator_re: {
+        const auto* re = static_cast<const ListContent::Operator_re*>(op);
+        path.push_back({re->x, re->y, re->width, re->height});
+        break;
+      }
+      case ListContent::kOperator_f:
+      case ListContent::kOperator_f_star:
+      case ListContent::kOperator_B:
+      case ListContent::kOperator_B_star: {
+        const auto* ctm = op->GetCTMCache();
+        for (const auto& [x, y, w, h] : path) {
+          double x1 = x, y1 = y, x2 = x + w, y2 = y + h;
+          if (ctm) {
+            const Matrix m = ctm->GetMatrix();
+            m.Apply(x, y, x1, y1);
+            m.Apply(x + w, y + h, x2, y2);
+          }
+          const double bottom = std::min(y1, y2), top = std::max(y1, y2);
+          drawing.fills.push_back({bottom, top, top - bottom, fill});
+        }
+        path.clear();
+        break;
+      }
+      case ListContent::kOperator_S:
+      case ListContent::kOperator_s:
+      case ListContent::kOperator_b:
+      case ListContent::kOperator_b_star:
+      case ListContent::kOperator_n:
+        path.clear();
+        break;
+      case ListContent::kOperator_BT:
+        line = Matrix();
+        break;
+      case ListContent::kOperator_Tf:
+        size = static_cast<const ListContent::Operator_Tf*>(op)->fontSize;
+        break;
+      case ListContent::kOperator_TL:
+        leading = static_cast<const ListContent::Operator_TL*>(op)->leading;
+        break;
+      case ListContent::kOperator_Td: {
+        const auto* td = static_cast<const ListContent::Operator_Td*>(op);
+        line = Matrix(1, 0, 0, 1, td->tx, td->ty) * line;
+        break;
+      }
+      case ListContent::kOperator_TD: {
+        const auto* td = static_cast<const ListContent::Operator_TD*>(op);
+        leading = -td->ty;
+        line = Matrix(1, 0, 0, 1, td->tx, td->ty) * line;
+        break;
+      }
+      case ListContent::kOperator_Tm:
+        line = static_cast<const ListContent::Operator_Tm*>(op)->matrix;
+        break;
+      case ListContent::kOperator_T_star:
+        line = Matrix(1, 0, 0, 1, 0, -leading) * line;
+        break;
+      case ListContent::kOperator_SingleQuote:
+      case ListContent::kOperator_DoubleQuote:
+        line = Matrix(1, 0, 0, 1, 0, -leading) * line;
+        [[fallthrough]];
+      case ListContent::kOperator_Tj:
+      case ListContent::kOperator_TJ: {
+        const auto* ctm = op->GetCTMCache();
+        const Matrix text = ctm ? line * ctm->GetMatrix() : line;
+        const double scale = std::hypot(text.c, text.d);
+        drawing.rows.push_back({text.f, std::abs(size) * scale});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return drawing;
+}
 
 // Removes from `values` those that are no export value; true when any went.
 bool ListPrune(FormField::WStringList& values, const FormField::WStringList& exportValues) {
@@ -342,19 +513,143 @@ Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
   return settings;
 }
 
+ListBox::DrawnRows ListBox::ReadDrawnRows(const Mosk::String& content, const double (&bbox)[4],
+                                          const double (&matrix)[6], std::int32_t version) {
+  ListContent::Operators operators(COS::EncodingSettings{1, 100, 0, 0, 0}, version);
+  try {
+    operators.Load(std::make_shared<IO::ConstStringBuffer>(&content));
+  } catch (const Error&) {
+    // What was read before the fault still shows where the rows are.
+  }
+  const ListDrawing drawing = ListReadDrawing(operators);
+  // Heights in the box: through the form's matrix (turns aside), down from the BBox's top.
+  const Matrix form(matrix);
+  const auto height = [&form](double y) { return form.d * y + form.f; };
+  const double top = std::max(height(bbox[1]), height(bbox[3]));
+  const double boxHeight = std::abs(height(bbox[3]) - height(bbox[1]));
+
+  // The lines from the top down; pieces of one line shown one after another count once.
+  std::vector<ListDrawing::Row> lines;
+  for (const ListDrawing::Row& row : drawing.rows) {
+    const double depth = top - height(row.baseline);
+    if (!std::isfinite(depth) || !(row.size > 0)) continue;
+    lines.push_back({depth, row.size * std::abs(form.d)});
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const ListDrawing::Row& a, const ListDrawing::Row& b) { return a.baseline < b.baseline; });
+  lines.erase(std::unique(lines.begin(), lines.end(),
+                          [](const ListDrawing::Row& a, const ListDrawing::Row& b) {
+                            return std::abs(a.baseline - b.baseline) < 0.05;
+                          }),
+              lines.end());
+  DrawnRows rows;
+  if (lines.empty()) return rows;
+  rows.hasRows = true;
+  rows.firstBaseline = lines.front().baseline;
+  rows.fontSize = lines.front().size;
+  // The usual distance between two lines (the median), so that a stray line does not count.
+  std::vector<double> steps;
+  for (std::size_t i = 1; i < lines.size(); ++i) steps.push_back(lines[i].baseline - lines[i - 1].baseline);
+  if (!steps.empty()) {
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    rows.pitch = steps[steps.size() / 2];
+  }
+
+  // The highlight: a filled band, not white and not the background, around one line's baseline.
+  const double tallest = rows.pitch > 0 ? 1.5 * rows.pitch : 3 * rows.fontSize;
+  for (const ListDrawing::Fill& fill : drawing.fills) {
+    const double upper = top - std::max(height(fill.top), height(fill.bottom));
+    const double band = fill.height * std::abs(form.d);
+    const ColorRGB& c = fill.colour;
+    if (!(band > 0) || band > tallest || band >= boxHeight ||
+        (c.GetRed() > 0.98f && c.GetGreen() > 0.98f && c.GetBlue() > 0.98f))
+      continue;
+    const auto within = std::find_if(lines.begin(), lines.end(), [&](const ListDrawing::Row& line) {
+      return line.baseline > upper && line.baseline < upper + band;
+    });
+    if (within == lines.end()) continue;
+    rows.hasHighlight = true;
+    rows.highlightAbove = within->baseline - upper;
+    rows.highlightHeight = band;
+    rows.highlight = c;
+    break;
+  }
+  if (rows.pitch == 0 && rows.hasHighlight) rows.pitch = rows.highlightHeight;
+  return rows;
+}
+
+ListBox::DrawnRows ListBox::ReadAppearanceRows(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap,
+                                               std::int32_t version) {
+  if (ap.IsNull()) return {};
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  const FormPtr normal = ap->N_Form;
+  if (normal.IsNull() || normal->BBox.IsNull()) return {};
+  const Sarn::Memory::AutoLockPtr normalPin(normal);
+  const Sarn::SwapablePtr<Sarn::Rectangle> box = normal->BBox;
+  const double bbox[4] = {box->LLx.ToDouble(), box->LLy.ToDouble(), box->URx.ToDouble(), box->URy.ToDouble()};
+  double matrix[6];
+  std::copy(normal->Matrix.begin(), normal->Matrix.end(), matrix);
+  return ReadDrawnRows(normal->Data, bbox, matrix, version);
+}
+
+ListBox::DrawnRows ListBox::GetDrawnRows() {
+  Validate();
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  return RowsToKeep();
+}
+
+ListBox::DrawnRows ListBox::RowsToKeep() {
+  if (IsMadeWithMosk()) return {};
+  if (replacedRows_) return *replacedRows_;
+  return ReadAppearanceRows(widgetDict_->AP, core_->GetDocument().GetFormat().version);
+}
+
+Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ListBox::AppearanceSkeleton(
+    const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& old) {
+  replacedRows_ = ReadAppearanceRows(old, core_->GetDocument().GetFormat().version);
+  return FormField::AppearanceSkeleton(old);
+}
+
+void ListBox::FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows& rows, bool automaticSize) {
+  if (!rows.hasRows) return;
+  if (automaticSize && rows.fontSize > 0) settings.fontSize = rows.fontSize;
+  // Larger text than the look drew needs rows as much further apart.
+  const double grow = rows.fontSize > 0 ? std::max(1.0, settings.fontSize / rows.fontSize) : 1.0;
+  rows.firstBaseline *= grow;
+  rows.pitch *= grow;
+  rows.highlightAbove *= grow;
+  rows.highlightHeight *= grow;
+  if (rows.pitch > 0) settings.leading = rows.pitch;
+  // The first baseline where the look has it, as far as the box allows.
+  const double room = settings.height - settings.bottomMargin - 0.5;
+  settings.topMargin = std::clamp(rows.firstBaseline - settings.fontSize, 0.0, std::max(0.0, room));
+}
+
+Mosk::String ListBox::Frame(float width, float height, const std::function<Mosk::String(double)>& number,
+                            const char* function) {
+  if (IsMadeWithMosk()) {
+    const String box = "0 0 " + number(width) + " " + number(height) + " re \n";
+    return box + "W n \n" + number(BackgroundGray(widgetDict_->VelmAPTemplate)) + " g \n" + box +
+           "f \n0 G \n1 w \n" + InnerFramePath(width, height, number) + "S \n";
+  }
+  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+  if (mk.IsNull()) return {};
+  const Sarn::Memory::AutoLockPtr pin(mk);
+  return MKFrame(mk->BG, mk->BC, width, height, function);
+}
+
 Mosk::String ListBox::GeneratedContent(const char* function) {
   float w = 0;
   float h = 0;
   WidgetBoxSize(w, h, function);
-  const String box = "0 0 " + Util::FormatFixed(w, 3) + " " + Util::FormatFixed(h, 3) + " re \n";
-  String out = "0 G \n" + box + "W n \n";
-  out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
-  out += " g \n" + box + "f \n0 G \n1 w \n" +
-         InnerFramePath(w, h, [](double value) { return Util::FormatFixed(value, 3); }) + "S \n";
+  String out = IsMadeWithMosk() ? "0 G \n" : "";
+  out += Frame(w, h, [](double value) { return Util::FormatFixed(value, 3); }, function);
   // The selected rows stay highlighted in the stored look, as they are drawn on the page.
-  const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
+  Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
+  DrawnRows rows = RowsToKeep();
+  FollowDrawnRows(settings, rows, GetFontSize() == 0);
   Helpers::TypeSetter setter(settings);
-  out += SelectionHighlights(setter, settings.fontSize,
+  out += SelectionHighlights(setter, settings.fontSize, rows,
                              [](double value) { return Util::FormatFixed(value, 3); });
   out += "/Tx BMC \n";
   out += setter.Generate_FormXObjectString();
@@ -369,27 +664,19 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
   auto number = [fromMK](double value) {
     return fromMK ? Util::FormatSignificant(value, 6) : Util::FormatFixed(value, 3);
   };
-  const String box = "0 0 " + number(w) + " " + number(h) + " re \n";
-  String out;
-  if (fromMK) {
-    const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
-    const Sarn::Memory::AutoLockPtr pin(mk);
-    out = MKFrame(mk->BG, mk->BC, w, h, function);
-  } else {
-    out = box + "W n \n";
-    out += number(BackgroundGray(widgetDict_->VelmAPTemplate));
-    out += " g \n" + box + "f \n0 G \n1 w \n" + InnerFramePath(w, h, number) + "S \n";
-  }
-  const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
+  String out = Frame(w, h, number, function);
+  Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
+  DrawnRows rows = RowsToKeep();
+  FollowDrawnRows(settings, rows, GetFontSize() == 0);
   Helpers::TypeSetter setter(settings);
-  out += SelectionHighlights(setter, settings.fontSize, number);
+  out += SelectionHighlights(setter, settings.fontSize, rows, number);
   out += "/Tx BMC \n";
   out += setter.Generate_FormXObjectString();
   out += "EMC \n";
   return out;
 }
 
-Mosk::String ListBox::SelectionHighlights(Helpers::TypeSetter& setter, double fontSize,
+Mosk::String ListBox::SelectionHighlights(Helpers::TypeSetter& setter, double fontSize, const DrawnRows& rows,
                                           const std::function<Mosk::String(double)>& number) {
   WStringList exportValues;
   WStringList displayTexts;
@@ -398,16 +685,24 @@ Mosk::String ListBox::SelectionHighlights(Helpers::TypeSetter& setter, double fo
   GetSelection(selected);
   const std::unordered_set<WString, ListWStringHash> wanted(selected.begin(), selected.end());
   const Helpers::TypeSetter::BoxList lines = setter.GetLineBoxes();
+  // The library's band reaches a sixth of the size below the baseline and as far above the
+  // text; a look that has its own band keeps its place, height and colour.
   const double e = fontSize * kDescender;
+  const double above = rows.hasHighlight ? rows.highlightAbove : fontSize + e;
+  const double band = rows.hasHighlight ? rows.highlightHeight : fontSize + 2 * e;
+  const String colour =
+      rows.hasHighlight ? number(rows.highlight.GetRed()) + " " + number(rows.highlight.GetGreen()) + " " +
+                              number(rows.highlight.GetBlue()) + " rg \n"
+                        : String(kHighlightColor);
   // Line 0 shows the top index's option.
   const std::size_t top = GetTopIndex();
   String out;
   for (std::size_t i = top; i < exportValues.size() && i - top < lines.size(); ++i) {
     if (wanted.count(exportValues[i]) == 0) continue;
     const Helpers::TypeSetter::Box& line = lines[i - top];
-    out += kHighlightColor;
-    out += number(line.x1) + " " + number(line.y1 - e) + " " + number(line.x2 - line.x1) + " " +
-           number(line.y2 + e - line.y1) + " re \nf \n";
+    out += colour;
+    out += number(line.x1) + " " + number(line.y1 + above - band) + " " + number(line.x2 - line.x1) + " " +
+           number(band) + " re \nf \n";
   }
   return out;
 }
@@ -423,7 +718,15 @@ void ListBox::RegenerateAP() {
   const FormPtr normal = ap->N_Form;
   if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRegenerateAP, __LINE__, 0, "AP without N");
   const Sarn::Memory::AutoLockPtr normalPin(normal);
-  WriteAppearanceStream(normal, GeneratedContent(kListboxRegenerateAP));
+  String content;
+  try {
+    content = GeneratedContent(kListboxRegenerateAP);
+  } catch (...) {
+    replacedRows_.reset();
+    throw;
+  }
+  replacedRows_.reset();
+  WriteAppearanceStream(normal, content);
   // The form's DR as the stream's resources, so that other readers find the DA font.
   FormPtr stream = normal;
   stream.MakeWritable();

@@ -20,6 +20,7 @@
 // content with it.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "pdf/dal/formfield.h"
 #include "pdf/dal/typesetter.h"
@@ -29,6 +30,23 @@ namespace Velmora::Mosk::DAL {
 class ListBox : public FormField {
  public:
   using TextArrayPtr = Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm_Field::TextArray>;
+
+  // How a stored look lays its rows out, lengths in points down from the top edge of its box.
+  struct DrawnRows {
+    // Rows were found: the first one's baseline and the text size it is drawn at.
+    bool hasRows = false;
+    double firstBaseline = 0;
+    double fontSize = 0;
+    // The distance between two rows' baselines; 0 when the look shows one row without a
+    // highlight.
+    double pitch = 0;
+    // A filled rectangle behind a row: how far its top lies above that row's baseline, its
+    // height and colour.
+    bool hasHighlight = false;
+    double highlightAbove = 0;
+    double highlightHeight = 0;
+    ColorRGB highlight;
+  };
 
   // A new multi-select field merged with its widget on `page`, registered in the form, with
   // its own DA, the gray template and a generated appearance. ERR_WRONG_PARAM, with nothing
@@ -55,6 +73,14 @@ class ListBox : public FormField {
   // The option shown on the first row: the nearest TI up the Parent chain, kept within the
   // options; 0 without one.
   std::size_t GetTopIndex();
+  // The rows the field's look follows: for a field another program made, those its stored
+  // normal appearance draws; none for one the library made (it keeps its own 1.2 x size rows),
+  // and none for a look that draws no text or cannot be read.
+  DrawnRows GetDrawnRows();
+  // The rows `content` draws in a form of box `bbox` (x1 y1 x2 y2) and matrix `matrix`; the
+  // operators read before a syntax error still count. `version`: the PDF minor version.
+  static DrawnRows ReadDrawnRows(const Mosk::String& content, const double (&bbox)[4],
+                                 const double (&matrix)[6], std::int32_t version);
   // Rewrites I from the current selection: each index of an option whose export value is
   // selected, once, ascending; no selection removes I.
   void UpdateSelectedIndices();
@@ -89,9 +115,28 @@ class ListBox : public FormField {
  private:
   void SelectionInternal(WStringList& values, bool defaultValue, const char* function);
   void CheckSelection(const WStringList& values, bool againstOptions, const char* function);
-  // The fills behind the selected rows of `setter`'s lines, numbers written by `number`.
-  Mosk::String SelectionHighlights(Helpers::TypeSetter& setter, double fontSize,
+  // The fills behind the selected rows of `setter`'s lines, numbers written by `number`: the
+  // library's highlight, or the one `rows` shows.
+  Mosk::String SelectionHighlights(Helpers::TypeSetter& setter, double fontSize, const DrawnRows& rows,
                                    const std::function<Mosk::String(double)>& number);
+  // The rows a new look follows: none for a field the library made; else those read from the
+  // look that the rebuild under way replaces, or from the stored look.
+  DrawnRows RowsToKeep();
+  // `settings` moved onto `rows`' pitch and first baseline; the text size drawn there stands
+  // in for an automatic one. The pitch grows with a text size above the drawn one.
+  // `rows` become the rows drawn, scaled as the pitch is.
+  static void FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows& rows, bool automaticSize);
+  // The background and border: the library's template gray and black frame for a field it
+  // made, else what MK asks for.
+  Mosk::String Frame(float width, float height, const std::function<Mosk::String(double)>& number,
+                     const char* function);
+  // Keeps the rows of the look a rebuild replaces, for the new look to follow.
+  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> AppearanceSkeleton(
+      const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& old) override;
+  static DrawnRows ReadAppearanceRows(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap,
+                                      std::int32_t version);
+
+  std::optional<DrawnRows> replacedRows_;
 };
 
 }  // namespace Velmora::Mosk::DAL
