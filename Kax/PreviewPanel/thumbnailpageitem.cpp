@@ -102,7 +102,11 @@ void ThumbnailPageItem::SetRotation(int rotation) {
 void ThumbnailPageItem::SetImage(QImage image, IPage* page, RenderJob job) {
   // A picture the item will not take (an older job's) is not drawn on.
   const bool taken = GetRenderState() == 2 && page && *page == *GetPage() && job == GetLastJob();
-  if (auto* pdf = qobject_cast<PdfPage*>(page); pdf && taken) pdf->RenderShownAnnotations(&image, nullptr);
+  if (auto* pdf = qobject_cast<PdfPage*>(page); pdf && taken) {
+    // The page's fields and annotations as the page view shows them.
+    pdf->RenderShownFormFields(&image);
+    pdf->RenderShownAnnotations(&image, nullptr);
+  }
   BasicPageItem::SetImage(std::move(image), page, std::move(job));
 }
 

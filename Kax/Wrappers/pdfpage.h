@@ -143,6 +143,11 @@ class PdfPage : public BasicConversionPage {
   // annotations. An entry that cannot be drawn is logged, a line each, and left out; nothing is
   // thrown. The caller holds the document lock.
   void RenderPrintAnnotations(QImage* image);
+  // Draws over the whole page RenderArea drew into `image` the form fields the page view shows
+  // (without the Hidden or NoView flag), in the values being filled in, as their items draw
+  // them. An entry that cannot be drawn is logged and left out; nothing is thrown. Takes the
+  // document lock.
+  void RenderShownFormFields(QImage* image);
   // Draws over the whole page RenderArea drew into `image` the annotations the page view shows,
   // each top-level annotation without the Hidden or NoView flag in Annots order: from its
   // normal appearance as its item draws it (RenderAppearanceOver, multiplied in where the

@@ -16,26 +16,45 @@
 
 namespace Velmora::Kax {
 
-void PdfPage::RenderPrintAnnotations(QImage* image) {
-  constexpr const char* kName = "Velmora::Kax::PdfPage::RenderPrintAnnotations";
+namespace {
+
+// Calls `draw` with `image` as the library's pixels and the crop box it shows, the crop box over
+// the whole image, bottom line last, as RenderArea draws the page; an entry skipped is logged.
+template <class Draw>
+void PdfPageOverlay(Mosk::DAL::Page& page, QImage* image, const char* name, const Draw& draw) {
   if (!image || image->isNull() || image->format() != QImage::Format_RGB888) return;
   try {
-    // The crop box over the whole image, bottom line last, as RenderArea draws the page.
-    const Mosk::DAL::Rect crop = page_->GetCropBox();
+    const Mosk::DAL::Rect crop = page.GetCropBox();
     const double pageArea[4] = {crop.x1, crop.x2, crop.y1, crop.y2};
     Mosk::DAL::Rendering::PixArray pixels(image->bits(), image->width(), image->height(),
                                           Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
                                           -static_cast<std::int32_t>(image->bytesPerLine()));
     Mosk::DAL::Rendering::RenderOptions options;
     options.CallerFlag = true;
-    page_->RenderPrintableAnnotations(pixels, pageArea, options, [](const Mosk::Error& error) {
-      LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-    });
+    draw(pixels, pageArea, options,
+         [name](const Mosk::Error& error) { LogLine(BeginLogLine(__FILE__, __LINE__, name)) << error; });
   } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    LogLine(BeginLogLine(__FILE__, __LINE__, name)) << error;
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+    LogLine(BeginLogLine(__FILE__, __LINE__, name)) << "Some unknown exception is caught";
   }
+}
+
+}  // namespace
+
+void PdfPage::RenderPrintAnnotations(QImage* image) {
+  PdfPageOverlay(*page_, image, "Velmora::Kax::PdfPage::RenderPrintAnnotations",
+                 [this](const auto& pixels, const auto& area, const auto& options, const auto& skipped) {
+                   page_->RenderPrintableAnnotations(pixels, area, options, skipped);
+                 });
+}
+
+void PdfPage::RenderShownFormFields(QImage* image) {
+  LockableGuard guard(document_);
+  PdfPageOverlay(*page_, image, "Velmora::Kax::PdfPage::RenderShownFormFields",
+                 [this](const auto& pixels, const auto& area, const auto& options, const auto& skipped) {
+                   page_->RenderShownFormFields(pixels, area, options, skipped);
+                 });
 }
 
 void PdfPage::RenderShownAnnotations(QImage* image, const std::shared_ptr<IAbortEvent>& abortEvent) {

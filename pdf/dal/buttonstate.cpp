@@ -26,6 +26,17 @@ FormPtr StateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance::StateMap>
   return found == states->end() ? FormPtr() : found->second;
 }
 
+FormPtr ShownStateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap, std::int32_t kind,
+                       const Mosk::String& name) {
+  if (ap.IsNull()) return {};
+  const Sarn::Memory::AutoLockPtr pin(ap);
+  FormPtr form;
+  if (kind == FormField::AP_ROLLOVER) form = StateForm(ap->R_States, name);
+  if (kind == FormField::AP_DOWN) form = StateForm(ap->D_States, name);
+  if (form.IsNull()) form = StateForm(ap->N_States, name);
+  return form;
+}
+
 void AllWidgets(const FieldPtr& field, WidgetList& widgets) {
   widgets.clear();
   const Sarn::Memory::AutoLockPtr pin(field);

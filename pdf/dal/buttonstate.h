@@ -25,6 +25,10 @@ Sarn::SwapablePtr<Sarn::Name> NewName(std::string_view name);
 // The form of state `name` in a state dictionary; empty when there is none.
 FormPtr StateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance::StateMap>& states,
                   const Mosk::String& name);
+// The file's own look of state `name` for appearance `kind` (FormField::AP_ROLLOVER or AP_DOWN
+// take R or D when it holds the state, anything else N); empty when `ap` has none.
+FormPtr ShownStateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap, std::int32_t kind,
+                       const Mosk::String& name);
 
 using DAL::SameObject;
 

@@ -339,17 +339,13 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     // The file's own look of the state, as other readers draw it; MK only makes one where the
     // file has none.
     const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
-    FormPtr form;
-    if (ap.IsNotNull()) {
-      const Sarn::Memory::AutoLockPtr apPin(ap);
-      const Mosk::String name = GetState() == 0 ? GetOnStateName(widgetDict_) : Mosk::String(kOff);
-      if (state == AP_ROLLOVER) form = StateForm(ap->R_States, name);
-      if (state == AP_DOWN) form = StateForm(ap->D_States, name);
-      if (form.IsNull()) form = StateForm(ap->N_States, name);
-    }
+    const FormPtr form =
+        ap.IsNull() ? FormPtr()
+                    : ButtonState::ShownStateForm(ap, state, GetState() == 0 ? GetOnStateName(widgetDict_)
+                                                                             : Mosk::String(kOff));
     if (form.IsNotNull()) {
       const Sarn::Memory::AutoLockPtr formPin(form);
-      content = form->Data;
+      content = PlacedFormContent(form);
       if (form->Resources.IsNotNull()) resources = form->Resources;
     } else if (widgetDict_->MK.IsNotNull()) {
       content = MKContent(kCheckboxRender);

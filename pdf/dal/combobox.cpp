@@ -233,11 +233,8 @@ Mosk::String ComboBox::GeneratedContent(const WString& value, const char* functi
   float w = 0;
   float h = 0;
   WidgetBoxSize(w, h, function);
-  const String box = "0 0 " + Util::FormatFixed(w, 3) + " " + Util::FormatFixed(h, 3) + " re \n";
-  String out = box + "W n \n";
-  out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
-  out += " g \n" + box + "f \n0 G \n1 w \n" +
-         InnerFramePath(w, h, [](double value) { return Util::FormatFixed(value, 3); }) + "S \n/Tx BMC \n";
+  String out = LookFrame(w, h, [](double value) { return Util::FormatFixed(value, 3); }, function);
+  out += "/Tx BMC \n";
   Helpers::TypeSetter setter(LayoutSettings(w, h, value, "F1"));
   out += setter.Generate_FormXObjectString();
   out += " EMC \n";

@@ -344,6 +344,10 @@ class FormField : public Memory::MemCountable {
   // fonts and images of its own resources, not necessarily those of the form's DR).
   Mosk::String StoredAppearanceContent(std::int32_t state,
                                        Sarn::SwapablePtr<Sarn::Dictionary_Resource>* resources = nullptr);
+  // The content of a form of the widget's appearance placed on the widget's box as readers
+  // place it (its BBox through its Matrix fitted to the box from the origin, clipped to the
+  // BBox); the data as it is when that changes nothing.
+  Mosk::String PlacedFormContent(const FormPtr& form);
   // The colour operator of an MK colour: white for no components, "g" for a gray, "rg" for
   // RGB (each component followed by a space, then " rg"), "k" for CMYK; upper case for the
   // stroke colour. Numbers with up to six significant digits. Another count is ERR_UNKNOWN.
@@ -353,6 +357,11 @@ class FormField : public Memory::MemCountable {
   // the BBox); an empty colour (MK without it) draws nothing.
   static Mosk::String MKFrame(std::span<const double> background, std::span<const double> border,
                               double width, double height, const char* function);
+  // The background and border of a generated look: for a field the library made, the box
+  // clipped, filled in its template's gray and framed in black; for another, what MK asks for
+  // (nothing without MK). Numbers written by `number`.
+  Mosk::String LookFrame(float width, float height, const std::function<Mosk::String(double)>& number,
+                         const char* function);
   // The "re" operator line of the path a line of 1 strokes to stay inside a box of `width` by
   // `height`, its numbers written by `number`.
   static Mosk::String InnerFramePath(double width, double height,

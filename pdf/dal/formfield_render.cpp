@@ -1,16 +1,19 @@
 // FormField: the frame the kinds' Render share: the stored appearance a foreign field draws,
 // the form's resources, the colours of MK and the drawing of a content text.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "pdf/content/operators.h"
 #include "pdf/core/handles.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/render/renderer.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionaryappearancecharacteristics.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionaryinteractiveform.h"
 #include "pdf/typed/document.h"
@@ -54,7 +57,42 @@ Mosk::String FormField::StoredAppearanceContent(std::int32_t state,
   if (stream.IsNull()) return {};
   const Sarn::Memory::AutoLockPtr streamPin(stream);
   if (resources && stream->Resources.IsNotNull()) *resources = stream->Resources;
-  return stream->Data;
+  return PlacedFormContent(stream);
+}
+
+Mosk::String FormField::PlacedFormContent(const FormPtr& form) {
+  const Sarn::Memory::AutoLockPtr pin(form);
+  const Mosk::String& data = form->Data;
+  const Sarn::SwapablePtr<Sarn::Rectangle> box = form->BBox;
+  if (box.IsNull() || widgetDict_.IsNull() || widgetDict_->Rect.IsNull()) return data;
+  const double bbox[4] = {box->LLx.ToDouble(), box->LLy.ToDouble(), box->URx.ToDouble(), box->URy.ToDouble()};
+  const Matrix matrix(form->Matrix[0], form->Matrix[1], form->Matrix[2], form->Matrix[3], form->Matrix[4],
+                      form->Matrix[5]);
+  // The BBox through the matrix, and the smallest upright box around it.
+  double left = 0, bottom = 0, right = 0, top = 0;
+  for (int corner = 0; corner < 4; ++corner) {
+    double x = 0, y = 0;
+    matrix.Apply(bbox[corner % 2 == 0 ? 0 : 2], bbox[corner < 2 ? 1 : 3], x, y);
+    left = corner == 0 ? x : std::min(left, x);
+    right = corner == 0 ? x : std::max(right, x);
+    bottom = corner == 0 ? y : std::min(bottom, y);
+    top = corner == 0 ? y : std::max(top, y);
+  }
+  float w = 0, h = 0;
+  WidgetBoxSize(w, h, "Velmora::Mosk::DAL::FormField::PlacedFormContent");
+  if (!(right - left > 0) || !(top - bottom > 0) || !(w > 0) || !(h > 0)) return data;
+  const double sx = w / (right - left);
+  const double sy = h / (top - bottom);
+  const Matrix place = matrix * Matrix(sx, 0, 0, sy, -left * sx, -bottom * sy);
+  if (!place.IsFinite()) return data;
+  const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+  if (near(place.a, 1) && near(place.b, 0) && near(place.c, 0) && near(place.d, 1) && near(place.e, 0) &&
+      near(place.f, 0))
+    return data;
+  const auto number = [](double value) { return Util::FormatSignificant(value, 9); };
+  return "q " + number(place.a) + " " + number(place.b) + " " + number(place.c) + " " + number(place.d) + " " +
+         number(place.e) + " " + number(place.f) + " cm " + number(bbox[0]) + " " + number(bbox[1]) + " " +
+         number(bbox[2] - bbox[0]) + " " + number(bbox[3] - bbox[1]) + " re W n\n" + data + "\nQ\n";
 }
 
 Mosk::String FormField::MKColorOperator(std::span<const double> components, bool stroke,
@@ -110,6 +148,19 @@ Mosk::String FormField::MKFrame(std::span<const double> background, std::span<co
     out +=
         MKColorOperator(border, true, function) + "1 w \n" + InnerFramePath(width, height, number) + "S \n";
   return out;
+}
+
+Mosk::String FormField::LookFrame(float width, float height,
+                                  const std::function<Mosk::String(double)>& number, const char* function) {
+  if (IsMadeWithMosk()) {
+    const Mosk::String box = "0 0 " + number(width) + " " + number(height) + " re \n";
+    return box + "W n \n" + number(BackgroundGray(widgetDict_->VelmAPTemplate)) + " g \n" + box +
+           "f \n0 G \n1 w \n" + InnerFramePath(width, height, number) + "S \n";
+  }
+  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+  if (mk.IsNull()) return {};
+  const Sarn::Memory::AutoLockPtr pin(mk);
+  return MKFrame(mk->BG, mk->BC, width, height, function);
 }
 
 bool FormField::HasPendingValue() {

@@ -625,25 +625,12 @@ void ListBox::FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows
   settings.topMargin = std::clamp(rows.firstBaseline - settings.fontSize, 0.0, std::max(0.0, room));
 }
 
-Mosk::String ListBox::Frame(float width, float height, const std::function<Mosk::String(double)>& number,
-                            const char* function) {
-  if (IsMadeWithMosk()) {
-    const String box = "0 0 " + number(width) + " " + number(height) + " re \n";
-    return box + "W n \n" + number(BackgroundGray(widgetDict_->VelmAPTemplate)) + " g \n" + box +
-           "f \n0 G \n1 w \n" + InnerFramePath(width, height, number) + "S \n";
-  }
-  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
-  if (mk.IsNull()) return {};
-  const Sarn::Memory::AutoLockPtr pin(mk);
-  return MKFrame(mk->BG, mk->BC, width, height, function);
-}
-
 Mosk::String ListBox::GeneratedContent(const char* function) {
   float w = 0;
   float h = 0;
   WidgetBoxSize(w, h, function);
   String out = IsMadeWithMosk() ? "0 G \n" : "";
-  out += Frame(w, h, [](double value) { return Util::FormatFixed(value, 3); }, function);
+  out += LookFrame(w, h, [](double value) { return Util::FormatFixed(value, 3); }, function);
   // The selected rows stay highlighted in the stored look, as they are drawn on the page.
   Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
   DrawnRows rows = RowsToKeep();
@@ -664,7 +651,7 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
   auto number = [fromMK](double value) {
     return fromMK ? Util::FormatSignificant(value, 6) : Util::FormatFixed(value, 3);
   };
-  String out = Frame(w, h, number, function);
+  String out = LookFrame(w, h, number, function);
   Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
   DrawnRows rows = RowsToKeep();
   FollowDrawnRows(settings, rows, GetFontSize() == 0);

@@ -13,8 +13,8 @@
 //
 // The stored appearance shows every option's export value on a row of its own, from the top
 // index's (TI) at the top,
-// with no selection: a background of the template's gray (white without a template) and a
-// black border. Render draws a library-made field from content generated on the spot with
+// the selected rows highlighted; a field the library made has a background of the template's
+// gray and a black border. Render draws a library-made field from content generated on the spot with
 // the selected rows highlighted; a foreign field with MK from MK and the DA, also with the
 // highlight; one without MK its stored look, or, while a selection is pending, the generated
 // content with it.
@@ -126,10 +126,6 @@ class ListBox : public FormField {
   // in for an automatic one. The pitch grows with a text size above the drawn one.
   // `rows` become the rows drawn, scaled as the pitch is.
   static void FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows& rows, bool automaticSize);
-  // The background and border: the library's template gray and black frame for a field it
-  // made, else what MK asks for.
-  Mosk::String Frame(float width, float height, const std::function<Mosk::String(double)>& number,
-                     const char* function);
   // Keeps the rows of the look a rebuild replaces, for the new look to follow.
   Sarn::SwapablePtr<Sarn::Dictionary_Appearance> AppearanceSkeleton(
       const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& old) override;

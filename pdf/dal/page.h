@@ -182,6 +182,11 @@ class Page : public Memory::MemCountable {
   std::uint32_t RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
                                            const Rendering::RenderOptions& options,
                                            const std::function<void(const Error&)>& skipped);
+  // The same for the widgets alone, those a screen shows (without Hidden or NoView, Print or
+  // not), as the page view draws its fields: what a page's thumbnail adds for its form.
+  std::uint32_t RenderShownFormFields(const Rendering::PixArray& target, const double (&pageArea)[4],
+                                      const Rendering::RenderOptions& options,
+                                      const std::function<void(const Error&)>& skipped);
 
   // Draws the normal appearance of one annotation of the page (the AS state of a state
   // dictionary), its Matrix and BBox mapped onto its Rect, over what `target` already shows,
@@ -218,6 +223,11 @@ class Page : public Memory::MemCountable {
   const PagePtr& GetDictionary() const { return page_; }
 
  private:
+  // What the two above share: widgets and, when `printing`, the other annotations, each under
+  // the flags of its purpose.
+  std::uint32_t RenderOverlays(const Rendering::PixArray& target, const double (&pageArea)[4],
+                               const Rendering::RenderOptions& options,
+                               const std::function<void(const Error&)>& skipped, bool printing);
   AnnotationHandles FindRelated(const AnnotationHandle& annotation, std::int32_t relation,
                                 const char* function);
   // The page, the name check and the kind's creating constructor of the six creators.

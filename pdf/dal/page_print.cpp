@@ -40,7 +40,11 @@ constexpr const char* kPrintFunction = "Velmora::Mosk::DAL::Page::RenderPrintabl
 constexpr std::uint32_t kPrintFlagHidden = 2;
 constexpr std::uint32_t kPrintFlagPrint = 4;
 
+constexpr std::uint32_t kPrintFlagNoView = 32;
+
 bool PrintFlagsAllow(std::uint32_t flags) { return (flags & kPrintFlagPrint) != 0 && (flags & kPrintFlagHidden) == 0; }
+// Whether a screen shows an annotation with these flags.
+bool ShownFlagsAllow(std::uint32_t flags) { return (flags & (kPrintFlagHidden | kPrintFlagNoView)) == 0; }
 
 // A box as x1, x2, y1, y2 with the lower values first.
 struct PrintBox {
@@ -181,6 +185,18 @@ Page::FieldWidget PrintFieldWidgetAt(Page& page, std::uint32_t index, const char
 std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
                                                const Rendering::RenderOptions& options,
                                                const std::function<void(const Error&)>& skipped) {
+  return RenderOverlays(target, pageArea, options, skipped, true);
+}
+
+std::uint32_t Page::RenderShownFormFields(const Rendering::PixArray& target, const double (&pageArea)[4],
+                                          const Rendering::RenderOptions& options,
+                                          const std::function<void(const Error&)>& skipped) {
+  return RenderOverlays(target, pageArea, options, skipped, false);
+}
+
+std::uint32_t Page::RenderOverlays(const Rendering::PixArray& target, const double (&pageArea)[4],
+                                   const Rendering::RenderOptions& options,
+                                   const std::function<void(const Error&)>& skipped, bool printing) {
   if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kPrintFunction, __LINE__);
   if (!(pageArea[1] > pageArea[0]) || !(pageArea[3] > pageArea[2]) || target.Width <= 0 || target.Height <= 0)
     return 0;
@@ -221,7 +237,7 @@ std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target
         {
           const AutoLockPtr pin(widget);
           flags = widget->F;
-          if (widget->Rect.IsNull() || !PrintFlagsAllow(flags)) continue;
+          if (widget->Rect.IsNull() || !(printing ? PrintFlagsAllow(flags) : ShownFlagsAllow(flags))) continue;
           rect = PrintRectangleBox(*widget->Rect);
           ap = widget->AP;
           state = widget->AS;
@@ -247,7 +263,7 @@ std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target
         field->Render(FormField::AP_NORMAL, *part, box[0] - rect.x1, box[1] - rect.x1, box[2] - rect.y1,
                       box[3] - rect.y1, 0, overlay);
         ++drawn;
-      } else if (annotation.IsNotNull()) {
+      } else if (printing && annotation.IsNotNull()) {
         PrintBox rect;
         FormPtr form;
         {

@@ -335,10 +335,20 @@ void RadioButton::RegenerateAP() {
   WriteAppearanceStream(offForm, painter.GetOffStream());
 }
 
-void RadioButton::Render(std::int32_t, Rendering::PixArray target, double x1, double x2, double y1, double y2,
-                         std::int32_t rotation, Rendering::RenderOptions options) {
+void RadioButton::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
+                         double y2, std::int32_t rotation, Rendering::RenderOptions options) {
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  const Mosk::String name = GetState() == 0 ? GetOnStateName(widgetDict_) : Mosk::String(kOff);
+  // A button another program made shows its own look of the state, as other readers draw it.
+  const FormPtr form = IsMadeWithMosk() ? FormPtr() : ButtonState::ShownStateForm(widgetDict_->AP, state, name);
+  if (form.IsNotNull()) {
+    const Sarn::Memory::AutoLockPtr formPin(form);
+    const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources =
+        form->Resources.IsNotNull() ? form->Resources : FormResources();
+    RenderContent(PlacedFormContent(form), resources, target, x1, x2, y1, y2, rotation, options);
+    return;
+  }
   const Painter painter = MakePainter(kRadiobuttonRender);
   const Mosk::String content = GetState() == 0 ? painter.GetOnStream() : painter.GetOffStream();
   RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);

@@ -16,8 +16,9 @@
 // the state; cleared, it turns the others of that name off. Neither touches V.
 //
 // The generated look is a black ring with, in the on state, a dot in the DA colour; the
-// template, MK and the box size do not change it beyond its scale, and Render draws that
-// generated ring whatever the widget's template, AP and MK.
+// template, MK and the box size do not change it beyond its scale. Render draws that generated
+// ring for a button the library made; one another program made shows its own look of the state
+// (R or D for those kinds when they hold it, else N), the ring only where the file has none.
 #include <cstdint>
 #include <memory>
 #include <utility>

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "Kax/AcroForms/acroformfield.h"
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
@@ -102,6 +103,42 @@ data=n.read_bytes()
 keys=set(str(k)[1:] for k in n.Resources.Font.keys())
 used=set(m.decode() for m in re.findall(rb'/([^\s/\[\]()<>]+)\s+[\d.]+\s+Tf',data))
 print(1 if b'\xed' in data or b'\\355' in data else 0, 1 if used and used<=keys else 0)
+)";
+
+// bevels.pdf: buttons whose looks another program wrote by hand, in grays only (nothing darker
+// than 0.25): a radio group "pick" (Rect 60 600 80 620 for /a, 100 600 120 620 for /b, V /a)
+// drawn as a gray disc with a darker rim and, when on, a dot; a check box "agree" (Rect 160 600
+// 180 620, V /Yes) whose BBox lies off the origin (5 5 25 25), a gray bevel and a tick.
+constexpr const char* kBevels = R"(import pikepdf,sys
+from pikepdf import Name,String,Dictionary,Array
+pdf=pikepdf.new()
+pdf.add_blank_page(page_size=(612,792))
+page=pdf.pages[0].obj
+def circle(cx,cy,r):
+  k=0.5523*r
+  return ('%g %g m %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c '%(
+    cx+r,cy, cx+r,cy+k,cx+k,cy+r,cx,cy+r, cx-k,cy+r,cx-r,cy+k,cx-r,cy, cx-r,cy-k,cx-k,cy-r,cx,cy-r,
+    cx+k,cy-r,cx+r,cy-k,cx+r,cy))
+def form(data,box):
+  return pdf.make_stream(data.encode(),Type=Name.XObject,Subtype=Name.Form,BBox=box,Resources=Dictionary())
+bevel='0.8 g '+circle(10,10,9.5)+'f 0.5 G 1.5 w '+circle(10,10,8.75)+'S '
+kids=[]
+group=pdf.make_indirect(Dictionary(FT=Name.Btn,Ff=49152,T=String('pick'),V=Name('/a'),Kids=Array([])))
+for state,x in (('a',60),('b',100)):
+  kid=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,Rect=[x,600,x+20,620],P=page,F=4,
+    Parent=group,AS=Name('/'+state if state=='a' else '/Off'),
+    AP=Dictionary(N=Dictionary({'/'+state:form(bevel+'0.25 g '+circle(10,10,4)+'f',[0,0,20,20]),
+                                '/Off':form(bevel,[0,0,20,20])}))))
+  group.Kids.append(kid);kids.append(kid)
+box=[5,5,25,25]
+square='0.8 g 5 5 20 20 re f 0.5 G 1.5 w 5.75 5.75 18.5 18.5 re S '
+agree=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,FT=Name.Btn,T=String('agree'),
+  Rect=[160,600,180,620],P=page,F=4,V=Name.Yes,AS=Name.Yes,
+  AP=Dictionary(N=Dictionary(Yes=form(square+'0.25 g 9 15 m 12 11 l 21 21 l 19 22 l 12 14.5 l 10.5 16.5 l f',box),
+                             Off=form(square,box)))))
+page.Annots=Array(kids+[agree])
+pdf.Root.AcroForm=Dictionary(Fields=Array([group,agree]))
+pdf.save(sys.argv[1])
 )";
 
 bool HaveOracles() { return HaveTool("pdftoppm") && HaveTool("qpdf") && HaveTool("python3"); }
@@ -220,6 +257,36 @@ TEST_F(ForeignFormFields, AnAccentedValueInAStandInOfASymbolicFont) {
   EXPECT_GT(CloserToRight(images[0], Crop(savedRight, box, 144, images[0].size()),
                           Crop(savedWrongPage, box, 144, images[0].size())),
             1);
+}
+
+// Radio buttons and a check box drawn by hand in grays are shown as the file draws them, as
+// pdftoppm does: no black ring over the bevel, the check box's look placed by its BBox.
+TEST(ForeignButtons, ShowTheFilesOwnLooks) {
+  KaxOpenStartLibraries();
+  if (!HaveOracles()) GTEST_SKIP() << "needs poppler-utils, qpdf and pikepdf";
+  ScratchFolder folder;
+  const fs::path file = folder / "bevels.pdf";
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(kBevels) + " " + ShellQuote(file));
+  ViewKitWindow window(file, QSize(900, 800));
+  ASSERT_TRUE(window.Exposed());
+  ASSERT_TRUE(ViewKitWaitForVisibleImages(window.View()));
+  FormFieldsControler* fields = window.View()->GetPageItem(1)->GetFormFieldsControler();
+  ASSERT_EQ(fields->GetItemCount(), 3);
+  const QImage peer = Poppler(file, folder.Path(), "peer", 144);
+  for (int i = 0; i < 3; ++i) {
+    const std::shared_ptr<AcroFormField> model = fields->GetItem(quint32(i))->GetModel();
+    ASSERT_NE(model, nullptr);
+    SCOPED_TRACE(model->GetFullName().toStdString());
+    QVector<QImage> images(3);
+    model->Render(2, 1, 1, &images);
+    const QImage shown = ViewKitOnWhite(images[0]);
+    const QImage expected = Crop(peer, model->GetSceneRect().translated(0, 792), 144, shown.size());
+    EXPECT_GT(ViewKitPsnr(shown, expected), 24);
+    int black = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) black += qGray(shown.pixel(x, y)) < 40 ? 1 : 0;
+    EXPECT_EQ(black, 0);
+  }
 }
 
 class ForeignSignatureField : public ForeignFormFields, protected KaxWindowKit {

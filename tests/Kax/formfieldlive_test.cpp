@@ -1,7 +1,8 @@
 // Fields of forms written by other programs, filled in the program's window: a click on a row a
-// multiple-choice list draws picks that row, and a click on no row keeps the selection; a text
-// field over a mark the page draws shows the mark through it; the live editors exist only while
-// a field is being filled.
+// multiple-choice list draws picks that row, whatever its row pitch, and a click on no row keeps
+// the selection and the look; a text field over a mark the page draws shows the mark through it,
+// and the page's thumbnail shows it too; the live editors exist only while a field is being
+// filled.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,11 +20,14 @@
 #include "Kax/AcroForms/listformfieldwidget.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
+#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/guikit.h"
+#include "tests/Kax/viewkit.h"
 #include "tests/Kax/windowkit.h"
 #include "tests/common/toolrunner.h"
 
@@ -40,6 +44,11 @@ namespace {
 // selected rows shaded. "dbs" (Rect 100 600 300 672) holds ora, db2 and my of six entries;
 // "few" (Rect 350 600 500 672) holds both of its two entries, the rest of its box empty; "top"
 // (Rect 100 500 300 572) has the entries of "dbs" shown from the third (TI 2) and holds lite.
+// pitch.pdf: "sql" (Rect 100 400 300 520), the entries of "dbs" written as yet another program
+// writes them: rows 16.2 points apart (1.35 times the 12 points the look draws, while the DA says
+// 10), the first baseline 14.1 points below the top, each step a relative Td, the selected rows
+// (ora and db2) on bands 16.2 points high in 0.75 0.8 1 from 1 point below the top, the BBox off
+// the origin, no MK, and nothing below the last row's band.
 // mark.pdf: a page that fills a yellow rectangle (96 496 304 528) under a text field "name"
 // (Rect 100 500 300 524) holding "Ann", with no MK and an appearance that fills nothing.
 // The script goes on from kFormFieldKitKindOpening.
@@ -67,6 +76,20 @@ if kind=='list':
   listbox('dbs',[100,600,300,672],dbs,['ora','db2','my'])
   listbox('top',[100,500,300,572],dbs,['lite'],ti=2)
   listbox('few',[350,600,500,672],[('a','Alpha'),('b','Beta')],['a','b'])
+elif kind=='pitch':
+  dbs=[('ora','Oracle'),('mss','SQL Server'),('db2','DB2'),('pg','PostgreSQL'),('my','MySQL'),('lite','SQLite')]
+  w,h,ox,oy=200,120,10,20
+  data='/Tx BMC q\n'
+  for i,(e,d) in enumerate(dbs):
+    if e in ('ora','db2'): data+='0.75 0.8 1 rg %g %.2f %g 16.2 re f\n'%(ox+1,oy+h-1-16.2*(i+1),w-2)
+  data+='BT /Helvetica 12 Tf 0 g %g %.2f Td\n'%(ox+2,oy+h-14.1)
+  for i,(e,d) in enumerate(dbs): data+=('' if i==0 else '0 -16.2 Td ')+'(%s) Tj\n'%d
+  data+='ET Q EMC\n'
+  fields.append(pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,FT=Name.Ch,T=String('sql'),
+    Rect=[100,400,300,520],P=page,F=4,Ff=2097152,DA=String('/Helvetica 10 Tf 0 g'),
+    Opt=Array([Array([String(e),String(d)]) for e,d in dbs]),V=Array([String('ora'),String('db2')]),
+    AP=Dictionary(N=pdf.make_stream(data.encode('latin-1'),Type=Name.XObject,Subtype=Name.Form,
+      BBox=[ox,oy,ox+w,oy+h],Resources=res)))))
 else:
   page.Contents=pdf.make_stream(b'1 1 0 rg 96 496 208 32 re f')
   fields.append(pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,FT=Name.Tx,T=String('name'),
@@ -84,6 +107,31 @@ for f in p.Root.AcroForm.Fields:
   if str(f.T)==sys.argv[2]:
     v=f.get('/V')
     print('-' if v is None else '['+' '.join(str(x) for x in v)+']' if isinstance(v,pikepdf.Array) else str(v),end='')
+)";
+
+// How the normal appearance of the field named by the second argument lays its rows out: the
+// distance between its text lines, the first one's below the BBox's top, each filled
+// rectangle's colour and height, and the number of strokes.
+constexpr const char* kRowsScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+f=[a for a in p.pages[0].obj.Annots if str(a.get('/T',''))==sys.argv[2]][0]
+n=f.AP.N
+y=0;lead=0;rows=[];path=[];fills=[];strokes=0;colour=(0,0,0)
+for operands,op in pikepdf.parse_content_stream(n):
+  op=str(op);v=[float(x) for x in operands] if op in('Tm','Td','TL','rg','re') else []
+  if op=='BT': y=0
+  elif op=='Tm': y=v[5]
+  elif op=='Td': y+=v[1]
+  elif op=='TL': lead=v[0]
+  elif op=='T*': y-=lead
+  elif op in('Tj','TJ'): rows.append(y)
+  elif op=='rg': colour=tuple(round(c,3) for c in v)
+  elif op=='re': path.append(v[3])
+  elif op in('f','F','f*'): fills+=[colour+(round(hh,2),) for hh in path];path=[]
+  elif op in('S','s','B','b'): strokes+=1;path=[]
+  elif op=='n': path=[]
+top=float(n.BBox[3])
+print('pitch %.1f first %.1f fills %s strokes %d'%(rows[0]-rows[1],top-rows[0],fills,strokes))
 )";
 
 bool HaveOracles() { return HaveTool("python3") && ExitsWith("/usr/bin/python3 -c 'import pikepdf'"); }
@@ -205,6 +253,45 @@ TEST_F(FormFieldLive, AClickOnADrawnRowPicksThatEntry) {
   EXPECT_EQ(SavedValue(saved, "top"), "[db2 lite]");
 }
 
+// A list whose rows lie 1.35 sizes apart: a click just inside the bottom or the top of each drawn
+// band picks that row; a click below the rows changes neither the selection nor the look; the
+// look rebuilt on saving keeps the rows, their band and its colour, and adds no frame.
+TEST_F(FormFieldLive, RowsDrawnFurtherApartPickTheDrawnRow) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs pikepdf";
+  Open("pitch");
+  auto* list = qobject_cast<ListFormFieldItem*>(Item("sql"));
+  ASSERT_NE(list, nullptr);
+  const double pixel = 1 / page_->GetScaleY();
+  // Row i's band runs from 1 + 16.2 i to 1 + 16.2 (i + 1) points below the top edge at 520.
+  const auto band = [](int i) { return 520 - 1 - 16.2 * i; };
+  const QStringList exports{"ora", "mss", "db2", "pg", "my", "lite"};
+  for (int i = 0; i < exports.size(); ++i) {
+    SCOPED_TRACE(i);
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(160, band(i + 1) + 2 * pixel));
+    EXPECT_EQ(list->GetWidgetSelection(), QStringList{exports[i]});
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(160, band(i) - 2 * pixel));
+    EXPECT_EQ(list->GetWidgetSelection(), QStringList{exports[i]});
+    // The live list draws its rows at the size the look draws, not the DA's.
+    EXPECT_NEAR(list->GetWidget()->GetRowPitch(), 16.2 * page_->GetScaleY(), 1e-9);
+  }
+  ClickOffTheFields();
+  ASSERT_EQ(list->GetListBox()->GetSelection(), QStringList{"lite"});
+
+  // A click below the last row picks nothing; the field looks as it did before.
+  const QRect field = QRect(At(100, 520), At(300, 400)).normalized();
+  const QImage before = Viewport()->grab(field).toImage();
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(160, 405));
+  EXPECT_EQ(list->GetWidgetSelection(), QStringList{"lite"});
+  ClickOffTheFields();
+  EXPECT_EQ(list->GetListBox()->GetSelection(), QStringList{"lite"});
+  EXPECT_LE(ViewKitMaxDifference(Viewport()->grab(field).toImage(), before), 2);
+
+  const fs::path saved = SaveAs("pitch-saved.pdf");
+  EXPECT_EQ(SavedValue(saved, "sql"), "[lite]");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kRowsScript) + " " + ShellQuote(saved) + " sql"),
+            "pitch 16.2 first 14.1 fills [(0.75, 0.8, 1.0, 16.2)] strokes 0\n");
+}
+
 TEST_F(FormFieldLive, ThePagesMarkShowsThroughAFieldWithoutFill) {
   if (!HaveOracles()) GTEST_SKIP() << "needs pikepdf";
   Open("mark");
@@ -227,6 +314,33 @@ TEST_F(FormFieldLive, ThePagesMarkShowsThroughAFieldWithoutFill) {
   EXPECT_EQ(name->GetText(), "Anne");
   ASSERT_TRUE(QTest::qWaitFor([&] { return inside().first == inside().second; }, 5000));
   EXPECT_EQ(SavedValue(SaveAs("typed.pdf"), "name"), "Anne");
+}
+
+// A page's thumbnail shows its fields as the page view does: "Ann" over the yellow mark, which
+// the page's own drawing lacks.
+TEST_F(FormFieldLive, AThumbnailShowsTheFieldsValue) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs pikepdf";
+  Open("mark");
+  auto* document = qobject_cast<PdfDocument*>(view_->GetReadOnlyDocument());
+  ASSERT_NE(document, nullptr);
+  ThumbnailViewArea thumbnails(document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
+  thumbnails.FinishSetUp();
+  thumbnails.resize(QSize(260, 600));
+  thumbnails.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumbnails));
+  BasicPageItem* item = thumbnails.GetPageItem(1);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
+  const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
+  const QImage bare = ViewKitRenderPage(document->GetPage(1), thumbnail.size());
+  // The field's left half, where its text is, in thumbnail pixels.
+  const double k = thumbnail.width() / 612.0;
+  const QRect text = QRectF(100 * k, (792 - 524) * k, 100 * k, 24 * k).toAlignedRect();
+  int changed = 0;
+  for (int y = text.top(); y <= text.bottom(); ++y)
+    for (int x = text.left(); x <= text.right(); ++x)
+      changed += qGray(bare.pixel(x, y)) - qGray(thumbnail.pixel(x, y)) > 40 ? 1 : 0;
+  EXPECT_GT(changed, 2);
 }
 
 TEST_F(FormFieldLive, OnlyTheFieldBeingFilledHoldsAWindow) {

@@ -131,12 +131,13 @@ TEST_F(ComboBoxTest, GeneratedAppearance) {
   combo->SetFontSize(12);
   EXPECT_DOUBLE_EQ(ComboFirstBaseline(ToStdString(dict->AP->N_Form->Data)), 2 + (30.0 - 4) / 2 + 6 - 12);
 
-  // Without a template the background is white under the black text.
+  // A field another program made (no template) and without MK gets no background or frame.
   FieldPtr writable = dict;
   writable.MakeWritable();
   writable->VelmAPTemplate = 0;
   combo->RegenerateAP();
-  EXPECT_NE(ToStdString(dict->AP->N_Form->Data).find("W n \n1.000 g \n"), std::string::npos);
+  const std::string bare = ToStdString(dict->AP->N_Form->Data);
+  EXPECT_EQ(bare.rfind("/Tx BMC \nBT \n", 0), 0u) << bare;
 
   // A foreign field with MK: BG and BC as given, nothing drawn for a missing one.
   writable->MK = Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics>(

@@ -224,10 +224,60 @@ TEST_F(ListBoxTest, AppearanceAndHighlight) {
   EXPECT_EQ(list->GetTopIndex(), 2u);
   dict->TI = nullptr;
 
-  // Without a template the stored background is white.
+  // Rebuilt without a template, the look has MK's background and no frame MK does not ask for.
   list->RegenerateAP();
-  EXPECT_NE(ToStdString(list->GetWidgetDictionary()->AP->N_Form->Data).find("W n \n1.000 g \n"),
-            std::string::npos);
+  const std::string rebuilt = ToStdString(list->GetWidgetDictionary()->AP->N_Form->Data);
+  EXPECT_EQ(rebuilt.rfind("0 0 1 0 k \n0 0 100 50 re \n f \n", 0), 0u) << rebuilt;
+  EXPECT_EQ(rebuilt.find(" S \n"), std::string::npos) << rebuilt;
+}
+
+// Where other programs' looks put their rows, however they move between them: absolute and
+// relative line moves, a leading with T*, a scaling cm, a BBox or a Matrix off the origin, a
+// stream cut short; the background and white fills are no highlight, a look without text has
+// no rows.
+TEST(ListBoxDrawnRows, ReadFromTheLooksOperators) {
+  struct Case {
+    const char* name;
+    const char* content;
+    double bbox[4];
+    double matrix[6];
+    bool rows;
+    double first, pitch, size;
+    bool highlight;
+    double above, height, red;
+  };
+  const Case cases[] = {
+      {"Tm rows, band", "0.6 0.8 1 rg 1 82.8 98 16.2 re f BT /F 12 Tf 1 0 0 1 2 85.9 Tm (a) Tj "
+       "1 0 0 1 2 69.7 Tm (b) Tj 1 0 0 1 2 53.5 Tm (c) Tj ET",
+       {0, 0, 100, 100}, {1, 0, 0, 1, 0, 0}, true, 14.1, 16.2, 12, true, 13.1, 16.2, 0.6},
+      {"Td steps, white ground", "1 g 0 0 100 100 re f BT /F 10 Tf 2 88 Td (a) Tj 0 -12 Td (b) Tj ET",
+       {0, 0, 100, 100}, {1, 0, 0, 1, 0, 0}, true, 12, 12, 10, false, 0, 0, 0},
+      {"TL and T*", "BT /F 9 Tf 11 TL 2 90 Td (a) Tj T* (b) Tj (b2) ' ET", {0, 0, 100, 100},
+       {1, 0, 0, 1, 0, 0}, true, 10, 11, 9, false, 0, 0, 0},
+      {"scaled by cm", "q 2 0 0 2 0 0 cm 0 0 1 rg 0 40 50 9 re f BT /F 6 Tf 1 42 Td (a) Tj 0 -8 Td (b) Tj ET Q",
+       {0, 0, 100, 100}, {1, 0, 0, 1, 0, 0}, true, 16, 16, 12, true, 14, 18, 0},
+      {"BBox off the origin", "BT /F 12 Tf 12 105.9 Td (a) Tj 0 -16.2 Td (b) Tj ET", {10, 20, 110, 120},
+       {1, 0, 0, 1, 0, 0}, true, 14.1, 16.2, 12, false, 0, 0, 0},
+      {"Matrix moves it", "BT /F 12 Tf 2 85.9 Td (a) Tj 0 -16.2 Td (b) Tj ET", {0, 0, 100, 100},
+       {1, 0, 0, 1, 5, 7}, true, 14.1, 16.2, 12, false, 0, 0, 0},
+      {"cut short", "BT /F 12 Tf 2 85.9 Td (a) Tj 0 -16.2 Td (b) Tj 0 -16.2 Td (unended", {0, 0, 100, 100},
+       {1, 0, 0, 1, 0, 0}, true, 14.1, 16.2, 12, false, 0, 0, 0},
+      {"no text", "0 g 0 0 100 100 re S", {0, 0, 100, 100}, {1, 0, 0, 1, 0, 0}, false, 0, 0, 0, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ListBox::DrawnRows rows = ListBox::ReadDrawnRows(Mosk::String(c.content), c.bbox, c.matrix, 7);
+    ASSERT_EQ(rows.hasRows, c.rows);
+    if (!c.rows) continue;
+    EXPECT_NEAR(rows.firstBaseline, c.first, 1e-6);
+    EXPECT_NEAR(rows.pitch, c.pitch, 1e-6);
+    EXPECT_NEAR(rows.fontSize, c.size, 1e-6);
+    ASSERT_EQ(rows.hasHighlight, c.highlight);
+    if (!c.highlight) continue;
+    EXPECT_NEAR(rows.highlightAbove, c.above, 1e-6);
+    EXPECT_NEAR(rows.highlightHeight, c.height, 1e-6);
+    EXPECT_NEAR(rows.highlight.GetRed(), c.red, 1e-6);
+  }
 }
 
 // A file with 1,000 equal export values, all selected 1,000 times: each index once, and
