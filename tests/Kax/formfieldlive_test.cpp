@@ -110,8 +110,9 @@ for f in p.Root.AcroForm.Fields:
 )";
 
 // How the normal appearance of the field named by the second argument lays its rows out: the
-// distance between its text lines, the first one's below the BBox's top, each filled
-// rectangle's colour and height, and the number of strokes.
+// usual distance between its text lines, the first one's below the BBox's top (in whole points:
+// written positions keep three significant digits), each filled rectangle's colour and height,
+// and the number of strokes.
 constexpr const char* kRowsScript = R"(import pikepdf,sys
 p=pikepdf.open(sys.argv[1])
 f=[a for a in p.pages[0].obj.Annots if str(a.get('/T',''))==sys.argv[2]][0]
@@ -131,7 +132,8 @@ for operands,op in pikepdf.parse_content_stream(n):
   elif op in('S','s','B','b'): strokes+=1;path=[]
   elif op=='n': path=[]
 top=float(n.BBox[3])
-print('pitch %.1f first %.1f fills %s strokes %d'%(rows[0]-rows[1],top-rows[0],fills,strokes))
+steps=sorted(a-b for a,b in zip(rows,rows[1:]))
+print('pitch %.1f first %.0f fills %s strokes %d'%(steps[len(steps)//2],top-rows[0],fills,strokes))
 )";
 
 bool HaveOracles() { return HaveTool("python3") && ExitsWith("/usr/bin/python3 -c 'import pikepdf'"); }
@@ -277,19 +279,23 @@ TEST_F(FormFieldLive, RowsDrawnFurtherApartPickTheDrawnRow) {
   ClickOffTheFields();
   ASSERT_EQ(list->GetListBox()->GetSelection(), QStringList{"lite"});
 
-  // A click below the last row picks nothing; the field looks as it did before.
+  // A click below the last row, or on the one row selected, changes nothing: the field looks as
+  // it did before.
   const QRect field = QRect(At(100, 520), At(300, 400)).normalized();
   const QImage before = Viewport()->grab(field).toImage();
-  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(160, 405));
-  EXPECT_EQ(list->GetWidgetSelection(), QStringList{"lite"});
-  ClickOffTheFields();
-  EXPECT_EQ(list->GetListBox()->GetSelection(), QStringList{"lite"});
-  EXPECT_LE(ViewKitMaxDifference(Viewport()->grab(field).toImage(), before), 2);
+  for (const double y : {405.0, band(6) + 8}) {
+    SCOPED_TRACE(y);
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(160, y));
+    EXPECT_EQ(list->GetWidgetSelection(), QStringList{"lite"});
+    ClickOffTheFields();
+    EXPECT_EQ(list->GetListBox()->GetSelection(), QStringList{"lite"});
+    EXPECT_LE(ViewKitMaxDifference(Viewport()->grab(field).toImage(), before), 2);
+  }
 
   const fs::path saved = SaveAs("pitch-saved.pdf");
   EXPECT_EQ(SavedValue(saved, "sql"), "[lite]");
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kRowsScript) + " " + ShellQuote(saved) + " sql"),
-            "pitch 16.2 first 14.1 fills [(0.75, 0.8, 1.0, 16.2)] strokes 0\n");
+            "pitch 16.2 first 14 fills [(0.75, 0.8, 1.0, 16.2)] strokes 0\n");
 }
 
 TEST_F(FormFieldLive, ThePagesMarkShowsThroughAFieldWithoutFill) {

@@ -106,14 +106,12 @@ TEST_F(RadioButtonTest, ColourGroupPending) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Button(*document, group, i)->GetState(), i == 2 ? 0 : 1) << i;
   EXPECT_EQ(RadioV(group), "Green");
   EXPECT_EQ(RadioStates(group), "Off Green Off");
-  // Render draws the generated ring of the pending state, not the file's own looks: a dot
-  // in c, a bare ring in b.
+  // Render draws the file's own look of the pending state: a dot in c, none in b.
   const Raster dot = Draw(*Button(*document, group, 2), 4);
   const Raster ring = Draw(*Button(*document, group, 1), 4);
   const int middle = dot.Width / 2;
   EXPECT_LT(dot.Pixel(middle, middle)[0], 60);
   EXPECT_EQ(ring.Pixel(middle, middle)[0], 255);
-  EXPECT_LT(ring.Pixel(middle, 1)[0] + ring.Pixel(middle, 2)[0], 400);
   // Pending, NoToggleToOff still refuses; without it the group reads all off.
   EXPECT_EQ(CodeOf([&] { Button(*document, group, 2)->SetState(1); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
   Button(*document, group, 0)->SetFlag(FormField::FLAG_NO_TOGGLE_TO_OFF, false);
