@@ -477,6 +477,17 @@ void ListBox::SetFlag(std::int32_t id, bool value) {
 
 // ---- appearance ----
 
+void ListBox::SetFontSize(float size) {
+  resizing_ = true;
+  try {
+    FormField::SetFontSize(size);
+  } catch (...) {
+    resizing_ = false;
+    throw;
+  }
+  resizing_ = false;
+}
+
 void ListBox::AllocateAP() { AllocateNormalAppearanceStream("Velmora::Mosk::DAL::ListBox::AllocateAP"); }
 
 Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
@@ -610,11 +621,13 @@ Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ListBox::AppearanceSkeleton(
   return FormField::AppearanceSkeleton(old);
 }
 
-void ListBox::FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows& rows, bool automaticSize) {
+void ListBox::FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows& rows) {
   if (!rows.hasRows) return;
-  if (automaticSize && rows.fontSize > 0) settings.fontSize = rows.fontSize;
-  // Larger text than the look drew needs rows as much further apart.
-  const double grow = rows.fontSize > 0 ? std::max(1.0, settings.fontSize / rows.fontSize) : 1.0;
+  if (GetFontSize() == 0 && rows.fontSize > 0) settings.fontSize = rows.fontSize;
+  // A new text size takes the rows along; larger text than the look drew needs rows as much
+  // further apart in any case.
+  const double ratio = rows.fontSize > 0 ? settings.fontSize / rows.fontSize : 1.0;
+  const double grow = resizing_ ? ratio : std::max(1.0, ratio);
   rows.firstBaseline *= grow;
   rows.pitch *= grow;
   rows.highlightAbove *= grow;
@@ -634,7 +647,7 @@ Mosk::String ListBox::GeneratedContent(const char* function) {
   // The selected rows stay highlighted in the stored look, as they are drawn on the page.
   Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
   DrawnRows rows = RowsToKeep();
-  FollowDrawnRows(settings, rows, GetFontSize() == 0);
+  FollowDrawnRows(settings, rows);
   Helpers::TypeSetter setter(settings);
   out += SelectionHighlights(setter, settings.fontSize, rows,
                              [](double value) { return Util::FormatFixed(value, 3); });
@@ -654,7 +667,7 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
   String out = LookFrame(w, h, number, function);
   Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
   DrawnRows rows = RowsToKeep();
-  FollowDrawnRows(settings, rows, GetFontSize() == 0);
+  FollowDrawnRows(settings, rows);
   Helpers::TypeSetter setter(settings);
   out += SelectionHighlights(setter, settings.fontSize, rows, number);
   out += "/Tx BMC \n";

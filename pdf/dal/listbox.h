@@ -92,6 +92,9 @@ class ListBox : public FormField {
   static std::vector<std::int64_t> SelectedIndices(const WStringList& exportValues,
                                                    const WStringList& selected);
 
+  // As for every field; the rows of a look another program drew keep their proportions to the
+  // text size (a plain rebuild keeps their pitch, spreading it only for a larger text).
+  void SetFontSize(float size) override;
   void Reset() override;
   bool GetFlag(std::int32_t id) override;
   // Setting Sort sorts the options by export value; clearing MultiSelect empties a
@@ -123,9 +126,10 @@ class ListBox : public FormField {
   // look that the rebuild under way replaces, or from the stored look.
   DrawnRows RowsToKeep();
   // `settings` moved onto `rows`' pitch and first baseline; the text size drawn there stands
-  // in for an automatic one. The pitch grows with a text size above the drawn one.
-  // `rows` become the rows drawn, scaled as the pitch is.
-  static void FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows& rows, bool automaticSize);
+  // in for an automatic one. The rows scale with the text size's ratio to the drawn one while
+  // the size is being changed (SetFontSize), else only with a larger text. `rows` become the
+  // rows drawn, scaled alike.
+  void FollowDrawnRows(Helpers::TypeSetter::Settings& settings, DrawnRows& rows);
   // Keeps the rows of the look a rebuild replaces, for the new look to follow.
   Sarn::SwapablePtr<Sarn::Dictionary_Appearance> AppearanceSkeleton(
       const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& old) override;
@@ -133,6 +137,7 @@ class ListBox : public FormField {
                                       std::int32_t version);
 
   std::optional<DrawnRows> replacedRows_;
+  bool resizing_ = false;
 };
 
 }  // namespace Velmora::Mosk::DAL
