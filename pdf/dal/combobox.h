@@ -10,8 +10,9 @@
 // only, also with Edit set. The pending records live outside the undo steps: undoing a fill
 // is the caller's, by setting the old value again.
 //
-// The generated appearance: for a field the library made, a background of the template's gray
-// and a black border; for one another program made, only what MK asks for; and the value on one line, left-aligned and vertically centred, with
+// The generated appearance: a background of the template's gray (for a field another program
+// made, only what MK asks for instead of it and the border),
+// a black border, and the value on one line, left-aligned and vertically centred, with
 // margins of 2. Field text is the library's 8-bit text, as for the text field. A foreign
 // field with MK draws content built from MK and the DA; one without MK its stored look, or,
 // while a value is pending, the generated appearance with it.

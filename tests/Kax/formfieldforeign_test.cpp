@@ -281,7 +281,7 @@ TEST(ForeignButtons, ShowTheFilesOwnLooks) {
     model->Render(2, 1, 1, &images);
     const QImage shown = ViewKitOnWhite(images[0]);
     const QImage expected = Crop(peer, model->GetSceneRect().translated(0, 792), 144, shown.size());
-    EXPECT_GT(ViewKitPsnr(shown, expected), 24);
+    EXPECT_GT(ViewKitPsnr(shown, expected), 30);
     int black = 0;
     for (int y = 0; y < shown.height(); ++y)
       for (int x = 0; x < shown.width(); ++x) black += qGray(shown.pixel(x, y)) < 40 ? 1 : 0;
