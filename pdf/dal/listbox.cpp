@@ -533,7 +533,8 @@ ListBox::DrawnRows ListBox::ReadDrawnRows(const Mosk::String& content, const dou
     // What was read before the fault still shows where the rows are.
   }
   const ListDrawing drawing = ListReadDrawing(operators);
-  // Heights in the box: through the form's matrix (turns aside), down from the BBox's top.
+  // Heights in the box: through the form's matrix (a turn in it is not followed), down from the
+  // BBox's top.
   const Matrix form(matrix);
   const auto height = [&form](double y) { return form.d * y + form.f; };
   const double top = std::max(height(bbox[1]), height(bbox[3]));
@@ -594,9 +595,10 @@ ListBox::DrawnRows ListBox::ReadAppearanceRows(const Sarn::SwapablePtr<Sarn::Dic
   if (ap.IsNull()) return {};
   const Sarn::Memory::AutoLockPtr apPin(ap);
   const FormPtr normal = ap->N_Form;
-  if (normal.IsNull() || normal->BBox.IsNull()) return {};
+  if (normal.IsNull()) return {};
   const Sarn::Memory::AutoLockPtr normalPin(normal);
   const Sarn::SwapablePtr<Sarn::Rectangle> box = normal->BBox;
+  if (box.IsNull()) return {};
   const double bbox[4] = {box->LLx.ToDouble(), box->LLy.ToDouble(), box->URx.ToDouble(), box->URy.ToDouble()};
   double matrix[6];
   std::copy(normal->Matrix.begin(), normal->Matrix.end(), matrix);

@@ -112,7 +112,8 @@ class ListBox : public FormField {
  protected:
   // The stored normal appearance.
   Mosk::String GeneratedContent(const char* function);
-  // What Render draws: library-made (frame with clip and template gray) or from MK.
+  // What Render draws: LookFrame's background and border, then the rows with the selected ones
+  // highlighted; `fromMK` writes the numbers with six significant digits, else three decimals.
   Mosk::String DrawnContent(bool fromMK, const char* function);
 
  private:
