@@ -77,6 +77,17 @@ void UndoStack::Undo() {
   if (index_ == -1 && cleanReachable_) emit CleanChanged(true);
 }
 
+void UndoStack::Withdraw() {
+  if (!canUndo_ || index_ != commands_.size() - 1) return;
+  Undo();
+  if (index_ != commands_.size() - 2) return;
+  delete commands_.takeLast();
+  if (canRedo_) {
+    canRedo_ = false;
+    emit CanRedoChanged(false);
+  }
+}
+
 void UndoStack::Redo() {
   if (!canRedo_) return;
   try {

@@ -154,16 +154,34 @@ std::vector<CreationFile> CreationRead(const std::vector<fs::path>& files) {
 }
 
 // Fields of an "A" line.
-enum CreationField { kSubtype = 1, kRect, kColor, kWidth, kTitle, kFlags, kOnPage, kDated, kL, kInk, kName,
-                     kPopUp, kDa, kAbc, kDrawn, kAp };
+enum CreationField {
+  kSubtype = 1,
+  kRect,
+  kColor,
+  kWidth,
+  kTitle,
+  kFlags,
+  kOnPage,
+  kDated,
+  kL,
+  kInk,
+  kName,
+  kPopUp,
+  kDa,
+  kAbc,
+  kDrawn,
+  kAp
+};
 
 // Numbers as the check prints them, each within 0.5 of the expected one.
-void CreationExpectNumbers(const std::string& printed, const std::vector<double>& expected, const std::string& what) {
+void CreationExpectNumbers(const std::string& printed, const std::vector<double>& expected,
+                           const std::string& what) {
   std::istringstream in(printed);
   std::vector<double> values;
   for (double v; in >> v;) values.push_back(v);
   ASSERT_EQ(values.size(), expected.size()) << what << ": " << printed;
-  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], expected[i], 0.5) << what << " " << i;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_NEAR(values[i], expected[i], 0.5) << what << " " << i;
 }
 
 }  // namespace
@@ -171,8 +189,8 @@ void CreationExpectNumbers(const std::string& printed, const std::vector<double>
 class AnnotationCreationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") || !HaveTool("pdftoppm") ||
-        !HaveTool("qpdf"))
+    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") ||
+        !HaveTool("pdftoppm") || !HaveTool("qpdf"))
       GTEST_SKIP() << "pikepdf, PIL, pdftoppm and qpdf are needed";
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
@@ -207,7 +225,8 @@ class AnnotationCreationTest : public ::testing::Test {
     UiDriver::ChooseEntry(annotations, text);
   }
   std::pair<int, int> Mode() const {
-    return {ui_->Controller()->GetModeManager()->GetMode(), ui_->Controller()->GetModeManager()->GetSubMode()};
+    return {ui_->Controller()->GetModeManager()->GetMode(),
+            ui_->Controller()->GetModeManager()->GetSubMode()};
   }
   AnnotationController* Annotations() const { return ui_->View()->GetAnnotationController(); }
   UndoStack* Stack() const { return qobject_cast<PdfDocument*>(ui_->View()->GetDocument())->GetUndoStack(); }
@@ -360,8 +379,8 @@ TEST_F(AnnotationCreationTest, SmallGesturesAreRefusedAndEdgesKeepThePage) {
   MainDocViewPageItem* page = ui_->View()->GetPageItem(1);
   const double width = page->MapLengthXToPage(page->boundingRect().width());
   // The page's right edge in the viewport.
-  ui_->View()->GetGraphicsView()->ensureVisible(page->mapRectToScene(QRectF(page->boundingRect().right() - 300, 0,
-                                                                             300, 200)));
+  ui_->View()->GetGraphicsView()->ensureVisible(
+      page->mapRectToScene(QRectF(page->boundingRect().right() - 300, 0, 300, 200)));
   struct Row {
     std::string tool;
     QPointF from;
@@ -435,7 +454,8 @@ TEST_F(AnnotationCreationTest, UndoAndRedoOfNewAnnotations) {
   const fs::path redone = ui_->Scratch("redone.pdf");
   fs::copy_file(file_, redone);
 
-  // Six more, one per tool, in a row down the page; six undos leave the saved rectangle alone.
+  // Six more, one per tool, in a row down the page; the text box, left without words, is not
+  // kept; five undos leave the saved rectangle alone.
   int y = 200;
   for (const char* tool : {"Note", "Text Box", "Line", "Rectangle", "Ellipse", "Pencil"}) {
     Choose(tool);
@@ -447,8 +467,8 @@ TEST_F(AnnotationCreationTest, UndoAndRedoOfNewAnnotations) {
     ui_->View()->GetGraphicsView()->scene()->setFocusItem(nullptr);
     y += 60;
   }
-  EXPECT_EQ(Stack()->GetCount(), 6);
-  for (int i = 0; i < 6; ++i) Act(12)->trigger();
+  EXPECT_EQ(Stack()->GetCount(), 5);
+  for (int i = 0; i < 5; ++i) Act(12)->trigger();
   EXPECT_FALSE(Label().endsWith(" *"));
   Save();
   const fs::path sixUndone = ui_->Scratch("sixundone.pdf");
@@ -488,7 +508,8 @@ TEST_F(AnnotationCreationTest, ToolStaysUntilSelectAndLeavesWithTheSubMode) {
   ASSERT_NE(ellipse->GetOutline(), nullptr);
   EXPECT_TRUE(ellipse->GetOutline()->isVisible());
   const QRectF spanned = ellipse->GetOutline()->mapRectToItem(page, ellipse->GetOutline()->boundingRect());
-  const QPointF from = page->mapFromScene(ui_->View()->GetGraphicsView()->mapToScene(ui_->ToViewport(1, {100, 100})));
+  const QPointF from =
+      page->mapFromScene(ui_->View()->GetGraphicsView()->mapToScene(ui_->ToViewport(1, {100, 100})));
   EXPECT_NEAR(spanned.left(), from.x(), 2);
   EXPECT_NEAR(spanned.top(), from.y(), 2);
   ui_->Move(1, {-50, 160});
@@ -533,7 +554,8 @@ TEST_F(AnnotationCreationTest, TypedWordsReachNewBoxesAndNotes) {
     for (const QChar c : text) {
       const bool capital = c.isUpper();
       if (capital) QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
-      QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), capital ? Qt::ShiftModifier : Qt::NoModifier);
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1(),
+                      capital ? Qt::ShiftModifier : Qt::NoModifier);
       if (capital) QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
     }
   };
@@ -553,7 +575,8 @@ TEST_F(AnnotationCreationTest, TypedWordsReachNewBoxesAndNotes) {
   ui_->Click(1, {100, 300});
   PopUpAnnotationViewItem* popUp = nullptr;
   for (AnnotationViewItem* item : Annotations()->GetItems())
-    if (auto* shown = qobject_cast<PopUpAnnotationViewItem*>(item); shown && shown->isVisible()) popUp = shown;
+    if (auto* shown = qobject_cast<PopUpAnnotationViewItem*>(item); shown && shown->isVisible())
+      popUp = shown;
   ASSERT_NE(popUp, nullptr);
   ASSERT_NE(popUp->GetEditor(), nullptr);
   auto* text = popUp->GetEditor()->findChild<QTextEdit*>();
@@ -581,9 +604,53 @@ for f in sys.argv[1:]:
                            capture_output=True, text=True).stdout.split()
     print(str(a.Subtype), str(a.get('/Contents', '')), ' '.join(words), sep='|')
 )PY";
-  const std::string saved = RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(boxSaved) + " " +
-                                       ShellQuote(file_));
+  const std::string saved = RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " +
+                                       ShellQuote(boxSaved) + " " + ShellQuote(file_));
   EXPECT_EQ(saved, "/FreeText|Typed words|Typed words\n/Text|Typed words|\n");
+}
+
+// One gesture, one annotation: after a new text box is typed into, a click beside it with the
+// Text Box tool still chosen ends the typing and makes no second box; a box left without words
+// (nothing typed, or spaces only) is not kept, and its creation leaves no step to undo. Saved,
+// the file holds the one box with the words.
+TEST_F(AnnotationCreationTest, AClickBesideTheBoxEndsTheTypingAndMakesNothing) {
+  ASSERT_TRUE(Edit());
+  ui_->Window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ui_->Window()));
+  const auto boxes = [this] {
+    int count = 0;
+    for (AnnotationViewItem* item : Annotations()->GetItems())
+      if (item->isVisible() && item->GetAnnotation()->GetType() == AnnotationFreeText) ++count;
+    return count;
+  };
+  struct Row {
+    const char* typed;
+    int kept;      // boxes on the page afterwards
+    int commands;  // on the undo stack afterwards
+  };
+  const std::vector<Row> rows = {{"", 0, 0}, {"   ", 0, 0}, {"Ёлка, ελιά", 1, 2}};
+  Choose("Text Box");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    ui_->Drag(1, {100, 100}, {260, 160});
+    ASSERT_EQ(Stack()->GetCount(), 1);
+    if (*row.typed) ui_->Type(QString::fromUtf8(row.typed));
+    ui_->Click(1, {330, 420});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(boxes(), row.kept);
+    EXPECT_EQ(Stack()->GetCount(), row.commands);
+    EXPECT_EQ(Label().endsWith(" *"), row.kept > 0);
+    EXPECT_EQ(Annotations()->GetTool(), AnnotationToolTextBox) << "the tool stays";
+  }
+  Save();
+  const char* check = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for a in pdf.pages[0].get('/Annots', []):
+    print(str(a.Subtype), str(a.get('/Contents', '')), sep='|')
+)PY";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(file_)),
+            "/FreeText|Ёлка, ελιά\n");
 }
 
 }  // namespace Velmora::Kax::Testing::annotationcreation_test
