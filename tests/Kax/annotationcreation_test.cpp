@@ -7,6 +7,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -634,7 +635,12 @@ TEST_F(AnnotationCreationTest, AClickBesideTheBoxEndsTheTypingAndMakesNothing) {
     SCOPED_TRACE(row.typed);
     ui_->Drag(1, {100, 100}, {260, 160});
     ASSERT_EQ(Stack()->GetCount(), 1);
-    if (*row.typed) ui_->Type(QString::fromUtf8(row.typed));
+    // Letters outside ASCII come as a keyboard layout sends them: a key event with its text.
+    for (const QChar c : QString::fromUtf8(row.typed))
+      for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+      }
     ui_->Click(1, {330, 420});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(boxes(), row.kept);

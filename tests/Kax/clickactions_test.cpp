@@ -59,8 +59,7 @@ const Spot kButton{72, 580, 192, 610};
 const Spot kTextField{72, 530, 272, 560};
 const Spot kNote{400, 700, 420, 720};
 // "Заметка на полях" (a note in the margin) as UTF-16BE with its byte order mark.
-const char* const kNoteText =
-    "<FEFF04170430043C0435044204410430002004370430002004370430043F043E043B044F0445>";
+const char* const kNoteText = "<FEFF04170430043C04350442043A04300020043D04300020043F043E043B044F0445>";
 
 // Objects: 1 catalog, 2 page tree, 3 outline root, 4-7 pages, 8-11 contents, 12-14 bookmarks,
 // 15 link to the next page, 16 JavaScript link, 17 button, 18 its appearance, 19 text field,
@@ -212,7 +211,7 @@ TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing)
     EXPECT_EQ(ui_->View()->GetCurrentPageNo(), 1u);
   }
   // The same drag beside the fields does select: the check above can fail.
-  ui_->Drag(1, QPointF(300, 240), QPointF(500, 300));
+  ui_->Drag(1, QPointF(80, 300), QPointF(250, 330));
   EXPECT_TRUE(QTest::qWaitFor([&] { return ui_->Document()->HasConversionSelection(); }, 5000));
 }
 
