@@ -183,7 +183,7 @@ TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing)
       {"JavaScript button", [&] { ui_->Click(1, kButton.Centre()); }, true},
       {"text field click", [&] { ui_->Click(1, kTextField.Centre()); }, false},
       {"drag inside the text field",
-       [&] { ui_->Drag(1, kTextField.Centre() - QPointF(40, 0), kTextField.Centre() + QPointF(40, 0)); },
+       [&] { ui_->Drag(1, kTextField.Centre() - QPointF(90, 12), kTextField.Centre() + QPointF(90, 12)); },
        false},
   };
   for (const Row& row : rows) {
