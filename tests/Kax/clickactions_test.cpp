@@ -2,7 +2,8 @@
 // bookmarks and links go to that page; an action the program does not carry out (JavaScript on a
 // link or a button) is said in words, once per click; a click on a button or a text field makes
 // no page-text selection and raises no tip balloon; a note's text shows on hover in the viewing
-// mode as it does while editing annotations. The fixture is written by hand as other producers
+// mode as it does while editing annotations; a screen's embedded clip is opened only after Yes.
+// The fixture is written by hand as other producers
 // write such files: a button with a hand-written appearance and no /MK caption, a note whose
 // text is Cyrillic in UTF-16, page text in a font that is not embedded.
 #include <gtest/gtest.h>
@@ -25,11 +26,14 @@
 #include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
+#include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Widgets/mainwindow.h"
+#include "Kax/filesystem.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/uidriver.h"
 #include "tests/Kax/viewkit.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing::clickactions_test {
 
@@ -58,12 +62,15 @@ const Spot kScriptLink{72, 650, 272, 680};
 const Spot kButton{72, 580, 192, 610};
 const Spot kTextField{72, 530, 272, 560};
 const Spot kNote{400, 700, 420, 720};
+const Spot kScreen{400, 600, 480, 660};
+// The embedded clip's bytes, to be found in no file after No.
+const char* const kClip = "clip bytes of the click test, 0123456789 abcdefghij";
 // "Заметка на полях" (a note in the margin) as UTF-16BE with its byte order mark.
 const char* const kNoteText = "<FEFF04170430043C04350442043A04300020043D04300020043F043E043B044F0445>";
 
 // Objects: 1 catalog, 2 page tree, 3 outline root, 4-7 pages, 8-11 contents, 12-14 bookmarks,
 // 15 link to the next page, 16 JavaScript link, 17 button, 18 its appearance, 19 text field,
-// 20 note, 21 Helvetica.
+// 20 note, 21 Helvetica, 22 screen playing 23, the embedded clip.
 void WriteClicksPdf(const fs::path& path) {
   std::vector<std::string> b;
   b.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines /AcroForm << /Fields [" +
@@ -74,7 +81,7 @@ void WriteClicksPdf(const fs::path& path) {
   for (int n = 1; n <= kPages; ++n) {
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
                        Ref(21) + " >> >> /Contents " + Ref(7 + n);
-    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R]";
+    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R 22 0 R]";
     b.push_back(page + " >>");
   }
   for (int n = 1; n <= kPages; ++n) {
@@ -103,6 +110,12 @@ void WriteClicksPdf(const fs::path& path) {
   b.push_back("<< /Type /Annot /Subtype /Text /Name /Comment /F 4 /Rect " + kNote.Rect() + " /Contents " +
               kNoteText + " /M (D:20240102030405Z) /T (Reader) >>");
   b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  b.push_back("<< /Type /Annot /Subtype /Screen /F 4 /Rect " + kScreen.Rect() +
+              " /P 4 0 R /A << /S /Rendition /OP 0 /AN 22 0 R /R << /Type /Rendition /S /MR /C << /Type "
+              "/MediaClip /S /MCD /CT (video/mp4) /D << /Type /Filespec /F (lecture.mp4) /UF (lecture.mp4) "
+              "/EF << /F 23 0 R >> >> >> >> >> >>");
+  b.push_back("<< /Type /EmbeddedFile /Length " + std::to_string(std::string(kClip).size()) +
+              " >>\nstream\n" + kClip + "\nendstream");
   KaxOpenWritePdf(path, b);
 }
 
@@ -239,6 +252,50 @@ TEST_F(ClickActionsTest, ANotesTextShowsOnHoverInTheViewingMode) {
   EXPECT_FALSE(note->GetTooltip()->GetDateText().isEmpty());
   hover(kNote.Centre() + QPointF(60, 0));
   EXPECT_EQ(note->GetTooltip(), nullptr);
+}
+
+// A screen that plays an embedded clip asks first, naming it, as an attachment does; No leaves
+// no copy of the clip in the program's temporary folder or the scratch TMPDIR and hands nothing
+// to the desktop; Yes hands one copy over.
+TEST_F(ClickActionsTest, AScreensClipIsOpenedOnlyAfterYes) {
+  GoTo(1);
+  // The program's private temporary folder, as the application sets it up when it starts.
+  struct TempFolder {
+    TempFolder() { InitFileSystem(); }
+    ~TempFolder() { UnInitFileSystem(); }
+  } temp;
+  OpenRecorder recorder(ui_->Controller());
+  const auto copies = [] {
+    int found = 0;
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const QByteArray root = qgetenv(variable);
+      std::error_code ec;
+      if (root.isEmpty()) continue;
+      for (fs::recursive_directory_iterator it(root.toStdString(), ec), end; !ec && it != end;
+           it.increment(ec))
+        if (it->is_regular_file() && it->file_size() == std::string(kClip).size() &&
+            ReadFile(it->path()) == kClip)
+          ++found;
+    }
+    return found;
+  };
+  for (const char* answer : {"m_noButton", "m_yesButton"}) {
+    SCOPED_TRACE(answer);
+    QString asked;
+    AnswerModal ask(IsA<KaxQuestionMessageDialog>, [&](QWidget* dialog) {
+      asked = MessageText(dialog);
+      ClickButton(dialog, QLatin1String(answer));
+    });
+    ui_->Click(1, kScreen.Centre());
+    ASSERT_TRUE(ask.Wait());
+    // The click's handler goes on once the question has closed.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, QStringLiteral("Open the embedded video \"lecture.mp4\" in another program?"));
+    const bool yes = QLatin1String(answer) == QLatin1String("m_yesButton");
+    EXPECT_EQ(recorder.urls.size(), yes ? 1 : 0);
+    EXPECT_EQ(copies(), yes ? 1 : 0);
+  }
 }
 
 }  // namespace Velmora::Kax::Testing::clickactions_test
