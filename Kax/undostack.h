@@ -45,6 +45,10 @@ class UndoStack : public QObject {
 
  private:
   void DeleteAll();
+  // Undoes the command at the index and steps below it; a failure is logged and answered false.
+  bool UndoLast();
+  // The undo and clean signals after an undo.
+  void AfterUndo();
 
   QList<UndoCommand*> commands_;
   int index_ = -1;
