@@ -612,8 +612,9 @@ for f in sys.argv[1:]:
 
 // One gesture, one annotation: after a new text box is typed into, a click beside it with the
 // Text Box tool still chosen ends the typing and makes no second box; a box left without words
-// (nothing typed, or spaces only) is not kept, and its creation leaves no step to undo. Saved,
-// the file holds the one box with the words.
+// (nothing typed, or spaces only) is not kept, and its creation leaves no step to undo. A click
+// beside a new note's pop-up being typed into makes no second note either. Saved, the file holds
+// the one box and the one note with their words.
 TEST_F(AnnotationCreationTest, AClickBesideTheBoxEndsTheTypingAndMakesNothing) {
   ASSERT_TRUE(Edit());
   ui_->Window()->activateWindow();
@@ -648,15 +649,34 @@ TEST_F(AnnotationCreationTest, AClickBesideTheBoxEndsTheTypingAndMakesNothing) {
     EXPECT_EQ(Label().endsWith(" *"), row.kept > 0);
     EXPECT_EQ(Annotations()->GetTool(), AnnotationToolTextBox) << "the tool stays";
   }
+  // The same for a new note whose pop-up is being typed into: no second note.
+  Choose("Note");
+  ui_->Click(1, {100, 300});
+  PopUpAnnotationViewItem* popUp = nullptr;
+  for (AnnotationViewItem* item : Annotations()->GetItems())
+    if (auto* shown = qobject_cast<PopUpAnnotationViewItem*>(item); shown && shown->isVisible())
+      popUp = shown;
+  ASSERT_NE(popUp, nullptr);
+  auto* text = popUp->GetEditor()->findChild<QTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  QTest::mouseClick(ui_->Viewport(), Qt::LeftButton, {},
+                    ui_->View()->GetGraphicsView()->mapFromScene(popUp->GetProxy()->mapToScene(
+                        QRectF(text->mapTo(popUp->GetEditor(), QPoint(0, 0)), text->size()).center())));
+  ui_->Type("Noted");
+  ui_->Click(1, {330, 560});
+  int notes = 0;
+  for (AnnotationViewItem* item : Annotations()->GetItems())
+    if (item->isVisible() && item->GetAnnotation()->GetType() == AnnotationStickyNote) ++notes;
+  EXPECT_EQ(notes, 1);
   Save();
   const char* check = R"PY(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 for a in pdf.pages[0].get('/Annots', []):
-    print(str(a.Subtype), str(a.get('/Contents', '')), sep='|')
+    if a.Subtype != '/Popup': print(str(a.Subtype), str(a.get('/Contents', '')), sep='|')
 )PY";
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(file_)),
-            "/FreeText|Ёлка, ελιά\n");
+            "/FreeText|Ёлка, ελιά\n/Text|Noted\n");
 }
 
 }  // namespace Velmora::Kax::Testing::annotationcreation_test
