@@ -605,8 +605,7 @@ void AnnotationController::InstallTool() {
     if (!handler) continue;
     QGraphicsObject* current = handler->GetTool() ? handler->GetTool()->toGraphicsObject() : nullptr;
     if (tool_ == AnnotationToolDefault) {
-      if (!qobject_cast<AnnotationSelectTool*>(current))
-        handler->SetTool(new AnnotationSelectTool(this, pageItem));
+      if (!qobject_cast<AnnotationSelectTool*>(current)) handler->SetTool(new AnnotationSelectTool(this, pageItem));
       continue;
     }
     auto* creation = qobject_cast<AnnotationCreationTool*>(current);
@@ -950,8 +949,7 @@ void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem* item, 
                                                       AnnotationReplayWidget* child) {
   ProcessDeleteReplayRequest(item, child);
 }
-void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData* data,
-                                                       MainDocViewPageItem* pageItem) {
+void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData* data, MainDocViewPageItem* pageItem) {
   auto* page = pageItem ? qobject_cast<PdfPage*>(pageItem->GetPage()) : nullptr;
   if (!editing_ || !data || !page || data->type == AnnotationBase) return;
   const AnnotationCreationData creation = *data;
@@ -959,9 +957,8 @@ void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData* d
   const bool pushed = PushPageChange(pageItem, [page, creation, made] {
     std::unique_ptr<Annotation> model(page->AddAnnotation(creation.type));
     if (!model)
-      throw Mosk::Error(Mosk::ERR_WRONG_PARAM,
-                        "Velmora::Kax::AnnotationController::ProcessAddAnnotationRequest", __LINE__,
-                        creation.type, "no model for the annotation type");
+      throw Mosk::Error(Mosk::ERR_WRONG_PARAM, "Velmora::Kax::AnnotationController::ProcessAddAnnotationRequest",
+                        __LINE__, creation.type, "no model for the annotation type");
     WriteAnnotationCreation(creation, model.get());
     *made = model->GetAnnotationInfo();
   });

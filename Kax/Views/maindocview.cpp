@@ -419,8 +419,7 @@ void MainDocView::ShowNoteTip(QMouseEvent* mouse) {
 }
 
 void MainDocView::ShowLinkCursor(QMouseEvent* mouse) {
-  const bool overLink =
-      mouse->buttons() == Qt::NoButton && FollowsLinks() && LinkAt(mouse->position().toPoint());
+  const bool overLink = mouse->buttons() == Qt::NoButton && FollowsLinks() && LinkAt(mouse->position().toPoint());
   if (overLink == linkCursorShown_) return;
   linkCursorShown_ = overLink;
   if (overLink)

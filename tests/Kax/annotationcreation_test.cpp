@@ -155,34 +155,16 @@ std::vector<CreationFile> CreationRead(const std::vector<fs::path>& files) {
 }
 
 // Fields of an "A" line.
-enum CreationField {
-  kSubtype = 1,
-  kRect,
-  kColor,
-  kWidth,
-  kTitle,
-  kFlags,
-  kOnPage,
-  kDated,
-  kL,
-  kInk,
-  kName,
-  kPopUp,
-  kDa,
-  kAbc,
-  kDrawn,
-  kAp
-};
+enum CreationField { kSubtype = 1, kRect, kColor, kWidth, kTitle, kFlags, kOnPage, kDated, kL, kInk, kName,
+                     kPopUp, kDa, kAbc, kDrawn, kAp };
 
 // Numbers as the check prints them, each within 0.5 of the expected one.
-void CreationExpectNumbers(const std::string& printed, const std::vector<double>& expected,
-                           const std::string& what) {
+void CreationExpectNumbers(const std::string& printed, const std::vector<double>& expected, const std::string& what) {
   std::istringstream in(printed);
   std::vector<double> values;
   for (double v; in >> v;) values.push_back(v);
   ASSERT_EQ(values.size(), expected.size()) << what << ": " << printed;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    EXPECT_NEAR(values[i], expected[i], 0.5) << what << " " << i;
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], expected[i], 0.5) << what << " " << i;
 }
 
 }  // namespace
@@ -190,8 +172,8 @@ void CreationExpectNumbers(const std::string& printed, const std::vector<double>
 class AnnotationCreationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") ||
-        !HaveTool("pdftoppm") || !HaveTool("qpdf"))
+    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") || !HaveTool("pdftoppm") ||
+        !HaveTool("qpdf"))
       GTEST_SKIP() << "pikepdf, PIL, pdftoppm and qpdf are needed";
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
@@ -226,8 +208,7 @@ class AnnotationCreationTest : public ::testing::Test {
     UiDriver::ChooseEntry(annotations, text);
   }
   std::pair<int, int> Mode() const {
-    return {ui_->Controller()->GetModeManager()->GetMode(),
-            ui_->Controller()->GetModeManager()->GetSubMode()};
+    return {ui_->Controller()->GetModeManager()->GetMode(), ui_->Controller()->GetModeManager()->GetSubMode()};
   }
   AnnotationController* Annotations() const { return ui_->View()->GetAnnotationController(); }
   UndoStack* Stack() const { return qobject_cast<PdfDocument*>(ui_->View()->GetDocument())->GetUndoStack(); }
@@ -380,8 +361,8 @@ TEST_F(AnnotationCreationTest, SmallGesturesAreRefusedAndEdgesKeepThePage) {
   MainDocViewPageItem* page = ui_->View()->GetPageItem(1);
   const double width = page->MapLengthXToPage(page->boundingRect().width());
   // The page's right edge in the viewport.
-  ui_->View()->GetGraphicsView()->ensureVisible(
-      page->mapRectToScene(QRectF(page->boundingRect().right() - 300, 0, 300, 200)));
+  ui_->View()->GetGraphicsView()->ensureVisible(page->mapRectToScene(QRectF(page->boundingRect().right() - 300, 0,
+                                                                             300, 200)));
   struct Row {
     std::string tool;
     QPointF from;
@@ -509,8 +490,7 @@ TEST_F(AnnotationCreationTest, ToolStaysUntilSelectAndLeavesWithTheSubMode) {
   ASSERT_NE(ellipse->GetOutline(), nullptr);
   EXPECT_TRUE(ellipse->GetOutline()->isVisible());
   const QRectF spanned = ellipse->GetOutline()->mapRectToItem(page, ellipse->GetOutline()->boundingRect());
-  const QPointF from =
-      page->mapFromScene(ui_->View()->GetGraphicsView()->mapToScene(ui_->ToViewport(1, {100, 100})));
+  const QPointF from = page->mapFromScene(ui_->View()->GetGraphicsView()->mapToScene(ui_->ToViewport(1, {100, 100})));
   EXPECT_NEAR(spanned.left(), from.x(), 2);
   EXPECT_NEAR(spanned.top(), from.y(), 2);
   ui_->Move(1, {-50, 160});
@@ -555,8 +535,7 @@ TEST_F(AnnotationCreationTest, TypedWordsReachNewBoxesAndNotes) {
     for (const QChar c : text) {
       const bool capital = c.isUpper();
       if (capital) QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
-      QTest::keyClick(QApplication::focusWidget(), c.toLatin1(),
-                      capital ? Qt::ShiftModifier : Qt::NoModifier);
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), capital ? Qt::ShiftModifier : Qt::NoModifier);
       if (capital) QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
     }
   };
@@ -576,8 +555,7 @@ TEST_F(AnnotationCreationTest, TypedWordsReachNewBoxesAndNotes) {
   ui_->Click(1, {100, 300});
   PopUpAnnotationViewItem* popUp = nullptr;
   for (AnnotationViewItem* item : Annotations()->GetItems())
-    if (auto* shown = qobject_cast<PopUpAnnotationViewItem*>(item); shown && shown->isVisible())
-      popUp = shown;
+    if (auto* shown = qobject_cast<PopUpAnnotationViewItem*>(item); shown && shown->isVisible()) popUp = shown;
   ASSERT_NE(popUp, nullptr);
   ASSERT_NE(popUp->GetEditor(), nullptr);
   auto* text = popUp->GetEditor()->findChild<QTextEdit*>();
@@ -605,8 +583,8 @@ for f in sys.argv[1:]:
                            capture_output=True, text=True).stdout.split()
     print(str(a.Subtype), str(a.get('/Contents', '')), ' '.join(words), sep='|')
 )PY";
-  const std::string saved = RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " +
-                                       ShellQuote(boxSaved) + " " + ShellQuote(file_));
+  const std::string saved = RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(boxSaved) + " " +
+                                       ShellQuote(file_));
   EXPECT_EQ(saved, "/FreeText|Typed words|Typed words\n/Text|Typed words|\n");
 }
 

@@ -136,10 +136,9 @@ bool PDFAction::OpenAgreedFile(BasicDocView* view, const QString& path) {
   }
   if (OpenFileExternally(path)) return true;
   KaxInfoMessageDialog::ShowInfo(
-      QCoreApplication::translate(
-          "Velmora::Kax::PDFAction",
-          "The file\n%1\nwas not opened: a file that is a program is never opened "
-          "from a document, and any other only when the desktop has a program for it.")
+      QCoreApplication::translate("Velmora::Kax::PDFAction",
+                                  "The file\n%1\nwas not opened: a file that is a program is never opened "
+                                  "from a document, and any other only when the desktop has a program for it.")
           .arg(path),
       view);
   return false;
