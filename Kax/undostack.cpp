@@ -55,24 +55,37 @@ bool UndoStack::Push(UndoCommand* command) {
 }
 
 void UndoStack::Undo() {
-  if (!canUndo_) return;
-  try {
-    commands_[index_]->undo();
-    --index_;
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kUndo)) << error;
-    return;
-  } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kUndo)) << "Some unknown exception is caught";
-    return;
-  }
-  if (index_ < 0) {
-    canUndo_ = false;
-    emit CanUndoChanged(false);
-  }
+  if (!canUndo_ || !UndoLast()) return;
   if (index_ == commands_.size() - 2) {
     canRedo_ = true;
     emit CanRedoChanged(true);
+  }
+  AfterUndo();
+}
+
+void UndoStack::Withdraw() {
+  if (!canUndo_ || index_ != commands_.size() - 1 || !UndoLast()) return;
+  delete commands_.takeLast();
+  AfterUndo();
+}
+
+bool UndoStack::UndoLast() {
+  try {
+    commands_[index_]->undo();
+    --index_;
+    return true;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kUndo)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kUndo)) << "Some unknown exception is caught";
+  }
+  return false;
+}
+
+void UndoStack::AfterUndo() {
+  if (index_ < 0) {
+    canUndo_ = false;
+    emit CanUndoChanged(false);
   }
   if (index_ == -1 && cleanReachable_) emit CleanChanged(true);
 }

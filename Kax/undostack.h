@@ -32,6 +32,9 @@ class UndoStack : public QObject {
   // A failing undo or redo is logged and leaves the stack as it was.
   void Undo();
   void Redo();
+  // Undoes the last command when it is the last one applied, and forgets it, as if it had
+  // never been pushed: nothing is left to redo. Nothing happens when the undo fails.
+  void Withdraw();
   // After a save: forgets every command; the document is clean again.
   void SetClean();
 
@@ -42,6 +45,10 @@ class UndoStack : public QObject {
 
  private:
   void DeleteAll();
+  // Undoes the command at the index and steps below it; a failure is logged and answered false.
+  bool UndoLast();
+  // The undo and clean signals after an undo.
+  void AfterUndo();
 
   QList<UndoCommand*> commands_;
   int index_ = -1;

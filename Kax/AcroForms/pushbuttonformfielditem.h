@@ -1,7 +1,9 @@
 #pragma once
 // The scene item of a push button field. A press shows the pressed appearance until the mouse
-// button is released, then the normal one; that is all: the hosted button never receives the
-// press or the release, and the field's actions are not run.
+// button is released, then the normal one; the hosted button never receives the press or the
+// release. A click (the release over the button) runs the button's action on the view as a
+// link's is run, once the release is through: one the program does not carry out (JavaScript,
+// a form submission, ...) is told in words.
 #include <memory>
 
 #include "Kax/AcroForms/editorformfielditem.h"
@@ -33,6 +35,8 @@ class PushButtonFormFieldItem : public EditorFormFieldItem<PushButtonFormFieldWi
 
  private:
   void PassAsMove(QGraphicsSceneMouseEvent* event);
+  // Runs the button's action, if it has one, on the page's view.
+  void Follow();
 
   std::shared_ptr<PushButtonAcroForm> pushButton_;
 };

@@ -1,7 +1,9 @@
 #include "Kax/Annotations/annotationcontroller.h"
 
 #include <QDeadlineTimer>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSet>
@@ -71,6 +73,7 @@
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
+#include "Kax/undostack.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/popup.h"
 #include "pdf/error.h"
@@ -153,6 +156,7 @@ AnnotationController::AnnotationController(MainDocView* view)
       squiggly_(new SquigglyAnnotationController(this)),
       screen_(new ScreenAnnotationController(this)) {
   if (view_) {
+    if (QGraphicsView* graphics = view_->GetGraphicsView()) graphics->viewport()->installEventFilter(this);
     connect(view_, &MainDocView::DocumentInteractionModeChanged, this,
             [this](MainDocView*, DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
               DeleteAnnotActionMode(mode, subMode);
@@ -416,6 +420,10 @@ void AnnotationController::ConnectTypeSignals(AnnotationViewItem* item, int type
               &FreeTextAnnotationController::ProcessCalloutPositionsChangeRequest);
       connect(freeText, &FreeTextAnnotationViewItem::ContentTextChanged, freeText_,
               &FreeTextAnnotationController::ProcessContentTextChanged);
+      connect(freeText->GetEditArea(), &FreeTextAnnotationEditAreaItem::LeftWithoutWords, this,
+              [this, box = QPointer<FreeTextAnnotationViewItem>(freeText)] {
+                if (box) DropWordlessBox(box.data());
+              });
       break;
     }
     case AnnotationLine: {
@@ -955,21 +963,55 @@ void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData* d
     *made = model->GetAnnotationInfo();
   });
   if (!pushed) return;
+  if (auto* document = qobject_cast<PdfDocument*>(view_->GetDocument()))
+    createdAt_ = document->GetUndoStack()->GetIndex();
   // The new annotation comes last on its page: its item is made now.
   FinishPendingItems(static_cast<int>(pageItem->GetPageNo()));
   SelectCreated(*made);
 }
 
+FreeTextAnnotationEditAreaItem* AnnotationController::TypedBox() const {
+  for (AnnotationViewItem* item : std::as_const(items_))
+    if (auto* freeText = qobject_cast<FreeTextAnnotationViewItem*>(item))
+      if (freeText->GetEditArea()->GetTextEdit()->IsEditing()) return freeText->GetEditArea();
+  return nullptr;
+}
+
+bool AnnotationController::IsTyping() const {
+  if (TypedBox()) return true;
+  for (AnnotationViewItem* item : std::as_const(items_)) {
+    auto* popUp = qobject_cast<PopUpAnnotationViewItem*>(item);
+    if (popUp && popUp->isVisible() && popUp->GetProxy() && popUp->GetProxy()->hasFocus()) return true;
+  }
+  return false;
+}
+
+bool AnnotationController::eventFilter(QObject* watched, QEvent* event) {
+  // The scene takes the focus from the box before the press reaches a tool: the state is read
+  // here, while the press is still on its way.
+  if (event->type() == QEvent::MouseButtonPress) pressEndsTyping_ = editing_ && IsTyping();
+  return QObject::eventFilter(watched, event);
+}
+
+void AnnotationController::DropWordlessBox(FreeTextAnnotationViewItem* item) {
+  auto* document = view_ ? qobject_cast<PdfDocument*>(view_->GetDocument()) : nullptr;
+  if (!document) return;
+  Unselect(item);
+  UndoStack* stack = document->GetUndoStack();
+  // No command touched the box's page since it was made (each reloads the page, and the item
+  // would be another one): when the creation is still the last command it is taken back.
+  if (createdAt_ >= 0 && stack->GetIndex() == createdAt_ && stack->GetCount() == createdAt_ + 1) {
+    createdAt_ = -1;
+    stack->Withdraw();
+    return;
+  }
+  DeleteItems({item});
+}
+
 void AnnotationController::CommitTyping() {
   // Each commit pushes a command that makes the page's items anew: one at a time, each found
   // among the items as they are then.
-  const auto pendingBox = [this]() -> FreeTextAnnotationEditAreaItem* {
-    for (AnnotationViewItem* item : std::as_const(items_))
-      if (auto* freeText = qobject_cast<FreeTextAnnotationViewItem*>(item))
-        if (freeText->GetEditArea()->GetTextEdit()->IsEditing()) return freeText->GetEditArea();
-    return nullptr;
-  };
-  if (FreeTextAnnotationEditAreaItem* area = pendingBox()) area->EmitTextChanged();
+  if (FreeTextAnnotationEditAreaItem* area = TypedBox()) area->EmitTextChanged();
   for (int guard = 0; guard < 64; ++guard) {
     PopUpAnnotationViewItem* changed = nullptr;
     for (AnnotationViewItem* item : std::as_const(items_)) {
@@ -994,7 +1036,7 @@ void AnnotationController::SelectCreated(const AnnotationInfo& info) {
     if (info.type == AnnotationStickyNote) {
       ShowPopUp(item);
     } else if (auto* freeText = qobject_cast<FreeTextAnnotationViewItem*>(item)) {
-      freeText->GetEditArea()->StartEditing();
+      freeText->GetEditArea()->StartEditingNewBox();
     }
     return;
   }

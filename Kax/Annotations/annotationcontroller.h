@@ -40,6 +40,8 @@ class AnnotationReplayWidget;
 class AnnotationViewItem;
 class CaretAnnotationController;
 class CircleAnnotationController;
+class FreeTextAnnotationEditAreaItem;
+class FreeTextAnnotationViewItem;
 class FileAttachmentAnnotationController;
 class FreeTextAnnotationController;
 class HighlightAnnotationController;
@@ -120,6 +122,9 @@ class AnnotationController : public QObject {
   // whether there are changes: those of a text box being typed into, and those of open pop-up
   // notes whose texts differ from their annotations'.
   void CommitTyping();
+  // Whether the press being handled came while words were being typed into a text box or a
+  // pop-up note: such a press ends the typing, and a creation tool then makes nothing of it.
+  bool PressEndsTyping() const { return pressEndsTyping_; }
 
   // The items made, in creation order; deleted ones leave the list.
   const QVector<AnnotationViewItem*>& GetItems() const { return items_; }
@@ -183,7 +188,18 @@ class AnnotationController : public QObject {
                              Velmora::Kax::DocumentInteractionSubMode subMode);
   void SetDeleteActionEnabled(bool enabled);
 
+ protected:
+  // Notes, for every press on the view, whether it comes while words are being typed.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // The text box being typed into; null when none is.
+  FreeTextAnnotationEditAreaItem* TypedBox() const;
+  // Whether words are being typed into a text box or a shown pop-up note.
+  bool IsTyping() const;
+  // A text box just made whose first editing ended without words goes: its creation is taken
+  // back when it is still the last command, else it is deleted in a command of its own.
+  void DropWordlessBox(FreeTextAnnotationViewItem* item);
   // The page item of the annotation item that sent the signal being handled; null otherwise.
   MainDocViewPageItem* SenderPage() const;
   // Shows the pop-up note of the item's annotation; one without a note gets one made (in a
@@ -240,6 +256,9 @@ class AnnotationController : public QObject {
   void DeleteItems(const QVector<AnnotationViewItem*>& items);
 
   bool editing_ = false;
+  bool pressEndsTyping_ = false;
+  // The undo stack's index just after the last creation; -1 before any.
+  int createdAt_ = -1;
   QVector<QPointer<AnnotationViewItem>> selection_;
 
   QMap<int, bool> loadedPages_;

@@ -133,6 +133,8 @@ QPointF CreationPagePoint(MainDocViewPageItem* pageItem, const QGraphicsSceneMou
 
 void AnnotationCreationTool::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // A click beside a box or a note being typed into finishes that typing, not a new gesture.
+  if (controller_ && controller_->PressEndsTyping()) return;
   pressed_ = true;
   if (controller_) controller_->ClearSelection();
   Begin(CreationPagePoint(pageItem_, event));

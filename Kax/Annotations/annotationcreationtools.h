@@ -4,7 +4,8 @@
 // an ink stroke. Each is a child of its page item, installed on the page item's annotation
 // handler, which passes it the presses, moves and releases that fall beside the annotations.
 // A blue outline follows the mouse; the release hands an AnnotationCreationData to the
-// controller, which makes the annotation in one command, unless the gesture was too small.
+// controller, which makes the annotation in one command, unless the gesture was too small. A
+// press that ends the typing into a text box or a pop-up note makes nothing.
 // Every point is kept inside the page item; sizes and distances are in page units.
 #include <QGraphicsObject>
 #include <QPointer>

@@ -102,6 +102,9 @@ class AnnotationViewItem : public QGraphicsObject {
   // gets none (the failure is logged). While it shows, the pointer leaving the scene's views
   // removes it too.
   void ShowTooltip(bool show);
+  // Whether hovering the item shows the annotation's text in that tooltip when it has one:
+  // notes and text markups. The view shows it too where the items take no hover.
+  virtual bool ShowsTextTooltip() const { return false; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   QRectF boundingRect() const override;

@@ -53,6 +53,7 @@ class MarkupAnnotationViewItem : public AnnotationViewItem {
   // Stores the opacity and repaints the whole item.
   virtual void SetOpacity(qreal opacity);
   void Replay() override;
+  bool ShowsTextTooltip() const override { return textMarkupHandlers_; }
 
  signals:
   void AddReplayRequested(Velmora::Kax::MarkupAnnotationViewItem* item);

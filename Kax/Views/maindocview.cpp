@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Kax/AcroForms/mainformfieldscontroler.h"
+#include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Annotations/Link/linkannotationviewitem.h"
 #include "Kax/Annotations/Screen/screenannotationviewitem.h"
 #include "Kax/Annotations/annotationcontroller.h"
@@ -388,6 +389,35 @@ void MainDocView::HandlePress(QMouseEvent* mouse) {
   mouseHandler_->OnMousePress(mouse);
 }
 
+bool MainDocView::FieldAt(const QPoint& viewportPosition) const {
+  for (QGraphicsItem* item : GetGraphicsView()->items(viewportPosition)) {
+    auto* field = dynamic_cast<ProxyFormFieldItem*>(item);
+    if (field && field->isVisible() && field->isEnabled() && (field->acceptedMouseButtons() & Qt::LeftButton))
+      return true;
+  }
+  return false;
+}
+
+AnnotationViewItem* MainDocView::NoteAt(const QPoint& viewportPosition) const {
+  for (QGraphicsItem* item : GetGraphicsView()->items(viewportPosition)) {
+    if (!item->isVisible()) continue;
+    auto* note = dynamic_cast<AnnotationViewItem*>(item);
+    if (note && note->ShowsTextTooltip() && !note->GetAnnotation()->GetAnnotationContent().isEmpty())
+      return note;
+  }
+  return nullptr;
+}
+
+void MainDocView::ShowNoteTip(QMouseEvent* mouse) {
+  AnnotationViewItem* note = nullptr;
+  if (mouse && mouse->buttons() == Qt::NoButton && FollowsLinks()) note = NoteAt(mouse->position().toPoint());
+  // The item takes its tooltip away itself when the pointer leaves the view.
+  if (note && note == tipNote_.data() && note->GetTooltip()) return;
+  if (tipNote_ && tipNote_ != note) tipNote_->ShowTooltip(false);
+  tipNote_ = note;
+  if (note) note->ShowTooltip(true);
+}
+
 void MainDocView::ShowLinkCursor(QMouseEvent* mouse) {
   const bool overLink = mouse->buttons() == Qt::NoButton && FollowsLinks() && LinkAt(mouse->position().toPoint());
   if (overLink == linkCursorShown_) return;
@@ -404,8 +434,12 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         pressPosition_ = MapToScene(mouse->position());
+        ShowNoteTip(nullptr);
         TrackLinkPress(mouse);
-        if (!heldPress_) HandlePress(mouse);
+        // A press on a field (a button, a text field) is the field's: no text selection starts.
+        pressOnField_ =
+            !heldPress_ && mouseHandler_ == conversionHandler_ && FieldAt(mouse->position().toPoint());
+        if (!heldPress_ && !pressOnField_) HandlePress(mouse);
         break;
       }
       case QEvent::MouseMove: {
@@ -414,13 +448,22 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
         if (heldPress_ && (mouse->position().toPoint() - linkPressPosition_).manhattanLength() >=
                               QApplication::startDragDistance())
           ReplayHeldPress();
+        if (pressOnField_) {
+          ShowLinkCursor(mouse);
+          break;
+        }
         if (!heldPress_) mouseHandler_->OnMouseMove(mouse);
         AutoScroll(mouse->position());
         ShowLinkCursor(mouse);
+        ShowNoteTip(mouse);
         break;
       }
       case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (pressOnField_) {
+          if (mouse->buttons() == Qt::NoButton) pressOnField_ = false;
+          break;
+        }
         const bool held = heldPress_ != nullptr;
         const bool followed = TrackLinkRelease(mouse);
         if (held && followed) {
@@ -432,9 +475,13 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
         if (autoScrollActive_) StopAutoScroll();
         break;
       }
-      case QEvent::MouseButtonDblClick:
-        mouseHandler_->OnMouseDoubleClick(static_cast<QMouseEvent*>(event));
+      case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        // A double click on a field is the field's, as its presses are.
+        pressOnField_ = mouseHandler_ == conversionHandler_ && FieldAt(mouse->position().toPoint());
+        if (!pressOnField_) mouseHandler_->OnMouseDoubleClick(mouse);
         break;
+      }
       default:
         break;
     }

@@ -162,6 +162,15 @@ class MainDocView : public BasicDocView, public ActionTarget {
   // The press as the mode's handler takes it.
   void HandlePress(QMouseEvent* mouse);
   void ShowLinkCursor(QMouseEvent* mouse);
+  // Whether a form field that takes presses is at the point: a press there is the field's, and
+  // never starts a text selection.
+  bool FieldAt(const QPoint& viewportPosition) const;
+  // Where the annotation items take no hover (where links are followed), the topmost shown
+  // note or text markup at the point that has a text; null for none.
+  AnnotationViewItem* NoteAt(const QPoint& viewportPosition) const;
+  // Shows the tooltip of the note under the pointer, as hovering does in annotation editing,
+  // and takes the last one away; a null event, or a pressed button, takes it away.
+  void ShowNoteTip(QMouseEvent* mouse);
   void UpdateEditButtonsState();
   void AutoScroll(const QPointF& viewportPosition);
   void StopAutoScroll();
@@ -194,6 +203,9 @@ class MainDocView : public BasicDocView, public ActionTarget {
   QPoint linkPressPosition_;
   std::unique_ptr<QMouseEvent> heldPress_;
   bool linkCursorShown_ = false;
+  // Set from a press on a form field until its release: the mode's handler sees none of it.
+  bool pressOnField_ = false;
+  QPointer<AnnotationViewItem> tipNote_;
   MainDocViewOverlay* overlay_;
   SearchTextController* searchController_;
   ActionExecuter* actionExecuter_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -435,7 +436,8 @@ TEST_F(AnnotationCreationTest, UndoAndRedoOfNewAnnotations) {
   const fs::path redone = ui_->Scratch("redone.pdf");
   fs::copy_file(file_, redone);
 
-  // Six more, one per tool, in a row down the page; six undos leave the saved rectangle alone.
+  // Six more, one per tool, in a row down the page; the text box, left without words, is not
+  // kept; five undos leave the saved rectangle alone.
   int y = 200;
   for (const char* tool : {"Note", "Text Box", "Line", "Rectangle", "Ellipse", "Pencil"}) {
     Choose(tool);
@@ -447,8 +449,8 @@ TEST_F(AnnotationCreationTest, UndoAndRedoOfNewAnnotations) {
     ui_->View()->GetGraphicsView()->scene()->setFocusItem(nullptr);
     y += 60;
   }
-  EXPECT_EQ(Stack()->GetCount(), 6);
-  for (int i = 0; i < 6; ++i) Act(12)->trigger();
+  EXPECT_EQ(Stack()->GetCount(), 5);
+  for (int i = 0; i < 5; ++i) Act(12)->trigger();
   EXPECT_FALSE(Label().endsWith(" *"));
   Save();
   const fs::path sixUndone = ui_->Scratch("sixundone.pdf");
@@ -584,6 +586,75 @@ for f in sys.argv[1:]:
   const std::string saved = RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(boxSaved) + " " +
                                        ShellQuote(file_));
   EXPECT_EQ(saved, "/FreeText|Typed words|Typed words\n/Text|Typed words|\n");
+}
+
+// One gesture, one annotation: after a new text box is typed into, a click beside it with the
+// Text Box tool still chosen ends the typing and makes no second box; a box left without words
+// (nothing typed, or spaces only) is not kept, and its creation leaves no step to undo. A click
+// beside a new note's pop-up being typed into makes no second note either. Saved, the file holds
+// the one box and the one note with their words.
+TEST_F(AnnotationCreationTest, AClickBesideTheBoxEndsTheTypingAndMakesNothing) {
+  ASSERT_TRUE(Edit());
+  ui_->Window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ui_->Window()));
+  const auto boxes = [this] {
+    int count = 0;
+    for (AnnotationViewItem* item : Annotations()->GetItems())
+      if (item->isVisible() && item->GetAnnotation()->GetType() == AnnotationFreeText) ++count;
+    return count;
+  };
+  struct Row {
+    const char* typed;
+    int kept;      // boxes on the page afterwards
+    int commands;  // on the undo stack afterwards
+  };
+  const std::vector<Row> rows = {{"", 0, 0}, {"   ", 0, 0}, {"Ёлка, ελιά", 1, 2}};
+  Choose("Text Box");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    ui_->Drag(1, {100, 100}, {260, 160});
+    ASSERT_EQ(Stack()->GetCount(), 1);
+    // Letters outside ASCII come as a keyboard layout sends them: a key event with its text.
+    for (const QChar c : QString::fromUtf8(row.typed))
+      for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+      }
+    ui_->Click(1, {330, 420});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(boxes(), row.kept);
+    EXPECT_EQ(Stack()->GetCount(), row.commands);
+    EXPECT_EQ(Label().endsWith(" *"), row.kept > 0);
+    EXPECT_EQ(Annotations()->GetTool(), AnnotationToolTextBox) << "the tool stays";
+  }
+  // The same for a new note whose pop-up is being typed into: no second note.
+  Choose("Note");
+  ui_->Click(1, {100, 300});
+  PopUpAnnotationViewItem* popUp = nullptr;
+  for (AnnotationViewItem* item : Annotations()->GetItems())
+    if (auto* shown = qobject_cast<PopUpAnnotationViewItem*>(item); shown && shown->isVisible())
+      popUp = shown;
+  ASSERT_NE(popUp, nullptr);
+  auto* text = popUp->GetEditor()->findChild<QTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  QTest::mouseClick(ui_->Viewport(), Qt::LeftButton, {},
+                    ui_->View()->GetGraphicsView()->mapFromScene(popUp->GetProxy()->mapToScene(
+                        QRectF(text->mapTo(popUp->GetEditor(), QPoint(0, 0)), text->size()).center())));
+  ui_->Type("Noted");
+  ui_->Click(1, {330, 560});
+  int notes = 0;
+  for (AnnotationViewItem* item : Annotations()->GetItems())
+    if (item->isVisible() && item->GetAnnotation()->GetType() == AnnotationStickyNote) ++notes;
+  EXPECT_EQ(notes, 1);
+  Save();
+  const char* check = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for a in pdf.pages[0].get('/Annots', []):
+    if a.Subtype != '/Popup': print(str(a.Subtype), str(a.get('/Contents', '')), sep='|')
+)PY";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(file_)),
+            "/FreeText|Ёлка, ελιά\n/Text|Noted\n");
 }
 
 }  // namespace Velmora::Kax::Testing::annotationcreation_test

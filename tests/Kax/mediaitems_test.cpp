@@ -41,6 +41,7 @@
 #include "Kax/Views/layeritem.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
+#include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -651,11 +652,26 @@ TEST(ScreenItems, PenShapeAndClick) {
   EXPECT_EQ(baseWidths.count(), 0);
   EXPECT_NEAR(dashed->GetBorderLineWidth(), 2.6, 1e-9);
 
-  // Not editable: a release 1.0 from the press runs the rendition, 1.5 does not.
+  // Not editable: a release 1.0 from the press runs the rendition, 1.5 does not. The rendition
+  // asks first, naming the clip: No writes nothing to the temporary folder and hands nothing over.
   const QPointF centre = item.GetBorderRect().center();
-  MediaClick(&item, centre, 1.5);
+  const auto click = [&](double distance, const char* answer) {
+    QString asked;
+    AnswerModal ask(IsA<KaxQuestionMessageDialog>, [&](QWidget* dialog) {
+      asked = MessageText(dialog);
+      ClickButton(dialog, QLatin1String(answer));
+    });
+    MediaClick(&item, centre, distance);
+    return asked;
+  };
+  EXPECT_TRUE(click(1.5, "m_noButton").isEmpty());
   EXPECT_EQ(recorder.urls.size(), 0);
-  MediaClick(&item, centre, 1.0);
+  const QString asked = click(1.0, "m_noButton");
+  EXPECT_TRUE(asked.startsWith(QLatin1String("Open the embedded video"))) << asked.toStdString();
+  EXPECT_TRUE(asked.endsWith(QLatin1String("in another program?"))) << asked.toStdString();
+  EXPECT_EQ(recorder.urls.size(), 0);
+  EXPECT_TRUE(temp.Files().empty());
+  EXPECT_FALSE(click(1.0, "m_yesButton").isEmpty());
   ASSERT_EQ(recorder.urls.size(), 1);
   const fs::path clip = recorder.urls[0].toLocalFile().toStdString();
   EXPECT_EQ(clip.parent_path(), temp.Folder());

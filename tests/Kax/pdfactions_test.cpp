@@ -20,6 +20,7 @@
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/Actions/pdflaunchaction.h"
+#include "Kax/Wrappers/Actions/pdfnamedaction.h"
 #include "Kax/Wrappers/Actions/pdfremotegotoaction.h"
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
 #include "Kax/Wrappers/Actions/pdfuriaction.h"
@@ -87,6 +88,11 @@ cases = [
     ('submit', act('SubmitForm', F=Dictionary(FS=Name.URL, F=String('https://example.org/s')))),
     ('reset', act('ResetForm')),
     ('named', act('Named', N=Name.NextPage)),
+    ('prev', act('Named', N=Name.PrevPage)),
+    ('first', act('Named', N=Name.FirstPage)),
+    ('last', act('Named', N=Name.LastPage)),
+    ('print', act('Named', N=Name.Print)),
+    ('js', act('JavaScript', JS=String('app.alert(1)'))),
     ('selector', act('Rendition', OP=0, R=Dictionary(Type=Name.Rendition, S=Name.SR,
                      R=Array([Dictionary(Type=Name.Rendition, S=Name.MR, C=mcd('video/mp4'))])))),
     ('unknown', rendition(mcd('application/x-unknown', spec('x.desktop', b'[Desktop Entry]\nExec=touch ' + folder.encode() + b'/marker\n')))),
@@ -196,16 +202,12 @@ class PdfActionsTest : public ::testing::Test {
 
 TEST_F(PdfActionsTest, CreatePicksTheWrapperByKind) {
   const std::map<std::string, int> types = {
-      {"goto3", 1},    {"https", 6},   {"tool", 4},   {"other", 2},
-      {"unknown", 16}, {"submit", -1}, {"reset", -1}, {"named", -1},
+      {"goto3", 1},    {"https", 6},  {"tool", 4},  {"other", 2},
+      {"unknown", 16}, {"submit", 5}, {"reset", 6}, {"named", 8},
   };
   for (const auto& [title, type] : types) {
     SCOPED_TRACE(title);
     PDFAction* action = Action(title.c_str());
-    if (type < 0) {
-      EXPECT_EQ(action, nullptr);
-      continue;
-    }
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->GetType(), type);
     EXPECT_EQ(action->GetDocument(), document_.get());
@@ -219,6 +221,48 @@ TEST_F(PdfActionsTest, CreatePicksTheWrapperByKind) {
   auto* launch = static_cast<PDFLaunchAction*>(Action("notes"));
   EXPECT_EQ(launch->GetFileName(), QStringLiteral("notes.txt"));
   EXPECT_TRUE(launch->IsNewWindow());
+  auto* named = dynamic_cast<PDFNamedAction*>(Action("named"));
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->GetTurn(), PDFNamedAction::Turn::Next);
+  for (const auto& [title, kind] : {std::pair{"submit", "SubmitForm"}, std::pair{"reset", "ResetForm"}}) {
+    auto* other = dynamic_cast<PDFUnperformedAction*>(Action(title));
+    ASSERT_NE(other, nullptr) << title;
+    EXPECT_EQ(other->GetKind(), QLatin1String(kind));
+  }
+}
+
+// The named page turns go to their page from where the view is; other names, and kinds the
+// program does not carry out, are told on a message, once, naming the kind, and move nothing.
+TEST_F(PdfActionsTest, NamedTurnsGoToTheirPageAndOtherKindsAreTold) {
+  ASSERT_EQ(view_->GetPageCount(), 5u);
+  struct Row {
+    const char* title;
+    quint32 from;
+    quint32 to;  // 0: told, not carried out
+    const char* kind;
+  };
+  const std::vector<Row> rows = {
+      {"named", 3, 4, ""},        {"prev", 3, 2, ""},
+      {"first", 4, 1, ""},        {"last", 2, 5, ""},
+      {"prev", 1, 1, ""},         {"print", 2, 0, "Named Print"},
+      {"js", 2, 0, "JavaScript"}, {"submit", 2, 0, "SubmitForm"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    view_->GoToPage(row.from, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_->GetCurrentPageNo() == row.from; }, 60000));
+    QString told;
+    EXPECT_EQ(Run(Action(row.title), "m_noButton", nullptr, &told), row.to != 0);
+    if (row.to == 0) {
+      EXPECT_TRUE(told.contains(QLatin1String(row.kind))) << told.toStdString();
+      EXPECT_TRUE(told.contains(QLatin1String("does not carry out"))) << told.toStdString();
+    } else {
+      EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+    }
+    const quint32 expected = row.to == 0 ? row.from : row.to;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view_->GetCurrentPageNo() == expected; }, 60000))
+        << "on page " << view_->GetCurrentPageNo();
+  }
 }
 
 // The round-trip table of outline-cases.pdf: the children of its item "Actions".
@@ -233,8 +277,8 @@ TEST_F(PdfActionsTest, CreateOverTheRoundTripActions) {
   }
   ASSERT_EQ(kids.size(), 10u);
   const std::map<QString, int> types = {
-      {"next3", 6},   {"next1", 6},  {"named", -1}, {"gotoname", 1}, {"gotostring", 1},
-      {"submit", -1}, {"reset", -1}, {"launch", 4}, {"gotor", 2},    {"cycle", 6},
+      {"next3", 6},  {"next1", 6}, {"named", 8},  {"gotoname", 1}, {"gotostring", 1},
+      {"submit", 5}, {"reset", 6}, {"launch", 4}, {"gotor", 2},    {"cycle", 6},
   };
   for (const Mosk::DAL::OutlinePtr& kid : kids) {
     BookmarkItemModel model(kid, &document, nullptr);
@@ -414,9 +458,15 @@ TEST_F(PdfActionsTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
   auto* action = static_cast<PDFRenditionAction*>(PDFAction::Create(screenAction, document_.get()));
   ASSERT_NE(action, nullptr);
   ASSERT_EQ(action->GetType(), 16);
-  QSignalSpy executed(view_->GetActionExecuter(), &ActionExecuter::ActionExecuted);
-  view_->GetActionExecuter()->ExecuteAction(action);
-  EXPECT_EQ(executed.count(), 0);
+  // Asked first, as an attachment is; No writes nothing and hands nothing over.
+  QString asked;
+  EXPECT_FALSE(Run(action, "m_noButton", &asked));
+  EXPECT_TRUE(asked.startsWith(QLatin1String("Open the embedded video \""))) << asked.toStdString();
+  EXPECT_TRUE(asked.endsWith(QLatin1String("\" in another program?"))) << asked.toStdString();
+  EXPECT_TRUE(action->GetMediaPath().isEmpty());
+  EXPECT_EQ(temp.Count(), 0);
+  EXPECT_TRUE(recorder.urls.isEmpty());
+  EXPECT_FALSE(Run(action, "m_yesButton", &asked));
 
   const QString path = action->GetMediaPath();
   ASSERT_FALSE(path.isEmpty());
@@ -434,7 +484,7 @@ TEST_F(PdfActionsTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
   EXPECT_TRUE(document_->GetExportedFiles().contains(path));
 
   const int files = temp.Count();
-  EXPECT_FALSE(action->Execute(view_.get()));
+  EXPECT_FALSE(Run(action, "m_yesButton", &asked));
   EXPECT_EQ(action->GetMediaPath(), path);
   EXPECT_EQ(temp.Count(), files);
   EXPECT_EQ(recorder.urls.size(), 2);
@@ -447,11 +497,18 @@ TEST_F(PdfActionsTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
 TEST_F(PdfActionsTest, RenditionsWithoutAPlayableClipWriteNothing) {
   PrivateTempFolder temp;
   OpenRecorder recorder;
-  for (const char* title : {"unknown", "selector", "section"}) {
+  // Each is told, without a question first.
+  for (const auto& [title, words] :
+       {std::pair{"unknown", "no player for its type (application/x-unknown)"},
+        std::pair{"selector", "not a clip embedded"}, std::pair{"section", "not a clip embedded"}}) {
     SCOPED_TRACE(title);
     auto* action = static_cast<PDFRenditionAction*>(Action(title));
     ASSERT_NE(action, nullptr);
-    EXPECT_FALSE(action->Execute(view_.get()));
+    QString asked;
+    QString told;
+    EXPECT_FALSE(Run(action, "m_yesButton", &asked, &told));
+    EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String(words))) << told.toStdString();
     EXPECT_TRUE(action->GetMediaPath().isEmpty());
   }
   EXPECT_EQ(temp.Count(), 0);

@@ -132,6 +132,7 @@ TEST_F(UndoStackTest, SignalTraces) {
       for (int i = 0; i < times; ++i) s.Redo();
     };
   };
+  const auto withdraw = [](PdfDocument&, UndoStack& s) { s.Withdraw(); };
   const auto then = [](Step first, Step second) {
     return [first, second](PdfDocument& d, UndoStack& s) {
       first(d, s);
@@ -162,6 +163,9 @@ TEST_F(UndoStackTest, SignalTraces) {
          failRedo = true;
        },
        redo(1), {}, "-1 1 redo clean"},
+      {"withdraw the only command", push(1), withdraw, {"undo:false", "clean:true"}, "-1 0 clean"},
+      {"withdraw the second of two", push(2), withdraw, {}, "0 1 undo"},
+      {"withdraw under a redo tail changes nothing", then(push(2), undo(1)), withdraw, {}, "0 2 undo redo"},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Kax/Annotations/FreeText/freetextannotation.h"
 #include "Kax/Annotations/FreeText/freetextannotationprediction.h"
@@ -440,8 +441,17 @@ void FreeTextAnnotationEditAreaItem::SetFocus() {
   emit textEdit_->LostInputFocus();
 }
 
+void FreeTextAnnotationEditAreaItem::StartEditingNewBox() {
+  newBox_ = true;
+  StartEditing();
+}
+
 void FreeTextAnnotationEditAreaItem::EmitTextChanged() {
   const QString text = textEdit_->toPlainText();
+  if (std::exchange(newBox_, false) && text.trimmed().isEmpty()) {
+    emit LeftWithoutWords();
+    return;
+  }
   if (text != annotation_->GetAnnotationContent()) emit TextChanged(text);
 }
 

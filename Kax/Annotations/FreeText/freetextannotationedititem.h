@@ -3,7 +3,8 @@
 // colour, width and dash, eight grips in the scene item's edit state to move or resize the box
 // (a blue box preview follows the mouse and stays on the page), and a live text editor in a
 // graphics proxy that a double click turns into a text field. It changes nothing itself: a
-// finished move or resize leaves as RectChanged, a finished edit as TextChanged.
+// finished move or resize leaves as RectChanged, a finished edit as TextChanged (or, for a new
+// box left without words, as LeftWithoutWords).
 #include <QGraphicsObject>
 #include <QTextEdit>
 
@@ -55,6 +56,9 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   // Puts the keyboard focus into the box's text editor: what is typed goes into the box, and is
   // handed on when the editor loses the focus.
   void StartEditing();
+  // StartEditing for a box just made: when this first editing ends without words (nothing, or
+  // only spaces), LeftWithoutWords is sent in place of TextChanged.
+  void StartEditingNewBox();
   void UpdateStyleSheet();
   QRectF GetBox() const { return QRectF(x_, y_, width_, height_); }
   TextEditWidget* GetTextEdit() const { return textEdit_; }
@@ -81,6 +85,8 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   void FocusOut(QFocusEvent* event);
   void RectChanged(QRectF rect);
   void TextChanged(QString text);
+  // The first editing of a new box ended without words.
+  void LeftWithoutWords();
 
  public slots:
   void SetContentText(QString text);
@@ -117,6 +123,8 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   FreeTextAnnotation* annotation_;
   AnnotationViewItem* sceneItem_;
   bool drawnByFile_ = false;
+  // Set by StartEditingNewBox until that editing ends.
+  bool newBox_ = false;
   // The font size the file gives (page units) and the words shown outside editing.
   qreal fontSize_ = 12;
   QString text_;

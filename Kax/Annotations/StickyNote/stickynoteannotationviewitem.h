@@ -51,6 +51,7 @@ class StickyNoteAnnotationViewItem : public MarkupAnnotationViewItem {
   QPixmap GetIconImage() const { return iconImage_; }
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+  bool ShowsTextTooltip() const override { return true; }
 
  public slots:
   void ShowPropertiesDialog() override;

@@ -9,12 +9,17 @@
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/Actions/pdflaunchaction.h"
+#include "Kax/Wrappers/Actions/pdfnamedaction.h"
 #include "Kax/Wrappers/Actions/pdfremotegotoaction.h"
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
 #include "Kax/Wrappers/Actions/pdfuriaction.h"
+#include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/filesystem.h"
+#include "Kax/messageslogger.h"
 #include "pdf/dal/action.h"
+#include "pdf/typed/dictionaryaction.h"
 
 namespace Velmora::Kax {
 
@@ -36,8 +41,51 @@ PDFAction* PDFAction::Create(std::shared_ptr<Mosk::DAL::Action> action, QObject*
       return new PDFRenditionAction(std::dynamic_pointer_cast<Mosk::DAL::RenditionAction>(action), document,
                                     document);
     default:
-      return nullptr;
+      return CreateOther(std::move(action), document);
   }
+}
+
+PDFAction* PDFAction::CreateOther(std::shared_ptr<Mosk::DAL::Action> action, QObject* document) {
+  using Kind = Mosk::Sarn::Dictionary_Action::Kind;
+  using Named = Mosk::Sarn::Dictionary_Action::NamedAction;
+  // The kind and the name as the file gives them; an action the application made has none.
+  QString kind;
+  Named name = Named::Other;
+  bool named = false;
+  try {
+    LockableGuard guard(GetDocumentLock(document));
+    if (const auto& source = action->GetSourceDictionary(); !source.IsNull()) {
+      const Kind s = source->S;
+      if (const char* text = Mosk::Sarn::Dictionary_Action::GetKindName(s)) kind = QString::fromLatin1(text);
+      if (s == Kind::Named) {
+        named = true;
+        name = source->Named_N;
+        const Mosk::String& other = source->Named_OtherName;
+        if (name == Named::Other && !other.empty())
+          kind += QLatin1Char(' ') + QString::fromLatin1(other.data(), qsizetype(other.size()));
+        else if (name == Named::GoBack)
+          kind += QStringLiteral(" GoBack");
+      }
+    }
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PDFAction::Create"))
+        << "the action's kind is unreadable";
+  }
+  if (named) {
+    switch (name) {
+      case Named::NextPage:
+        return new PDFNamedAction(action, PDFNamedAction::Turn::Next, document, document);
+      case Named::PrevPage:
+        return new PDFNamedAction(action, PDFNamedAction::Turn::Previous, document, document);
+      case Named::FirstPage:
+        return new PDFNamedAction(action, PDFNamedAction::Turn::First, document, document);
+      case Named::LastPage:
+        return new PDFNamedAction(action, PDFNamedAction::Turn::Last, document, document);
+      default:
+        break;
+    }
+  }
+  return new PDFUnperformedAction(action, kind, document, document);
 }
 
 PDFAction::PDFAction(std::shared_ptr<Mosk::DAL::Action> action, QObject* document, QObject* parent)

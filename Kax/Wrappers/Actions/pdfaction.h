@@ -22,8 +22,9 @@ class BasicDocView;
 class PDFAction : public QObject {
  public:
   // The wrapper for `action`, with `document` as its document and Qt parent: go-to (type 1),
-  // remote go-to (2), launch (4), URI (6) or rendition (16). Null for a null action and for
-  // every other kind.
+  // remote go-to (2), launch (4), URI (6), rendition (16), a named page turn (PDFNamedAction),
+  // and for every other kind a PDFUnperformedAction that tells the user it is not carried out
+  // (all three with the library's type). Null for a null action.
   static PDFAction* Create(std::shared_ptr<Mosk::DAL::Action> action, QObject* document);
 
   PDFAction(std::shared_ptr<Mosk::DAL::Action> action, QObject* document, QObject* parent);
@@ -38,6 +39,8 @@ class PDFAction : public QObject {
   virtual bool Execute(BasicDocView* view) = 0;
 
  protected:
+  // Create's part for the kinds without a class of the library's own.
+  static PDFAction* CreateOther(std::shared_ptr<Mosk::DAL::Action> action, QObject* document);
   // `name` as an absolute path: a relative name is taken in the folder of the action's
   // document, or of the view's document for an action built new.
   QString ResolveFileName(const QString& name, BasicDocView* view) const;

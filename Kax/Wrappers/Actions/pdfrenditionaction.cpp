@@ -1,8 +1,12 @@
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <memory>
 
+#include "Kax/Views/basicdocview.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
+#include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/Wrappers/lockableguard.h"
@@ -41,24 +45,54 @@ Rendition* PDFRenditionAction::GetRendition(Error* err) {
   return nullptr;
 }
 
-QString PDFRenditionAction::WriteClip() {
+QString PDFRenditionAction::WriteClip(BasicDocView* view) {
   static constexpr const char* kFunction = "Velmora::Kax::PDFRenditionAction::Execute";
-  if (!mediaPath_.isEmpty() && QFileInfo::exists(mediaPath_)) return mediaPath_;
   // The wrappers serve this one writing only.
   const std::unique_ptr<Rendition> rendition(GetRendition(nullptr));
-  if (!rendition || rendition->GetType() != 1) return QString();
-  auto* clip = static_cast<MediaRendition*>(rendition.get())->GetMediaClip();
-  if (!clip || clip->GetType() != 1) return QString();
+  MediaClip* clip = rendition && rendition->GetType() == 1
+                        ? static_cast<MediaRendition*>(rendition.get())->GetMediaClip()
+                        : nullptr;
+  if (!clip || clip->GetType() != 1) {
+    KaxInfoMessageDialog::ShowInfo(
+        QCoreApplication::translate("Velmora::Kax::PDFRenditionAction",
+                                    "The media of this screen is not a clip embedded in the document; the "
+                                    "program plays only embedded clips."),
+        view);
+    return QString();
+  }
   auto* data = static_cast<MediaClipData*>(clip);
   // Only the table's audio and video types get a file: the clip's own file name, and any
   // extension the file could choose, might make the desktop run it.
   const QString mediaType = data->GetMimeData();
   const QString extension = GetExtensionForMediaType(mediaType);
+  QString name = data->GetFileName();
+  if (name.isEmpty())
+    name = QCoreApplication::translate("Velmora::Kax::PDFRenditionAction", "without a name");
+  const bool sound = mediaType.startsWith(QLatin1String("audio/"), Qt::CaseInsensitive);
   if (extension.isEmpty()) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kFunction))
         << "not played, no player file type for" << mediaType;
+    KaxInfoMessageDialog::ShowInfo(
+        (sound ? QCoreApplication::translate("Velmora::Kax::PDFRenditionAction",
+                                             "The embedded sound \"%1\" cannot be played: the program has "
+                                             "no player for its type (%2).")
+               : QCoreApplication::translate("Velmora::Kax::PDFRenditionAction",
+                                             "The embedded video \"%1\" cannot be played: the program has "
+                                             "no player for its type (%2)."))
+            .arg(name, mediaType.isEmpty() ? QStringLiteral("?") : mediaType),
+        view);
     return QString();
   }
+  // The embedded file leaves the document only when the user agrees, as attachments do.
+  const QString question =
+      sound ? QCoreApplication::translate("Velmora::Kax::PDFRenditionAction",
+                                          "Open the embedded sound \"%1\" in another program?")
+            : QCoreApplication::translate("Velmora::Kax::PDFRenditionAction",
+                                          "Open the embedded video \"%1\" in another program?");
+  if (KaxQuestionMessageDialog::Ask(question.arg(name), KaxQuestionMessageDialog::ButtonsYesNo, view) !=
+      KaxQuestionMessageDialog::AnswerYes)
+    return QString();
+  if (!mediaPath_.isEmpty() && QFileInfo::exists(mediaPath_)) return mediaPath_;
   QString path;
   try {
     path = GetTempFilePath(QStringLiteral("clip"), extension);
@@ -75,8 +109,8 @@ QString PDFRenditionAction::WriteClip() {
   return path;
 }
 
-bool PDFRenditionAction::Execute(BasicDocView*) {
-  const QString path = WriteClip();
+bool PDFRenditionAction::Execute(BasicDocView* view) {
+  const QString path = WriteClip(view);
   if (!path.isEmpty()) OpenFileExternally(path);
   return false;
 }
