@@ -333,9 +333,9 @@ purple = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([72,
     Contents=String('Purple words'), DA=String('//Helvetica 12 Tf 0 g'),
     AP=Dictionary(N=form([10, 20, 230, 70], b'q 0.5 0 0.5 rg BT /TT1 22 Tf 14 40 Td (Purple words) Tj ET Q',
                          {'/TT1': dejavu})))
-turned = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([400, 300, 440, 460]), Rotate=90,
+turned = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([400, 300, 460, 460]), Rotate=90,
     Contents=String('Rotated words'), DA=String('/Helv 12 Tf 0 0 1 rg'),
-    AP=Dictionary(N=form([0, 0, 160, 40], b'BT /Helv 12 Tf 0 0 1 rg 4 24 Td (Rotated words) Tj ET',
+    AP=Dictionary(N=form([0, 0, 160, 60], b'BT /Helv 12 Tf 0 0 1 rg 4 24 Td (Rotated words) Tj ET',
                          {'/Helv': helv}, [0, 1, -1, 0, 0, 0])))
 page.Annots = Array([pdf.make_indirect(a) for a in (green, purple, turned)])
 pdf.save(sys.argv[1])
@@ -427,8 +427,9 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     area = item->GetEditArea();
     if (row.turned) {
       // The editor shows the words running up the box, as the page does: its blue pixels
-      // make a tall narrow band.
-      const QRectF rect = item->GetAnnotation()->GetBoundingRect();
+      // make a tall narrow band (the blue grips on the box's edge left out). Upright, the words
+      // would make two lines across the box.
+      const QRectF rect = item->GetAnnotation()->GetBoundingRect().adjusted(8, 8, -8, -8);
       const QPoint from = ui_->ToViewport(1, {rect.left(), 792 + rect.top()});
       const QPoint to = ui_->ToViewport(1, {rect.right(), 792 + rect.bottom()});
       const QImage shown = ui_->Viewport()->grab(QRect(from, to)).toImage();
@@ -438,7 +439,8 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
           const QColor c = shown.pixelColor(x, y);
           if (c.blue() > 150 && c.red() < 120 && c.green() < 120) blue |= QRect(x, y, 1, 1);
         }
-      EXPECT_GT(blue.height(), 2 * blue.width()) << "the words in the editor run up the box";
+      EXPECT_GT(blue.height(), 2 * blue.width())
+          << "the words in the editor run up the box: " << blue.width() << " x " << blue.height();
     }
     const QRectF box = area->GetBox();
     const QPointF from = PageAt(area, box.bottomRight() + QPointF(area->lineWidth, area->lineWidth));
