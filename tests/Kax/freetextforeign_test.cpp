@@ -445,8 +445,15 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     const QRectF box = area->GetBox();
     const QPointF from = PageAt(area, box.bottomRight() + QPointF(area->lineWidth, area->lineWidth));
     const int steps = Stack()->GetCount();
+    const ForeignState unchanged = State(row.index);
     ui_->Drag(1, from, from + QPointF(30, 25));
     ASSERT_EQ(Stack()->GetCount(), steps + 1);
+    // Undo gives the file's appearance back; redo draws the same new one, in the kept font.
+    const ForeignState resized = State(row.index);
+    Act(12)->trigger();
+    EXPECT_TRUE(State(row.index) == unchanged) << "undone";
+    Act(13)->trigger();
+    EXPECT_TRUE(State(row.index) == resized) << "redone";
     Save();
 
     const std::vector<std::string> after = read(row.index);
