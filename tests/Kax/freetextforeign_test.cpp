@@ -333,7 +333,7 @@ purple = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([72,
     Contents=String('Purple words'), DA=String('//Helvetica 12 Tf 0 g'),
     AP=Dictionary(N=form([10, 20, 230, 70], b'q 0.5 0 0.5 rg BT /TT1 22 Tf 14 40 Td (Purple words) Tj ET Q',
                          {'/TT1': dejavu})))
-turned = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([400, 300, 460, 460]), Rotate=90,
+turned = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([400, 420, 460, 580]), Rotate=90,
     Contents=String('Rotated words'), DA=String('/Helv 12 Tf 0 0 1 rg'),
     AP=Dictionary(N=form([0, 0, 160, 60], b'BT /Helv 12 Tf 0 0 1 rg 4 24 Td (Rotated words) Tj ET',
                          {'/Helv': helv}, [0, 1, -1, 0, 0, 0])))
@@ -343,7 +343,7 @@ pdf.save(sys.argv[1])
 
 // For the annotation at the index: "the size of the first Tf inside a text object that shows
 // text|the fill colour in force there as r g b|the BaseFont of that Tf's font|the width and the
-// height of the box that holds the pixels pdftoppm draws for the annotation".
+// height of the box that holds the pixels pdftoppm draws for the annotation, and their number".
 const char* kLooksCheck = R"PY(
 import sys, subprocess, tempfile, os, pikepdf
 from PIL import Image, ImageChops
@@ -379,7 +379,7 @@ box = (int(r[0]) - 2, int(H - r[3]) - 2, int(r[2]) + 3, int(H - r[1]) + 3)
 diff = ImageChops.difference(A.crop(box), B.crop(box)).convert('L').point(lambda v: 255 if v > 60 else 0)
 ink = diff.getbbox() or (0, 0, 0, 0)
 print('%g' % found['size'] if found else '-', ' '.join('%.3f' % c for c in found['fill']) if found else '-', base,
-      '%d %d' % (ink[2] - ink[0], ink[3] - ink[1]), sep='|')
+      '%d %d %d' % (ink[2] - ink[0], ink[3] - ink[1], diff.histogram()[255]), sep='|')
 )PY";
 
 // A resize by a corner grip keeps what each box showed: the size and fill colour of its words
@@ -413,8 +413,8 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     ASSERT_EQ(before.size(), 4u);
     ASSERT_EQ(before[0], row.size);
     ASSERT_EQ(before[1], row.fill);
-    int inkWidth = 0, inkHeight = 0;
-    std::istringstream(before[3]) >> inkWidth >> inkHeight;
+    int inkWidth = 0, inkHeight = 0, inked = 0;
+    std::istringstream(before[3]) >> inkWidth >> inkHeight >> inked;
     ASSERT_GT(inkWidth * inkHeight, 0);
     ASSERT_EQ(row.turned, inkHeight > 2 * inkWidth) << before[3];
 
@@ -461,8 +461,10 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     EXPECT_EQ(after[0], row.size) << "the size the words were drawn at";
     EXPECT_EQ(after[1], row.fill) << "their colour";
     EXPECT_EQ(after[2], row.font) << "their font";
-    std::istringstream(after[3]) >> inkWidth >> inkHeight;
+    const int inkedBefore = inked;
+    std::istringstream(after[3]) >> inkWidth >> inkHeight >> inked;
     EXPECT_GT(inkWidth * inkHeight, 0) << "drawn";
+    EXPECT_LT(inked, 2 * inkedBefore) << "the words' pixels, no box filled in their colour";
     EXPECT_EQ(row.turned, inkHeight > 2 * inkWidth) << "turned as before: " << after[3];
   }
   if (HaveTool("qpdf")) EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"));

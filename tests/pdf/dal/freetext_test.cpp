@@ -762,7 +762,7 @@ TEST_F(FreeTextTest, FlattenedAppearanceMatchesThePeers) {
 TEST_F(FreeTextTest, HostileValuesStayBounded) {
   std::string big = "1 0 0 RG\n0.5 0.5 0.5 rg\n";
   for (int i = 0; i < 100000; ++i) big += "0 0 m\n";
-  big += "BT /F1 12 Tf 0 0 1 rg 1 2 Td (x) Tj ET\n";
+  big += "0 0 100 100 re f\nBT /F1 12 Tf 0 0 1 rg 1 2 Td (x) Tj ET\n";
   const std::string pdf = AnnotationsPdf(
       {"<< /Type /Annot /Subtype /FreeText /Rect [0 0 100 100] /P {P} /LE /Circle /AP << /N {X0} >> >>",
        "<< /Type /Annot /Subtype /FreeText /Rect [0 0 100 100] /P {P} /LE /Diamond >>"},
@@ -806,7 +806,8 @@ TEST_F(FreeTextTest, HostileValuesStayBounded) {
 
 // What an appearance draws its words with, read through the graphics state at its first shown
 // text: q and Q, colour spaces, the text matrix and cm; a text object that shows nothing is
-// passed over; the font dictionary when the form's resources hold it.
+// passed over; the font dictionary when the form's resources hold it. A colour set for the
+// words is no fill of the box; one a path is filled with is.
 TEST_F(FreeTextTest, DrawnTextFollowsTheGraphicsState) {
   const auto form = [](const std::string& content) {
     return "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F0 << /Type /Font "
@@ -819,13 +820,15 @@ TEST_F(FreeTextTest, DrawnTextFollowsTheGraphicsState) {
     const char* fill;
     const char* font;
     bool dictionary;
+    const char* boxFill;
   } rows[] = {
-      {"BT /F0 9 Tf 2 5 Td (x) Tj ET", "9", "0 0 0", "F0", true},
-      {"0 0 1 rg BT /F0 9 Tf 1 0 0 rg ET q 0 1 0 rg Q BT (x) Tj ET", "9", "1 0 0", "F0", true},
-      {"q 0.5 g BT /Other 22 Tf ET Q BT /F0 8 Tf 2 0 0 2 0 0 Tm (x) Tj ET", "16", "0 0 0", "F0", true},
-      {"2 0 0 3 0 0 cm /DeviceCMYK cs 0 1 1 0 sc BT /Other 4 Tf (x) ' ET", "12", "1 0 0", "Other", false},
-      {"/Pattern cs /P0 scn BT /F0 9 Tf [(x)] TJ ET", "9", "", "F0", true},
-      {"0 0 1 rg 0 0 10 10 re f BT /F0 9 Tf ET", "-", "", "", false},
+      {"BT /F0 9 Tf 2 5 Td (x) Tj ET", "9", "0 0 0", "F0", true, ""},
+      {"0 0 1 rg BT /F0 9 Tf 1 0 0 rg ET q 0 1 0 rg Q BT (x) Tj ET", "9", "1 0 0", "F0", true, ""},
+      {"q 0.5 g BT /Other 22 Tf ET Q BT /F0 8 Tf 2 0 0 2 0 0 Tm (x) Tj ET", "16", "0 0 0", "F0", true, ""},
+      {"2 0 0 3 0 0 cm /DeviceCMYK cs 0 1 1 0 sc BT /Other 4 Tf (x) ' ET", "12", "1 0 0", "Other", false, ""},
+      {"/Pattern cs /P0 scn BT /F0 9 Tf [(x)] TJ ET", "9", "", "F0", true, ""},
+      {"q 0.5 0 0.5 rg BT /F0 22 Tf 14 40 Td (x) Tj ET Q", "22", "0.5 0 0.5", "F0", true, ""},
+      {"q 0 0 1 rg 0 0 10 10 re f Q BT /F0 9 Tf ET", "-", "", "", false, "0 0 1"},
   };
   std::vector<std::string> annots, forms;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -844,6 +847,7 @@ TEST_F(FreeTextTest, DrawnTextFollowsTheGraphicsState) {
     EXPECT_EQ(Rgb(drawn.fill), rows[i].fill);
     EXPECT_EQ(ToStdString(drawn.fontName), rows[i].font);
     EXPECT_EQ(drawn.font.IsNotNull(), rows[i].dictionary);
+    EXPECT_EQ(Rgb(annotation->GetInteriorColor(30, 3)), rows[i].boxFill);
   }
 }
 
