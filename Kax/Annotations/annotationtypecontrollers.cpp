@@ -409,27 +409,28 @@ void FreeTextAnnotationController::ProcessInDialogPropertiesChangeRequest(
   model->ReadTextStyle(&file.look.fontSize, &file.text, &file.look.font);
   // The rectangle stays: the library keeps the box's insets (RD), so a rectangle grown for a
   // larger ending would resize the text box with it.
-  TypeControllerPush(this, item, [model, before = oldProperties, after = newProperties, newEnding, lines, file] {
-    if (before.title != after.title) model->SetTitle(after.title);
-    if (before.subject != after.subject) model->SetSubject(after.subject);
-    InDialogFreeTextAnnotationProperties drawn = after;
-    drawn.title = before.title;
-    drawn.subject = before.subject;
-    // Only the author or the subject changed: the appearance stays as it is.
-    if (drawn == before) return;
-    if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
-    if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
-    if (before.dashPattern != after.dashPattern) model->SetDashPattern(after.dashPattern);
-    // The new ending's shape is checked against the style, so the style goes first.
-    if (before.endingStyle != after.endingStyle) model->SetCalloutEndingStyle(after.endingStyle);
-    // The colour chosen for the text becomes the one the file gives typed text too, which
-    // later drawings take.
-    if (before.textColor != after.textColor) model->SetDefaultTextColor(after.textColor);
-    TypeControllerFreeTextColours box{after.lineColor, after.fillColor, after.textColor, file.look};
-    if (!box.text.isValid() || box.text.alpha() == 0) box.text = file.text;
-    TypeControllerFreeTextBox(model, &box);
-    model->SaveAppearanceStream(box.line, box.interior, box.text, newEnding, lines, box.look);
-  });
+  TypeControllerPush(
+      this, item, [model, before = oldProperties, after = newProperties, newEnding, lines, file] {
+        if (before.title != after.title) model->SetTitle(after.title);
+        if (before.subject != after.subject) model->SetSubject(after.subject);
+        InDialogFreeTextAnnotationProperties drawn = after;
+        drawn.title = before.title;
+        drawn.subject = before.subject;
+        // Only the author or the subject changed: the appearance stays as it is.
+        if (drawn == before) return;
+        if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
+        if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
+        if (before.dashPattern != after.dashPattern) model->SetDashPattern(after.dashPattern);
+        // The new ending's shape is checked against the style, so the style goes first.
+        if (before.endingStyle != after.endingStyle) model->SetCalloutEndingStyle(after.endingStyle);
+        // The colour chosen for the text becomes the one the file gives typed text too, which
+        // later drawings take.
+        if (before.textColor != after.textColor) model->SetDefaultTextColor(after.textColor);
+        TypeControllerFreeTextColours box{after.lineColor, after.fillColor, after.textColor, file.look};
+        if (!box.text.isValid() || box.text.alpha() == 0) box.text = file.text;
+        TypeControllerFreeTextBox(model, &box);
+        model->SaveAppearanceStream(box.line, box.interior, box.text, newEnding, lines, box.look);
+      });
 }
 
 void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
@@ -457,10 +458,10 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
   const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
   const TypeControllerFreeTextDrawing drawing =
       oldBox.size() == newBox.size()
-          ? TypeControllerReadFreeTextDrawing(item, model, newLines,
-                                              // a turned box's lines stand in its own frame, which moves with it
-                                              model->GetRotation() == 0 ? newBox.topLeft() - oldBox.topLeft()
-                                                                        : QPointF())
+          ? TypeControllerReadFreeTextDrawing(
+                item, model, newLines,
+                // a turned box's lines stand in its own frame, which moves with it
+                model->GetRotation() == 0 ? newBox.topLeft() - oldBox.topLeft() : QPointF())
           : TypeControllerLayOutFreeText(item, model, newBox, newRect);
   // The box keeps its indents inside the rectangle: it follows the rectangle.
   TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, drawing, colours] {

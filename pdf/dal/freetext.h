@@ -12,6 +12,9 @@
 //   when it has no edge either; without a line colour RG and G are left out)
 //   [d w BT Tf rg (Td Tj)... ET when there are lines], Q
 //
+// A box with a Rotate begins with a cm that takes page space into its turned frame, and sets
+// a second cm, back into that frame, right before its BT.
+//
 // The `s` that closes the callout group is where LoadLineEnding finds the ending again.
 //
 // Kept as the design has them:
@@ -19,8 +22,9 @@
 //   elements (a closing element after the four curves) and is written from five; a closed
 //   arrow reads back with three and is written from four (with its closing element).
 // - Path::GetElement past the end throws std::out_of_range.
-// - The text is drawn at the caller's Td offsets in Helvetica, 12 point unless the caller's
-//   style gives another size; Q is neither read nor written.
+// - The text is drawn at the caller's Td offsets in Helvetica (or in the file's own font the
+//   caller's style names, when it can show the words), 12 point unless the caller's style
+//   gives another size; Q is neither read nor written.
 // - RD is read as the left, bottom, right and top insets (ISO 32000 lists left, top, right,
 //   bottom); the appearance uses the same reading.
 // - The previous indirect N is deleted from the document when a new appearance replaces it.

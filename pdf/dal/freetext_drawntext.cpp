@@ -42,7 +42,8 @@ Annotation::RealList DrawnTextRgb(const double* values, std::size_t count, int c
   if (components == 3 && count >= 3) return {unit(values[0]), unit(values[1]), unit(values[2])};
   if (components == 4 && count >= 4) {
     const double k = unit(values[3]);
-    return {(1 - unit(values[0])) * (1 - k), (1 - unit(values[1])) * (1 - k), (1 - unit(values[2])) * (1 - k)};
+    return {(1 - unit(values[0])) * (1 - k), (1 - unit(values[1])) * (1 - k),
+            (1 - unit(values[2])) * (1 - k)};
   }
   return {};
 }
@@ -94,7 +95,8 @@ FreeText::DrawnText FreeText::GetDrawnText() {
       state.components = DrawnTextSpace(std::string_view(cs->name.data(), cs->name.size()));
       // A new space starts at its initial colour: black in each device space.
       const double black[4] = {0, 0, 0, 1};
-      state.fill = state.components == 4 ? DrawnTextRgb(black, 4, 4) : DrawnTextRgb(black, 3, state.components);
+      state.fill =
+          state.components == 4 ? DrawnTextRgb(black, 4, 4) : DrawnTextRgb(black, 3, state.components);
     } else if (const auto* sc = dynamic_cast<const DrawnContent::Operator_sc*>(op)) {
       state.fill = DrawnTextRgb(sc->values, sc->count, state.components);
     } else if (const auto* scn = dynamic_cast<const DrawnContent::Operator_scn*>(op)) {
@@ -156,7 +158,8 @@ Mosk::Matrix FreeText::RotatedTextFrame(const std::array<double, 4>& rect, std::
   }
 }
 
-bool FreeText::EncodeInDrawnFont(const BoxStyle& style, const TextLines& lines, std::vector<Mosk::String>& encoded) {
+bool FreeText::EncodeInDrawnFont(const BoxStyle& style, const TextLines& lines,
+                                 std::vector<Mosk::String>& encoded) {
   encoded.clear();
   if (style.font.IsNull() || style.fontName.empty()) return false;
   try {

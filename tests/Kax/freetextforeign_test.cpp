@@ -391,8 +391,8 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
   ASSERT_TRUE(fs::exists(file));
   ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
   const auto read = [&file](int index) {
-    const std::string out =
-        RunCommand("/usr/bin/python3 -c " + ShellQuote(kLooksCheck) + " " + ShellQuote(file) + " " + std::to_string(index));
+    const std::string out = RunCommand("/usr/bin/python3 -c " + ShellQuote(kLooksCheck) + " " +
+                                       ShellQuote(file) + " " + std::to_string(index));
     std::vector<std::string> fields;
     std::istringstream in(out.substr(0, out.find('\n')));
     for (std::string field; std::getline(in, field, '|');) fields.push_back(field);
@@ -507,8 +507,10 @@ pdf.save(sys.argv[1])
   const struct {
     qreal size;
     QColor color;
-  } rows[] = {{7, Qt::blue},   {7, QColor::fromRgbF(0.5, 0.5, 0.5)}, {14, Qt::green}, {8.5, Qt::green},
-              {12, Qt::black}, {11, Qt::blue},                        {7, Qt::black}};
+  } rows[] = {{7, Qt::blue},   {7, QColor::fromRgbF(0.5, 0.5, 0.5)},
+              {14, Qt::green}, {8.5, Qt::green},
+              {12, Qt::black}, {11, Qt::blue},
+              {7, Qt::black}};
   for (int index = 0; index < 7; ++index) {
     SCOPED_TRACE(index);
     auto* model = AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), index);

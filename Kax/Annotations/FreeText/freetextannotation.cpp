@@ -59,8 +59,9 @@ void FreeTextReadStyleString(const QString& ds, qreal* size, QColor* color) {
     const double value = sized.captured(1).toDouble();
     if (value > 0 && value < 1000) *size = value;
   }
-  static const QRegularExpression colorIn(QStringLiteral("(?:^|[;\\s\"'])color\\s*:\\s*(#[0-9a-f]{6}|#[0-9a-f]{3})\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression colorIn(
+      QStringLiteral("(?:^|[;\\s\"'])color\\s*:\\s*(#[0-9a-f]{6}|#[0-9a-f]{3})\\b"),
+      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch colored = colorIn.match(ds);
   if (colored.hasMatch()) *color = QColor(colored.captured(1));
 }
@@ -213,17 +214,19 @@ void FreeTextAnnotation::ReadDefaultStyle(qreal* size, QColor* color) {
   if (!color->isValid()) *color = QColor(Qt::black);
 }
 
-void FreeTextAnnotation::ReadTextStyle(qreal* size, QColor* color, std::shared_ptr<const FreeTextDrawnFont>* font) {
+void FreeTextAnnotation::ReadTextStyle(qreal* size, QColor* color,
+                                       std::shared_ptr<const FreeTextDrawnFont>* font) {
   *size = 0;
   *color = QColor();
   if (font) font->reset();
   // What the appearance draws its words with, its size in page units.
   Mosk::DAL::FreeText::DrawnText drawn;
   Mosk::Matrix placement;
-  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle", [&] {
-        drawn = freeText_->GetDrawnText();
-        placement = freeText_->GetAppearancePlacement();
-      }) &&
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle",
+                  [&] {
+                    drawn = freeText_->GetDrawnText();
+                    placement = freeText_->GetAppearancePlacement();
+                  }) &&
       drawn.drawsText) {
     const double shown = drawn.fontSize * std::hypot(placement.c, placement.d);
     if (shown > 0 && shown < 1000) *size = shown;
@@ -411,8 +414,8 @@ FreeTextLines FreeTextAnnotation::GetTextFromAppStream(bool* ok) {
     // The first position is a place in the appearance, the others are steps between lines.
     const QPointF at = FreeTextMapped(placement, QPointF(line.x, line.y), !lines.isEmpty());
     const QPointF shown(at.x(), -at.y());
-    lines.append({QStringFromUtf8(line.text), lines.isEmpty() ? frame.map(shown)
-                                                               : frame.map(shown) - frame.map(QPointF())});
+    lines.append({QStringFromUtf8(line.text),
+                  lines.isEmpty() ? frame.map(shown) : frame.map(shown) - frame.map(QPointF())});
   }
   return lines;
 }

@@ -90,7 +90,8 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   const QSizeF editor = EditorSize();
   textEdit_->setMaximumSize(int(std::max(0.0, std::floor(editor.width() - lineWidth / 2))),
                             int(std::max(0.0, std::floor(editor.height() - lineWidth / 2))));
-  textEdit_->resize(int(std::max(0.0, std::floor(editor.width()))), int(std::max(0.0, std::floor(editor.height()))));
+  textEdit_->resize(int(std::max(0.0, std::floor(editor.width()))),
+                    int(std::max(0.0, std::floor(editor.height()))));
   UpdateStyleSheet();
   // The font takes hold once some text has been shown in it.
   textEdit_->setText(QStringLiteral("t"));

@@ -360,8 +360,9 @@ QPainterPath FreeTextAnnotationViewItem::GetCalloutEndingPath() const {
 }
 
 FreeTextLines FreeTextAnnotationViewItem::LayOutText(const QString& text) const {
-  return LayOutFreeText(text, annotation_->GetTextFrame(annotation_->GetBoundingRect()).mapRect(annotation_->GetTextEditRect()),
-                        annotation_->ReadTextLayout());
+  return LayOutFreeText(
+      text, annotation_->GetTextFrame(annotation_->GetBoundingRect()).mapRect(annotation_->GetTextEditRect()),
+      annotation_->ReadTextLayout());
 }
 
 void FreeTextAnnotationViewItem::ProcessContentTextChanged(QString text) {

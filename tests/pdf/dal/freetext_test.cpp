@@ -858,17 +858,19 @@ TEST_F(FreeTextTest, DrawnTextFollowsTheGraphicsState) {
 TEST_F(FreeTextTest, TurnedBoxesAndTheFileFont) {
   const std::string content = "BT /F0 9 Tf 0 0 1 rg 2 5 Td (x) Tj ET";
   const std::string form =
-      "<< /Type /XObject /Subtype /Form /BBox [0 0 160 40] /Matrix [0 1 -1 0 0 0] /Resources << /Font << /F0 << "
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 160 40] /Matrix [0 1 -1 0 0 0] /Resources << /Font << /F0 "
+      "<< "
       "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> /Length " +
       std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
   const auto document = OpenBytes(
       "turned.pdf",
-      AnnotationsPdf({"<< /Type /Annot /Subtype /FreeText /Rect [400 300 440 460] /Rotate 90 /P {P} /AP << /N {X0} "
-                      ">> >>",
-                      "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate -270 /P {P} >>",
-                      "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate 45 /P {P} >>",
-                      "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate /Ninety /P {P} >>"},
-                     {form}));
+      AnnotationsPdf(
+          {"<< /Type /Annot /Subtype /FreeText /Rect [400 300 440 460] /Rotate 90 /P {P} /AP << /N {X0} "
+           ">> >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate -270 /P {P} >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate 45 /P {P} >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate /Ninety /P {P} >>"},
+          {form}));
   const PageHandle pageHandle = FirstPage(*document);
   const auto turned = AtAs<FreeText>(*pageHandle, 0);
   ASSERT_TRUE(turned);
@@ -906,7 +908,11 @@ TEST_F(FreeTextTest, TurnedBoxesAndTheFileFont) {
   EXPECT_NE(data.find("/F0 9 Tf 0 0 1 rg 2 36 Td (Words \xe9t\xe9) Tj"), std::string::npos) << data;
   EXPECT_TRUE(turned->GetDrawnText().font.IsNotNull());
   // A letter WinAnsi has no code for: Helvetica with the library's own encoding.
-  turned->SaveAppearanceStream({}, {}, {0, 0, 1}, Path(), {{"\xc5\x81" "odz", 2, 36}}, style);
+  turned->SaveAppearanceStream({}, {}, {0, 0, 1}, Path(),
+                               {{"\xc5\x81"
+                                 "odz",
+                                 2, 36}},
+                               style);
   data = ToStdString(turned->GetNormalAppearanceForm()->Data);
   EXPECT_NE(data.find("/Helv 9 Tf"), std::string::npos) << data;
   EXPECT_EQ(data.find("/F0"), std::string::npos) << data;
