@@ -121,7 +121,7 @@ void TypeControllerFreeTextBox(FreeTextAnnotation* model, TypeControllerFreeText
 
 TypeControllerFreeTextColours TypeControllerReadFreeTextColours(FreeTextAnnotation* model) {
   TypeControllerFreeTextColours colours{model->GetLineColor(), model->GetInteriorColor(), QColor(), {}};
-  model->ReadTextStyle(&colours.look.fontSize, &colours.text);
+  model->ReadTextStyle(&colours.look.fontSize, &colours.text, &colours.look.font);
   TypeControllerFreeTextBox(model, &colours);
   return colours;
 }
@@ -177,11 +177,13 @@ TypeControllerFreeTextDrawing TypeControllerReadFreeTextDrawing(FreeTextAnnotati
   return drawing;
 }
 
-// What a resized box is drawn with: its text laid out anew in `box`, with the place of the
-// first line, the line step, the size and the colour the appearance shows, so that every word
-// stays inside the new box. The text is the contents, else the words the appearance shows.
+// What a resized box is drawn with: its text laid out anew in `box` (of the bounding rectangle
+// `rect`; in the frame of its rotation when it is turned), with the place of the first line, the
+// line step, the size and the colour the appearance shows, so that every word stays inside the
+// new box. The text is the contents, else the words the appearance shows.
 TypeControllerFreeTextDrawing TypeControllerLayOutFreeText(FreeTextAnnotationViewItem* item,
-                                                           FreeTextAnnotation* model, const QRectF& box) {
+                                                           FreeTextAnnotation* model, const QRectF& box,
+                                                           const QRectF& rect) {
   TypeControllerFreeTextDrawing drawing;
   drawing.ending = TypeControllerFreeTextEnding(item, model);
   bool readable = true;
@@ -193,7 +195,7 @@ TypeControllerFreeTextDrawing TypeControllerLayOutFreeText(FreeTextAnnotationVie
     text = words.join(u'\n');
   }
   if (!text.trimmed().isEmpty()) {
-    drawing.lines = LayOutFreeText(text, box, model->ReadTextLayout());
+    drawing.lines = LayOutFreeText(text, model->GetTextFrame(rect).mapRect(box), model->ReadTextLayout());
     drawing.complete = !drawing.lines.isEmpty();
   } else if (!readable) {
     drawing.complete = !TypeControllerFreeTextHasAppearance(model);
@@ -401,31 +403,34 @@ void FreeTextAnnotationController::ProcessInDialogPropertiesChangeRequest(
     const QString text = model->GetAnnotationContent();
     if (!text.isEmpty()) lines = item->LayOutText(text);
   }
+  // The size, colour and font the words are drawn with, read before the width or the dashes
+  // remove the appearance.
+  TypeControllerFreeTextColours file;
+  model->ReadTextStyle(&file.look.fontSize, &file.text, &file.look.font);
   // The rectangle stays: the library keeps the box's insets (RD), so a rectangle grown for a
   // larger ending would resize the text box with it.
-  TypeControllerPush(this, item, [model, before = oldProperties, after = newProperties, newEnding, lines] {
-    if (before.title != after.title) model->SetTitle(after.title);
-    if (before.subject != after.subject) model->SetSubject(after.subject);
-    InDialogFreeTextAnnotationProperties drawn = after;
-    drawn.title = before.title;
-    drawn.subject = before.subject;
-    // Only the author or the subject changed: the appearance stays as it is.
-    if (drawn == before) return;
-    if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
-    if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
-    if (before.dashPattern != after.dashPattern) model->SetDashPattern(after.dashPattern);
-    // The new ending's shape is checked against the style, so the style goes first.
-    if (before.endingStyle != after.endingStyle) model->SetCalloutEndingStyle(after.endingStyle);
-    // The colour chosen for the text becomes the one the file gives typed text too, which
-    // later drawings take.
-    if (before.textColor != after.textColor) model->SetDefaultTextColor(after.textColor);
-    TypeControllerFreeTextColours box{after.lineColor, after.fillColor, after.textColor, {}};
-    QColor fileColor;
-    model->ReadTextStyle(&box.look.fontSize, &fileColor);
-    if (!box.text.isValid() || box.text.alpha() == 0) box.text = fileColor;
-    TypeControllerFreeTextBox(model, &box);
-    model->SaveAppearanceStream(box.line, box.interior, box.text, newEnding, lines, box.look);
-  });
+  TypeControllerPush(
+      this, item, [model, before = oldProperties, after = newProperties, newEnding, lines, file] {
+        if (before.title != after.title) model->SetTitle(after.title);
+        if (before.subject != after.subject) model->SetSubject(after.subject);
+        InDialogFreeTextAnnotationProperties drawn = after;
+        drawn.title = before.title;
+        drawn.subject = before.subject;
+        // Only the author or the subject changed: the appearance stays as it is.
+        if (drawn == before) return;
+        if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
+        if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
+        if (before.dashPattern != after.dashPattern) model->SetDashPattern(after.dashPattern);
+        // The new ending's shape is checked against the style, so the style goes first.
+        if (before.endingStyle != after.endingStyle) model->SetCalloutEndingStyle(after.endingStyle);
+        // The colour chosen for the text becomes the one the file gives typed text too, which
+        // later drawings take.
+        if (before.textColor != after.textColor) model->SetDefaultTextColor(after.textColor);
+        TypeControllerFreeTextColours box{after.lineColor, after.fillColor, after.textColor, file.look};
+        if (!box.text.isValid() || box.text.alpha() == 0) box.text = file.text;
+        TypeControllerFreeTextBox(model, &box);
+        model->SaveAppearanceStream(box.line, box.interior, box.text, newEnding, lines, box.look);
+      });
 }
 
 void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
@@ -453,8 +458,11 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
   const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
   const TypeControllerFreeTextDrawing drawing =
       oldBox.size() == newBox.size()
-          ? TypeControllerReadFreeTextDrawing(item, model, newLines, newBox.topLeft() - oldBox.topLeft())
-          : TypeControllerLayOutFreeText(item, model, newBox);
+          ? TypeControllerReadFreeTextDrawing(
+                item, model, newLines,
+                // a turned box's lines stand in its own frame, which moves with it
+                model->GetRotation() == 0 ? newBox.topLeft() - oldBox.topLeft() : QPointF())
+          : TypeControllerLayOutFreeText(item, model, newBox, newRect);
   // The box keeps its indents inside the rectangle: it follows the rectangle.
   TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, drawing, colours] {
     if (!drawing.complete) {

@@ -165,6 +165,7 @@ Annotation::RealList FreeText::GetInteriorColor(std::int32_t kind, std::int32_t 
   const std::size_t n = ops.size();
   const auto is = [&ops](std::size_t i, std::int32_t id) { return FreeTextIs(ops[i], id); };
   const SarnContent::Operator* answer = nullptr;
+  bool beforeText = false;
   if (n == 0) {
     return {};
   } else if (n == 1) {
@@ -172,6 +173,7 @@ Annotation::RealList FreeText::GetInteriorColor(std::int32_t kind, std::int32_t 
   } else if (!is(n - 1, SarnContent::kOperator_ET) && is(0, SarnContent::kOperator_rg)) {
     answer = ops[0];
   } else {
+    beforeText = true;
     // The fill colour stands before the text box; the walk starts at the last text object
     // and skips every text object it meets on the way back.
     std::size_t s = 0;
@@ -194,6 +196,24 @@ Annotation::RealList FreeText::GetInteriorColor(std::int32_t kind, std::int32_t 
     }
   }
   if (answer == nullptr) return {};
+  // It is the box's fill only when a path is filled with it; a colour set for the words that
+  // follow (another program's appearance) fills no box.
+  bool fills = !beforeText;
+  for (auto it = std::find(ops.begin(), ops.end(), answer); !fills && it != ops.end() && ++it != ops.end();) {
+    const SarnContent::Operator* op = *it;
+    if (FreeTextIs(op, SarnContent::kOperator_f) || FreeTextIs(op, SarnContent::kOperator_f_star) ||
+        FreeTextIs(op, SarnContent::kOperator_B) || FreeTextIs(op, SarnContent::kOperator_B_star) ||
+        FreeTextIs(op, SarnContent::kOperator_b) || FreeTextIs(op, SarnContent::kOperator_b_star)) {
+      fills = true;
+      break;
+    }
+    if (FreeTextIs(op, SarnContent::kOperator_BT) || FreeTextIs(op, SarnContent::kOperator_rg) ||
+        FreeTextIs(op, SarnContent::kOperator_g) || FreeTextIs(op, SarnContent::kOperator_k) ||
+        FreeTextIs(op, SarnContent::kOperator_sc) || FreeTextIs(op, SarnContent::kOperator_scn) ||
+        FreeTextIs(op, SarnContent::kOperator_cs))
+      break;
+  }
+  if (!fills) return {};
   return ConvertRgb(FreeTextRgbOf(answer), kind, layout);
 }
 

@@ -12,6 +12,9 @@
 //   when it has no edge either; without a line colour RG and G are left out)
 //   [d w BT Tf rg (Td Tj)... ET when there are lines], Q
 //
+// A box with a Rotate begins with a cm that takes page space into its turned frame, and sets
+// a second cm, back into that frame, right before its BT.
+//
 // The `s` that closes the callout group is where LoadLineEnding finds the ending again.
 //
 // Kept as the design has them:
@@ -19,8 +22,9 @@
 //   elements (a closing element after the four curves) and is written from five; a closed
 //   arrow reads back with three and is written from four (with its closing element).
 // - Path::GetElement past the end throws std::out_of_range.
-// - The text is drawn at the caller's Td offsets in Helvetica, 12 point unless the caller's
-//   style gives another size; Q is neither read nor written.
+// - The text is drawn at the caller's Td offsets in Helvetica (or in the file's own font the
+//   caller's style names, when it can show the words), 12 point unless the caller's style
+//   gives another size; Q is neither read nor written.
 // - RD is read as the left, bottom, right and top insets (ISO 32000 lists left, top, right,
 //   bottom); the appearance uses the same reading.
 // - The previous indirect N is deleted from the document when a new appearance replaces it.
@@ -38,6 +42,7 @@
 #include "pdf/dal/path.h"
 #include "pdf/geometry/matrix.h"
 #include "pdf/string.h"
+#include "pdf/typed/resources/dictionaryfont.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -118,6 +123,28 @@ class FreeText : public MarkupAnnotation {
   // appearance. The identity without AP, N or a BBox, or for a BBox of no area.
   Mosk::Matrix GetAppearancePlacement();
 
+  // What the normal appearance draws its words with, read through the content parser: at the
+  // first operator that shows text inside a text object, the font in force (its resource name,
+  // and its dictionary when the form's resources hold it), its size (the Tf operand scaled by
+  // the text matrix and by the form's own cm, in the form's units) and the fill colour in force
+  // as DeviceRGB (black when the stream sets none; empty for a colour space it cannot convert).
+  // drawsText is false, and the rest empty, without a form or without text shown in it.
+  struct DrawnText {
+    bool drawsText = false;
+    Mosk::String fontName;
+    Sarn::SwapablePtr<Sarn::Dictionary_Font> font;
+    double fontSize = 0;
+    RealList fill;
+  };
+  DrawnText GetDrawnText();
+  // Rotate as 0, 90, 180 or 270 (degrees counterclockwise); 0 without it, for a value that is
+  // not a number or not a multiple of 90.
+  std::int32_t GetRotation();
+  // The map from page space into the frame the words of a box turned by `rotation` are laid out
+  // in: its origin at the lower left of the turned box as its text reads, its x axis along the
+  // lines. Page space itself (the identity) for 0. `rect` is left, bottom, right, top.
+  static Mosk::Matrix RotatedTextFrame(const std::array<double, 4>& rect, std::int32_t rotation);
+
   // LE as a LineEndingStyle code.
   std::int32_t GetLineEndingStyle();
   // Stores `style` (0 to 9, else ERR_WRONG_PARAM) as LE and sets M. The appearance stays:
@@ -157,11 +184,17 @@ class FreeText : public MarkupAnnotation {
     // Whether the box's edge is stroked. Without it, and without a callout, the line colour
     // may be empty: no RG is written then.
     bool border = true;
+    // The font the file's appearance drew its words with (GetDrawnText): used under its resource
+    // name when it has a code and a glyph for every character of the lines; Helvetica otherwise.
+    Mosk::String fontName;
+    Sarn::SwapablePtr<Sarn::Dictionary_Font> font;
   };
 
   // Writes a new normal appearance: the box in `lineColor` (required) filled with
   // `interiorColor` (empty: as `style` says), the callout with `lineEnding`, and `lines`
-  // in `textColor`; C becomes the fill colour. Colours are DeviceRGB triples. Every argument
+  // in `textColor`; C becomes the fill colour. A box with a Rotate gets a form whose BBox is the
+  // turned box and whose Matrix turns it onto Rect; its lines' Td are then in the frame
+  // RotatedTextFrame gives. Colours are DeviceRGB triples. Every argument
   // is checked first (ERR_WRONG_PARAM for a colour, ERR_WRONG_FORMAT for the ending,
   // ERR_INCONSISTENCY for RD wider or higher than Rect, ERR_WRONG_PARAM for text that is not
   // UTF-8 or a font size not above 0); a refused call changes nothing.
@@ -178,6 +211,9 @@ class FreeText : public MarkupAnnotation {
   // The operators of N itself (not the resolved form); empty without AP or N.
   OperatorsPtr LoadNormalOperators();
   RealList ConvertRgb(const RealList& rgb, std::int32_t kind, std::int32_t layout);
+  // Each line's text in the codes of `style`'s font; false when there is no such font, or it
+  // lacks a code or a glyph for some character.
+  bool EncodeInDrawnFont(const BoxStyle& style, const TextLines& lines, std::vector<Mosk::String>& encoded);
 };
 
 }  // namespace Velmora::Mosk::DAL

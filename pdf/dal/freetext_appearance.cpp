@@ -120,6 +120,9 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
     texts.reserve(lines.size());
     for (const TextLine& each : lines) texts.push_back(Util::U8ToStr(each.text));
   }
+  // The font the file drew its words with, when it can show these.
+  std::vector<Mosk::String> drawnTexts;
+  const bool drawnFont = !lines.empty() && EncodeInDrawnFont(boxStyle, lines, drawnTexts);
   const auto& rect = annotation_->Rect;
   double rd[4] = {0, 0, 0, 0};  // an absent RD insets nothing
   if (part.RD.IsNotNull()) {
@@ -134,10 +137,23 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
     throw Error(ERR_INCONSISTENCY, kFunction, __LINE__, 0, "insets higher than Rect");
   CheckLineEnding(style, lineEnding);
 
-  // The form, its resources and graphics state: direct until the end.
+  // The form, its resources and graphics state: direct until the end. A turned box is drawn
+  // in its own frame, which the form's Matrix turns onto Rect; its box and callout, given in
+  // page space, are brought into that frame by a first cm.
+  const std::int32_t rotation = GetRotation();
+  const Mosk::Matrix frame = RotatedTextFrame({rect[0], rect[1], rect[2], rect[3]}, rotation);
   FormPtr form(new Sarn::Stream_XObject_Form());
-  form->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(rect[0], rect[1], rect[2], rect[3]));
-  form->Matrix = {1, 0, 0, 1, -rect[0], -rect[1]};
+  if (rotation == 0) {
+    form->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(rect[0], rect[1], rect[2], rect[3]));
+    form->Matrix = {1, 0, 0, 1, -rect[0], -rect[1]};
+  } else {
+    const double across = std::abs(rect[2] - rect[0]), up = std::abs(rect[3] - rect[1]);
+    const bool quarter = rotation % 180 != 0;
+    form->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(
+        new Sarn::Rectangle(0, 0, quarter ? up : across, quarter ? across : up));
+    const Mosk::Matrix onto = frame.Inverted();
+    form->Matrix = {onto.a, onto.b, onto.c, onto.d, onto.e, onto.f};
+  }
   Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources(new Sarn::Dictionary_Resource());
   resources->ProcSet.push_back("PDF");
   resources->ProcSet.push_back("Text");
@@ -157,6 +173,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
                                                     COS::EncodingSettings{1, 100, 0, 0, 0},
                                                     core_->GetDocument().GetFormat().version);
   SarnContent::Operators& out = *list;
+  if (rotation != 0) FreeTextAppend(out, new SarnContent::Operator_cm(frame));
   FreeTextAppend(out, new SarnContent::Operator_gs(stateName));
   const auto& bs = part.BS;
   if (bs.IsNotNull()) {
@@ -205,11 +222,19 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   if (!lines.empty()) {
     FreeTextAppend(out, new SarnContent::Operator_d(SarnContent::RealList(), 0));
     FreeTextAppend(out, new SarnContent::Operator_w(1));
+    // The lines' places are given in the turned box's own frame.
+    if (rotation != 0) FreeTextAppend(out, new SarnContent::Operator_cm(frame.Inverted()));
     FreeTextAppend(out, new SarnContent::Operator_BT());
-    encoding = FreeTextHelvEncoding();
-    font = FreeTextHelvFont(encoding);
-    resources->Font.insert_or_assign("Helv", font);
-    FreeTextAppend(out, new SarnContent::Operator_Tf("Helv", boxStyle.fontSize));
+    if (drawnFont) {
+      resources->Font.insert_or_assign(boxStyle.fontName, boxStyle.font);
+      FreeTextAppend(out, new SarnContent::Operator_Tf(boxStyle.fontName, boxStyle.fontSize));
+      texts = std::move(drawnTexts);
+    } else {
+      encoding = FreeTextHelvEncoding();
+      font = FreeTextHelvFont(encoding);
+      resources->Font.insert_or_assign("Helv", font);
+      FreeTextAppend(out, new SarnContent::Operator_Tf("Helv", boxStyle.fontSize));
+    }
     FreeTextAppend(out, new SarnContent::Operator_rg(text.at(0), text.at(1), text.at(2)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       FreeTextAppend(out, new SarnContent::Operator_Td(lines[i].x, lines[i].y));

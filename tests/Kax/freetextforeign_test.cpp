@@ -285,9 +285,195 @@ TEST_F(FreeTextForeignEditTest, MoveAndResizeKeepTheWordsAndTheirLook) {
   }
 }
 
-// The size and colour the file gives a box's text, each taken from DA, else from the appearance's
-// own Tf and colour (its placement's scale applied), else from DS, else 12 and black; a colour
-// written into DA keeps DA's font; and the layout that keeps every word inside a box.
+// Three free texts as other programs write them, whose look a resize must keep:
+// 0: DA says black Courier 14 while the appearance (font resource F0, Helvetica), DS and RC draw
+//    green Helvetica 14;
+// 1: a malformed DA; the appearance, its BBox off the origin, draws 22 pt purple in an embedded
+//    TrueType subset (DejaVu Sans, WinAnsi);
+// 2: Rotate 90: the appearance's Matrix turns its BBox a quarter counterclockwise onto Rect, so
+//    that the blue words run up the page.
+const char* kLooksFixture = R"PY(
+import sys, io, pikepdf
+from pikepdf import Array, Dictionary, Name, Stream, String
+from fontTools import subset
+from fontTools.ttLib import TTFont
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+helv = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica,
+                                    Encoding=Name.WinAnsiEncoding))
+options = subset.Options(); options.drop_tables += ['FFTM']
+sub = subset.Subsetter(options)
+font = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')
+sub.populate(unicodes=range(32, 127))
+sub.subset(font)
+out = io.BytesIO(); font.save(out)
+program = out.getvalue()
+units = font['head'].unitsPerEm
+cmap = font.getBestCmap()
+widths = [round(font['hmtx'][cmap[c]][0] * 1000 / units) if c in cmap else 0 for c in range(32, 127)]
+descriptor = pdf.make_indirect(Dictionary(Type=Name.FontDescriptor, FontName=Name('/QXVBLM+DejaVuSans'), Flags=32,
+    FontBBox=Array([-1021, -463, 1793, 1232]), ItalicAngle=0, Ascent=928, Descent=-236, CapHeight=729, StemV=80,
+    FontFile2=pdf.make_stream(program, Length1=len(program))))
+dejavu = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name('/QXVBLM+DejaVuSans'),
+    FirstChar=32, LastChar=126, Widths=Array(widths), Encoding=Name.WinAnsiEncoding, FontDescriptor=descriptor))
+def form(bbox, content, fonts, matrix=None):
+    s = Stream(pdf, content)
+    s.Type = Name.XObject; s.Subtype = Name.Form; s.BBox = Array(bbox)
+    if matrix: s.Matrix = Array(matrix)
+    s.Resources = Dictionary(Font=Dictionary(fonts))
+    return s
+green = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([72, 600, 272, 640]),
+    Contents=String('Green words'), DA=String('0 G 0 g 0 Tc 0 Tw 100 Tz 0 TL 0 Ts 0 Tr /Cour 14 Tf'),
+    DS=String('font: Helvetica,sans-serif 14.0pt; text-align:left; color:#6BD929'),
+    RC=String('<?xml version="1.0"?><body xmlns="http://www.w3.org/1999/xhtml" style="font-size:14.0pt;'
+              'text-align:left;color:#6BD929;font-family:Helvetica,sans-serif"><p dir="ltr">Green words</p></body>'),
+    AP=Dictionary(N=form([0, 0, 200, 40], b'/Tx BMC q 1 1 198 38 re W n BT 0.420 0.851 0.161 rg '
+                         b'/F0 14 Tf 0 g 0.420 0.851 0.161 rg 2 24 Td (Green words) Tj ET Q EMC', {'/F0': helv})))
+purple = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([72, 450, 292, 500]),
+    Contents=String('Purple words'), DA=String('//Helvetica 12 Tf 0 g'),
+    AP=Dictionary(N=form([10, 20, 230, 70], b'q 0.5 0 0.5 rg BT /TT1 22 Tf 14 40 Td (Purple words) Tj ET Q',
+                         {'/TT1': dejavu})))
+turned = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([400, 420, 460, 580]), Rotate=90,
+    Contents=String('Rotated words'), DA=String('/Helv 12 Tf 0 0 1 rg'),
+    AP=Dictionary(N=form([0, 0, 160, 60], b'BT /Helv 12 Tf 0 0 1 rg 4 24 Td (Rotated words) Tj ET',
+                         {'/Helv': helv}, [0, 1, -1, 0, 0, 0])))
+page.Annots = Array([pdf.make_indirect(a) for a in (green, purple, turned)])
+pdf.save(sys.argv[1])
+)PY";
+
+// For the annotation at the index: "the size of the first Tf inside a text object that shows
+// text|the fill colour in force there as r g b|the BaseFont of that Tf's font|the width and the
+// height of the box that holds the pixels pdftoppm draws for the annotation, and their number".
+const char* kLooksCheck = R"PY(
+import sys, subprocess, tempfile, os, pikepdf
+from PIL import Image, ImageChops
+f, i = sys.argv[1], int(sys.argv[2])
+p = pikepdf.open(f)
+a = p.pages[0].Annots[i]
+n = a.AP.N
+state, saved, intext, found = {'fill': (0, 0, 0), 'font': None, 'size': 0, 'space': 1}, [], False, None
+def rgb(values, k):
+    if k == 1: return (values[0],) * 3
+    if k == 3: return tuple(values[:3])
+    if k == 4: return tuple((1 - c) * (1 - values[3]) for c in values[:3])
+for ins in pikepdf.parse_content_stream(n):
+    op = str(ins.operator)
+    if op == 'q': saved.append(dict(state))
+    elif op == 'Q' and saved: state = saved.pop()
+    elif op in ('g', 'rg', 'k'): state['fill'] = rgb([float(x) for x in ins.operands], {'g': 1, 'rg': 3, 'k': 4}[op])
+    elif op == 'Tf': state['font'], state['size'] = str(ins.operands[0]), float(ins.operands[1])
+    elif op == 'BT': intext = True
+    elif op == 'ET': intext = False
+    elif op in ('Tj', 'TJ', "'", '"') and intext:
+        found = dict(state); break
+base = str(n.Resources.Font[found['font']].BaseFont) if found and found['font'] else '-'
+d = tempfile.mkdtemp()
+subprocess.run(['pdftoppm', '-r', '72', '-png', f, d + '/a'], check=True)
+subprocess.run(['pdftoppm', '-r', '72', '-png', '-hide-annotations', f, d + '/b'], check=True)
+names = sorted(os.listdir(d))
+A = Image.open(d + '/' + names[0]).convert('RGB')
+B = Image.open(d + '/' + names[1]).convert('RGB')
+r = [float(v) for v in a.Rect]
+H = float(p.pages[0].MediaBox[3])
+box = (int(r[0]) - 2, int(H - r[3]) - 2, int(r[2]) + 3, int(H - r[1]) + 3)
+diff = ImageChops.difference(A.crop(box), B.crop(box)).convert('L').point(lambda v: 255 if v > 60 else 0)
+ink = diff.getbbox() or (0, 0, 0, 0)
+print('%g' % found['size'] if found else '-', ' '.join('%.3f' % c for c in found['fill']) if found else '-', base,
+      '%d %d %d' % (ink[2] - ink[0], ink[3] - ink[1], diff.histogram()[255]), sep='|')
+)PY";
+
+// A resize by a corner grip keeps what each box showed: the size and fill colour of its words
+// and, when it can show them, their font; a turned box stays turned in the saved appearance
+// (pdftoppm) and in the editor while it is selected.
+TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
+  const fs::path file = ui_->Scratch("looks.pdf");
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(kLooksFixture) + " " + ShellQuote(file));
+  ASSERT_TRUE(fs::exists(file));
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
+  const auto read = [&file](int index) {
+    const std::string out = RunCommand("/usr/bin/python3 -c " + ShellQuote(kLooksCheck) + " " +
+                                       ShellQuote(file) + " " + std::to_string(index));
+    std::vector<std::string> fields;
+    std::istringstream in(out.substr(0, out.find('\n')));
+    for (std::string field; std::getline(in, field, '|');) fields.push_back(field);
+    return fields;
+  };
+  const struct {
+    int index;
+    const char* size;
+    const char* fill;
+    const char* font;
+    bool turned;
+  } rows[] = {{0, "14", "0.420 0.851 0.161", "/Helvetica", false},
+              {1, "22", "0.500 0.000 0.500", "/QXVBLM+DejaVuSans", false},
+              {2, "12", "0.000 0.000 1.000", "/Helvetica", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.index);
+    const std::vector<std::string> before = read(row.index);
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(before[0], row.size);
+    ASSERT_EQ(before[1], row.fill);
+    int inkWidth = 0, inkHeight = 0, inked = 0;
+    std::istringstream(before[3]) >> inkWidth >> inkHeight >> inked;
+    ASSERT_GT(inkWidth * inkHeight, 0);
+    ASSERT_EQ(row.turned, inkHeight > 2 * inkWidth) << before[3];
+
+    FreeTextAnnotationViewItem* item = Item(row.index);
+    ASSERT_NE(item, nullptr);
+    FreeTextAnnotationEditAreaItem* area = item->GetEditArea();
+    ui_->Click(1, PageAt(area, area->GetBox().center()));
+    item = Item(row.index);
+    ASSERT_TRUE(item && item->IsInEditState());
+    area = item->GetEditArea();
+    if (row.turned) {
+      // The editor shows the words running up the box, as the page does: its blue pixels
+      // make a tall narrow band (the blue grips on the box's edge left out). Upright, the words
+      // would make two lines across the box.
+      const QRectF rect = item->GetAnnotation()->GetBoundingRect().adjusted(8, 8, -8, -8);
+      const QPoint from = ui_->ToViewport(1, {rect.left(), 792 + rect.top()});
+      const QPoint to = ui_->ToViewport(1, {rect.right(), 792 + rect.bottom()});
+      const QImage shown = ui_->Viewport()->grab(QRect(from, to)).toImage();
+      QRect blue;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+          const QColor c = shown.pixelColor(x, y);
+          if (c.blue() > 150 && c.red() < 120 && c.green() < 120) blue |= QRect(x, y, 1, 1);
+        }
+      EXPECT_GT(blue.height(), 2 * blue.width())
+          << "the words in the editor run up the box: " << blue.width() << " x " << blue.height();
+    }
+    const QRectF box = area->GetBox();
+    const QPointF from = PageAt(area, box.bottomRight() + QPointF(area->lineWidth, area->lineWidth));
+    const int steps = Stack()->GetCount();
+    const ForeignState unchanged = State(row.index);
+    ui_->Drag(1, from, from + QPointF(30, 25));
+    ASSERT_EQ(Stack()->GetCount(), steps + 1);
+    // Undo gives the file's appearance back; redo draws the same new one, in the kept font.
+    const ForeignState resized = State(row.index);
+    Act(12)->trigger();
+    EXPECT_TRUE(State(row.index) == unchanged) << "undone";
+    Act(13)->trigger();
+    EXPECT_TRUE(State(row.index) == resized) << "redone";
+    Save();
+
+    const std::vector<std::string> after = read(row.index);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], row.size) << "the size the words were drawn at";
+    EXPECT_EQ(after[1], row.fill) << "their colour";
+    EXPECT_EQ(after[2], row.font) << "their font";
+    const int inkedBefore = inked;
+    std::istringstream(after[3]) >> inkWidth >> inkHeight >> inked;
+    EXPECT_GT(inkWidth * inkHeight, 0) << "drawn";
+    EXPECT_LT(inked, 2 * inkedBefore) << "the words' pixels, no box filled in their colour";
+    EXPECT_EQ(row.turned, inkHeight > 2 * inkWidth) << "turned as before: " << after[3];
+  }
+  if (HaveTool("qpdf")) EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"));
+}
+
+// The size and colour the file gives a box's text, each taken from the appearance's own Tf and
+// colour (its placement's scale applied), else from DS, else from RC's style, and from DA only
+// when the appearance draws no words, else 12 and black; a colour written into DA keeps DA's
+// font; and the layout that keeps every word inside a box.
 TEST(FreeTextForeignStyle, SizeAndColourComeFromTheFileAndWordsStayInTheBox) {
   KaxOpenStartLibraries();
   if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'")) GTEST_SKIP() << "pikepdf is missing";
@@ -298,10 +484,11 @@ import sys, pikepdf
 from pikepdf import Array, Dictionary, Name, Stream, String
 pdf = pikepdf.new()
 page = pdf.add_blank_page(page_size=(612, 792))
-def annot(da=None, ds=None, content=None, bbox=(0, 0, 100, 20)):
+def annot(da=None, ds=None, content=None, bbox=(0, 0, 100, 20), rc=None):
     a = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, Rect=Array([100, 100, 200, 120]))
     if da is not None: a.DA = String(da)
     if ds is not None: a.DS = String(ds)
+    if rc is not None: a.RC = String(rc)
     if content is not None:
         s = Stream(pdf, content); s.Type = Name.XObject; s.Subtype = Name.Form; s.BBox = Array(list(bbox))
         a.AP = Dictionary(N=s)
@@ -310,16 +497,21 @@ page.Annots = Array([
     annot(da='1 0 0 rg /Helv 11 Tf', content=b'BT /F 7 Tf 0 0 1 rg 2 5 Td (x) Tj ET'),
     annot(da='/Helvetica 9 Tf', content=b'BT /F 7 Tf 0.5 g 2 5 Td (x) Tj ET'),
     annot(da='', content=b'BT /F 7 Tf 0 1 0 rg 2 5 Td (x) Tj ET', bbox=(0, 0, 50, 10)),
-    annot(ds='font: Helvetica 8.5pt; color:#00ff00'),
-    annot()])
+    annot(da='1 0 0 rg /Helv 11 Tf', ds='font: Helvetica 8.5pt; color:#00ff00'),
+    annot(),
+    annot(da='1 0 0 rg /Helv 11 Tf', rc='<body xmlns="http://www.w3.org/1999/xhtml" style="color:#0000ff">x</body>'),
+    annot(da='1 0 0 rg /Helv 11 Tf', content=b'BT /F 7 Tf 2 5 Td (x) Tj ET')])
 pdf.save(sys.argv[1])
 )PY") + " " + ShellQuote(file));
   PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
   const struct {
     qreal size;
     QColor color;
-  } rows[] = {{11, Qt::red}, {9, QColor::fromRgbF(0.5, 0.5, 0.5)}, {14, Qt::green}, {8.5, Qt::green}, {12, Qt::black}};
-  for (int index = 0; index < 5; ++index) {
+  } rows[] = {{7, Qt::blue},   {7, QColor::fromRgbF(0.5, 0.5, 0.5)},
+              {14, Qt::green}, {8.5, Qt::green},
+              {12, Qt::black}, {11, Qt::blue},
+              {7, Qt::black}};
+  for (int index = 0; index < 7; ++index) {
     SCOPED_TRACE(index);
     auto* model = AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), index);
     ASSERT_NE(model, nullptr);
@@ -333,7 +525,7 @@ pdf.save(sys.argv[1])
   first->SetDefaultTextColor(Qt::blue);
   qreal size = 0;
   QColor color;
-  first->ReadTextStyle(&size, &color);
+  first->ReadDefaultStyle(&size, &color);
   EXPECT_DOUBLE_EQ(size, 11);
   EXPECT_EQ(color, QColor(Qt::blue));
 

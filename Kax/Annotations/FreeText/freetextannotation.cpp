@@ -18,6 +18,11 @@
 
 namespace Velmora::Kax {
 
+struct FreeTextDrawnFont {
+  Mosk::String name;
+  Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_Font> font;
+};
+
 namespace {
 
 constexpr std::int32_t kFreeTextColorRgb = 30;
@@ -54,8 +59,9 @@ void FreeTextReadStyleString(const QString& ds, qreal* size, QColor* color) {
     const double value = sized.captured(1).toDouble();
     if (value > 0 && value < 1000) *size = value;
   }
-  static const QRegularExpression colorIn(QStringLiteral("(?:^|[;\\s])color\\s*:\\s*(#[0-9a-f]{6}|#[0-9a-f]{3})\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression colorIn(
+      QStringLiteral("(?:^|[;\\s\"'])color\\s*:\\s*(#[0-9a-f]{6}|#[0-9a-f]{3})\\b"),
+      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch colored = colorIn.match(ds);
   if (colored.hasMatch()) *color = QColor(colored.captured(1));
 }
@@ -208,36 +214,68 @@ void FreeTextAnnotation::ReadDefaultStyle(qreal* size, QColor* color) {
   if (!color->isValid()) *color = QColor(Qt::black);
 }
 
-void FreeTextAnnotation::ReadTextStyle(qreal* size, QColor* color) {
-  ReadDefaultAppearance(size, color);
-  if (!(*size > 0) || !color->isValid()) {
-    // What the appearance draws its text with, in page units.
-    double drawn = 0;
-    Mosk::Matrix placement;
-    if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle", [&] {
-          drawn = freeText_->GetAppearanceFontSize();
-          placement = freeText_->GetAppearancePlacement();
-        }))
-      drawn *= std::hypot(placement.c, placement.d);
-    if (!(*size > 0) && drawn > 0 && drawn < 1000) *size = drawn;
-    if (!color->isValid()) {
-      const QColor text = GetTextColor();
-      if (text.isValid() && text.alpha() > 0) *color = text;
-    }
+void FreeTextAnnotation::ReadTextStyle(qreal* size, QColor* color,
+                                       std::shared_ptr<const FreeTextDrawnFont>* font) {
+  *size = 0;
+  *color = QColor();
+  if (font) font->reset();
+  // What the appearance draws its words with, its size in page units.
+  Mosk::DAL::FreeText::DrawnText drawn;
+  Mosk::Matrix placement;
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle",
+                  [&] {
+                    drawn = freeText_->GetDrawnText();
+                    placement = freeText_->GetAppearancePlacement();
+                  }) &&
+      drawn.drawsText) {
+    const double shown = drawn.fontSize * std::hypot(placement.c, placement.d);
+    if (shown > 0 && shown < 1000) *size = shown;
+    if (drawn.fill.size() == 3)
+      *color = QColor::fromRgbF(float(drawn.fill[0]), float(drawn.fill[1]), float(drawn.fill[2]));
+    if (font && drawn.font.IsNotNull())
+      *font = std::make_shared<const FreeTextDrawnFont>(FreeTextDrawnFont{drawn.fontName, drawn.font});
   }
-  if (!(*size > 0) || !color->isValid()) {
-    Mosk::String ds;
-    if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle",
-                    [&] { ds = freeText_->GetDefaultStyle(); })) {
-      qreal styled = 0;
-      QColor styledColor;
-      FreeTextReadStyleString(QStringFromUtf8(ds), &styled, &styledColor);
-      if (!(*size > 0)) *size = styled;
-      if (!color->isValid()) *color = styledColor;
-    }
+  // Then the style strings, DS and RC's.
+  const auto styled = [&](const QString& style) {
+    if (*size > 0 && color->isValid()) return;
+    qreal named = 0;
+    QColor namedColor;
+    FreeTextReadStyleString(style, &named, &namedColor);
+    if (!(*size > 0)) *size = named;
+    if (!color->isValid()) *color = namedColor;
+  };
+  Mosk::String ds;
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadTextStyle",
+                  [&] { ds = freeText_->GetDefaultStyle(); }))
+    styled(QStringFromUtf8(ds));
+  styled(GetText());
+  // DA tells how typed words are to look; it counts only where the file shows none.
+  if (!drawn.drawsText && (!(*size > 0) || !color->isValid())) {
+    qreal given = 0;
+    QColor givenColor;
+    ReadDefaultAppearance(&given, &givenColor);
+    if (!(*size > 0)) *size = given;
+    if (!color->isValid()) *color = givenColor;
   }
   if (!(*size > 0)) *size = 12;
   if (!color->isValid()) *color = QColor(Qt::black);
+}
+
+int FreeTextAnnotation::GetRotation() {
+  std::int32_t rotation = 0;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetRotation",
+                   [&] { rotation = freeText_->GetRotation(); }))
+    return 0;
+  return rotation;
+}
+
+QTransform FreeTextAnnotation::GetTextFrame(const QRectF& rect) {
+  const int rotation = GetRotation();
+  if (rotation == 0) return QTransform();
+  // The library's frame is in page space (y upwards); the scene's y runs downwards.
+  const Mosk::Matrix m = Mosk::DAL::FreeText::RotatedTextFrame(
+      {rect.left(), -rect.bottom(), rect.right(), -rect.top()}, rotation);
+  return QTransform(m.a, -m.b, -m.c, m.d, m.e, -m.f);
 }
 
 FreeTextLayout FreeTextAnnotation::ReadTextLayout() {
@@ -250,7 +288,7 @@ FreeTextLayout FreeTextAnnotation::ReadTextLayout() {
   bool read = false;
   const FreeTextLines lines = GetTextFromAppStream(&read);
   if (!read || lines.isEmpty()) return layout;
-  const QRectF box = GetTextEditRect();
+  const QRectF box = GetTextFrame(GetBoundingRect()).mapRect(GetTextEditRect());
   const QPointF first = lines[0].second - box.topLeft();
   if (first.x() >= 0 && first.x() < box.width() / 2 && first.y() > 0 && first.y() <= box.height() + layout.size)
     layout.first = first;
@@ -370,11 +408,14 @@ FreeTextLines FreeTextAnnotation::GetTextFromAppStream(bool* ok) {
   });
   if (ok) *ok = done;
   if (!done) return {};
+  const QTransform frame = GetTextFrame(GetBoundingRect());
   FreeTextLines lines;
   for (const auto& line : read) {
     // The first position is a place in the appearance, the others are steps between lines.
     const QPointF at = FreeTextMapped(placement, QPointF(line.x, line.y), !lines.isEmpty());
-    lines.append({QStringFromUtf8(line.text), QPointF(at.x(), -at.y())});
+    const QPointF shown(at.x(), -at.y());
+    lines.append({QStringFromUtf8(line.text),
+                  lines.isEmpty() ? frame.map(shown) : frame.map(shown) - frame.map(QPointF())});
   }
   return lines;
 }
@@ -395,6 +436,10 @@ void FreeTextAnnotation::SaveAppearanceStream(const QColor& lineColor, const QCo
                     style.fontSize = look.fontSize;
                     style.whiteWithoutFill = look.whiteWithoutFill;
                     style.border = look.border;
+                    if (look.font) {
+                      style.fontName = look.font->name;
+                      style.font = look.font->font;
+                    }
                     freeText_->SaveAppearanceStream(line, interior, text, ending, entries, style);
                   }))
     emit AppearanceStreamChanged();

@@ -8,7 +8,9 @@
 // (text, position) pairs: the first position is absolute, each further one the offset from
 // the line before, as the appearance's Td operators place them.
 #include <QPair>
+#include <QTransform>
 #include <QVector>
+#include <memory>
 
 #include "Kax/Annotations/markupannotation.h"
 
@@ -30,13 +32,18 @@ struct FreeTextLayout {
   QColor color{Qt::black};
 };
 
+// The font a file's appearance drew a box's words with, kept so that a new appearance can draw
+// them in it again.
+struct FreeTextDrawnFont;
+
 // The box's looks beyond its colours that an appearance is drawn with: the text's size, whether
-// a box without a fill colour is filled white (else the page shows through), and whether its
-// edge is drawn.
+// a box without a fill colour is filled white (else the page shows through), whether its edge
+// is drawn, and the font of the file's appearance (none: the usual one).
 struct FreeTextBoxLook {
   qreal fontSize = 12;
   bool whiteWithoutFill = true;
   bool border = true;
+  std::shared_ptr<const FreeTextDrawnFont> font;
 };
 
 class FreeTextAnnotation : public MarkupAnnotation {
@@ -78,9 +85,18 @@ class FreeTextAnnotation : public MarkupAnnotation {
   // The font size and text colour DA gives for typed text: the operand of Tf (12 without one)
   // and the last g, rg or k colour (black without one).
   void ReadDefaultStyle(qreal* size, QColor* color);
-  // The size and colour the file gives the text: DA's, else what the appearance's text is
-  // drawn with, else what DS names; 12 and black when none of them gives one.
-  void ReadTextStyle(qreal* size, QColor* color);
+  // The size and colour the file gives the text: what the appearance's words are drawn with
+  // (their first Tf and the fill colour in force there, in page units), else what DS names,
+  // else what RC's style names, and DA's only when the appearance draws no words; 12 and black
+  // when none of them gives one. With `font`, also the font the words are drawn in, when the
+  // appearance's resources hold it.
+  void ReadTextStyle(qreal* size, QColor* color, std::shared_ptr<const FreeTextDrawnFont>* font = nullptr);
+  // Rotate: 0, 90, 180 or 270 degrees counterclockwise; 0 on failure.
+  int GetRotation();
+  // The map from scene coordinates into the frame a turned box's words are laid out in, for the
+  // bounding rectangle `rect` (scene coordinates): y downwards, its origin at the top left of
+  // the box as its words read. The identity for a box that is not turned.
+  QTransform GetTextFrame(const QRectF& rect);
   // The layout of the text the appearance shows, for drawing it again: its first line's place
   // in the box and its line step when the appearance gives them, with ReadTextStyle's size and
   // colour.
@@ -97,8 +113,8 @@ class FreeTextAnnotation : public MarkupAnnotation {
   void SetDashPattern(const DashPattern& pattern);
   void SetCalloutEndingStyle(Annotations::LINE_ENDING_STYLE style);
   // The appearance's text lines where they show on the page (the appearance placed on the
-  // rectangle as readers place it); empty on failure, which `*read` (when given) tells apart
-  // from an appearance without text.
+  // rectangle as readers place it), in the frame of GetTextFrame for a turned box; empty on
+  // failure, which `*read` (when given) tells apart from an appearance without text.
   FreeTextLines GetTextFromAppStream(bool* read = nullptr);
   // Regenerates the appearance from the colours (transparent or invalid: none), the ending
   // shape and the text lines, with the annotation's own box, indents, callout, border and

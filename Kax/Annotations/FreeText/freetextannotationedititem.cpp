@@ -78,6 +78,7 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   lineWidth = annotation_->GetLineWidth();
   opacity = annotation_->GetOpacity();
   dashPattern_ = annotation_->GetDashPattern();
+  rotation_ = annotation_->GetRotation();
 
   boxPreview_ = new FreeTextAnnotationEditAreaPrediction(this);
   boxPreview_->SetBoundingRect(boxPreview_->mapRectFromParent(GetBox()));
@@ -87,9 +88,11 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   textEdit_->setObjectName(QStringLiteral("TextEditWidget"));
   textEdit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   textEdit_->setMinimumSize(0, 0);
-  textEdit_->setMaximumSize(int(std::max(0.0, std::floor(width_ - lineWidth / 2))),
-                            int(std::max(0.0, std::floor(height_ - lineWidth / 2))));
-  textEdit_->resize(int(std::max(0.0, std::floor(width_))), int(std::max(0.0, std::floor(height_))));
+  const QSizeF editor = EditorSize();
+  textEdit_->setMaximumSize(int(std::max(0.0, std::floor(editor.width() - lineWidth / 2))),
+                            int(std::max(0.0, std::floor(editor.height() - lineWidth / 2))));
+  textEdit_->resize(int(std::max(0.0, std::floor(editor.width()))),
+                    int(std::max(0.0, std::floor(editor.height()))));
   UpdateStyleSheet();
   // The font takes hold once some text has been shown in it.
   textEdit_->setText(QStringLiteral("t"));
@@ -110,6 +113,7 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   proxy_->setMinimumSize(0, 0);
   proxy_->setWidget(textEdit_);
   proxy_->resize(textEdit_->size());
+  TurnEditor();
   proxy_->installEventFilter(this);
   ShowTextBox(sceneItem_ ? sceneItem_->IsInEditState() : true);
   if (sceneItem_)
@@ -153,10 +157,36 @@ void FreeTextAnnotationEditAreaItem::SetEditAreaSize(qreal width, qreal height) 
   width_ = width;
   height_ = height;
   const QSize size(int(std::max(0.0, std::floor(width))), int(std::max(0.0, std::floor(height))));
-  textEdit_->setMaximumSize(size);
-  textEdit_->resize(size);
+  const QSize editor = rotation_ % 180 != 0 ? size.transposed() : size;
+  textEdit_->setMaximumSize(editor);
+  textEdit_->resize(editor);
+  TurnEditor();
   const QRectF preview = boxPreview_->boundingRect();
   boxPreview_->SetBoundingRect(QRectF(preview.topLeft(), QSizeF(size)));
+}
+
+QSizeF FreeTextAnnotationEditAreaItem::EditorSize() const {
+  return rotation_ % 180 != 0 ? QSizeF(height_, width_) : QSizeF(width_, height_);
+}
+
+void FreeTextAnnotationEditAreaItem::TurnEditor() {
+  if (!proxy_) return;
+  // The editor's top left corner, where its first line starts, goes where the turned box's
+  // words start; its lines run as the page shows them.
+  switch (rotation_) {
+    case 90:
+      proxy_->setTransform(QTransform(0, -1, 1, 0, 0, height_));
+      break;
+    case 180:
+      proxy_->setTransform(QTransform(-1, 0, 0, -1, width_, height_));
+      break;
+    case 270:
+      proxy_->setTransform(QTransform(0, 1, -1, 0, width_, 0));
+      break;
+    default:
+      proxy_->setTransform(QTransform());
+      break;
+  }
 }
 
 QRectF FreeTextAnnotationEditAreaItem::boundingRect() const {

@@ -108,6 +108,10 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   bool TakesGestures() const;
   // The page item's rectangle in the box preview's coordinates.
   QRectF PageRectInPreview() const;
+  // The text editor's size: the box's, its sides swapped for a box turned a quarter.
+  QSizeF EditorSize() const;
+  // Turns the editor with the box (Rotate), so that its words run as the page shows them.
+  void TurnEditor();
 
   TextEditWidget* textEdit_ = nullptr;
   QGraphicsProxyWidget* proxy_ = nullptr;
@@ -125,6 +129,8 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   bool drawnByFile_ = false;
   // Set by StartEditingNewBox until that editing ends.
   bool newBox_ = false;
+  // The box's Rotate: 0, 90, 180 or 270 degrees counterclockwise.
+  int rotation_ = 0;
   // The font size the file gives (page units) and the words shown outside editing.
   qreal fontSize_ = 12;
   QString text_;

@@ -348,7 +348,8 @@ void FreeTextAnnotationViewItem::ProcessEditRectPositionChange(QRectF box) {
   const QPointF offset = newBox.topLeft() - oldBox.topLeft();
   const FreeTextLines oldLines = annotation_->GetTextFromAppStream();
   FreeTextLines newLines = oldLines;
-  if (!newLines.isEmpty()) newLines[0].second += offset;
+  // A turned box's lines stand in its own frame, which moves with it.
+  if (!newLines.isEmpty() && annotation_->GetRotation() == 0) newLines[0].second += offset;
   emit EditRectChanged(this, annotation_->GetBoundingRect(), oldBox, annotation_->GetCalloutCoordinates(),
                        oldLines, newRect, newBox, MapPolygonToPdf(callout), newLines);
 }
@@ -359,7 +360,9 @@ QPainterPath FreeTextAnnotationViewItem::GetCalloutEndingPath() const {
 }
 
 FreeTextLines FreeTextAnnotationViewItem::LayOutText(const QString& text) const {
-  return LayOutFreeText(text, annotation_->GetTextEditRect(), annotation_->ReadTextLayout());
+  return LayOutFreeText(
+      text, annotation_->GetTextFrame(annotation_->GetBoundingRect()).mapRect(annotation_->GetTextEditRect()),
+      annotation_->ReadTextLayout());
 }
 
 void FreeTextAnnotationViewItem::ProcessContentTextChanged(QString text) {

@@ -12,7 +12,7 @@ constexpr const char* kDictionarysoftmaskConstructor =
 constexpr const char* kMaskKindNames[] = {"Alpha", "Luminosity"};
 
 // S is tested by the constructor, so it reads here.
-bool ReadKind(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
+bool SoftMaskReadKind(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
   Mosk::String name;
   if (!GetName(document, name, false, value)) return false;
   for (std::int32_t kind = 0; kind < 2; ++kind) {
@@ -21,14 +21,14 @@ bool ReadKind(ObjectStore* document, void* member, const COS::ObjectPtr& value, 
   return true;
 }
 
-COS::ObjectPtr WriteKind(const void* member, const MemberInfo&) {
+COS::ObjectPtr SoftMaskWriteKind(const void* member, const MemberInfo&) {
   const std::int32_t kind = *static_cast<const std::int32_t*>(member);
   return kind == Dictionary_SoftMask::kAlpha || kind == Dictionary_SoftMask::kLuminosity
              ? MakeName(kMaskKindNames[kind])
              : nullptr;
 }
 
-constexpr MemberCodec kDictionarysoftmaskKindCodec{&ReadKind, &WriteKind};
+constexpr MemberCodec kDictionarysoftmaskKindCodec{&SoftMaskReadKind, &SoftMaskWriteKind};
 
 }  // namespace
 

@@ -762,7 +762,7 @@ TEST_F(FreeTextTest, FlattenedAppearanceMatchesThePeers) {
 TEST_F(FreeTextTest, HostileValuesStayBounded) {
   std::string big = "1 0 0 RG\n0.5 0.5 0.5 rg\n";
   for (int i = 0; i < 100000; ++i) big += "0 0 m\n";
-  big += "BT /F1 12 Tf 0 0 1 rg 1 2 Td (x) Tj ET\n";
+  big += "0 0 100 100 re f\nBT /F1 12 Tf 0 0 1 rg 1 2 Td (x) Tj ET\n";
   const std::string pdf = AnnotationsPdf(
       {"<< /Type /Annot /Subtype /FreeText /Rect [0 0 100 100] /P {P} /LE /Circle /AP << /N {X0} >> >>",
        "<< /Type /Annot /Subtype /FreeText /Rect [0 0 100 100] /P {P} /LE /Diamond >>"},
@@ -802,6 +802,120 @@ TEST_F(FreeTextTest, HostileValuesStayBounded) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->GetCalloutCoordinates()[2], 0);  // the NaN is written as 0
   EXPECT_EQ(back->GetTextFromApStream().at(0).text.size(), 100001u);
+}
+
+// What an appearance draws its words with, read through the graphics state at its first shown
+// text: q and Q, colour spaces, the text matrix and cm; a text object that shows nothing is
+// passed over; the font dictionary when the form's resources hold it. A colour set for the
+// words is no fill of the box; one a path is filled with is.
+TEST_F(FreeTextTest, DrawnTextFollowsTheGraphicsState) {
+  const auto form = [](const std::string& content) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F0 << /Type /Font "
+           "/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  };
+  const struct {
+    const char* content;
+    const char* size;  // "-" when no words are drawn
+    const char* fill;
+    const char* font;
+    bool dictionary;
+    const char* boxFill;
+  } rows[] = {
+      {"BT /F0 9 Tf 2 5 Td (x) Tj ET", "9", "0 0 0", "F0", true, ""},
+      {"0 0 1 rg BT /F0 9 Tf 1 0 0 rg ET q 0 1 0 rg Q BT (x) Tj ET", "9", "1 0 0", "F0", true, ""},
+      {"q 0.5 g BT /Other 22 Tf ET Q BT /F0 8 Tf 2 0 0 2 0 0 Tm (x) Tj ET", "16", "0 0 0", "F0", true, ""},
+      {"2 0 0 3 0 0 cm /DeviceCMYK cs 0 1 1 0 sc BT /Other 4 Tf (x) ' ET", "12", "1 0 0", "Other", false, ""},
+      {"/Pattern cs /P0 scn BT /F0 9 Tf [(x)] TJ ET", "9", "", "F0", true, ""},
+      {"q 0.5 0 0.5 rg BT /F0 22 Tf 14 40 Td (x) Tj ET Q", "22", "0.5 0 0.5", "F0", true, ""},
+      {"q 0 0 1 rg 0 0 10 10 re f Q BT /F0 9 Tf ET", "-", "", "", false, "0 0 1"},
+  };
+  std::vector<std::string> annots, forms;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    annots.push_back("<< /Type /Annot /Subtype /FreeText /Rect [10 10 110 30] /P {P} /AP << /N {X" +
+                     std::to_string(i) + "} >> >>");
+    forms.push_back(form(rows[i].content));
+  }
+  const auto document = OpenBytes("drawn.pdf", AnnotationsPdf(annots, forms));
+  const PageHandle pageHandle = FirstPage(*document);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].content);
+    const auto annotation = AtAs<FreeText>(*pageHandle, static_cast<std::int32_t>(i));
+    ASSERT_TRUE(annotation);
+    const FreeText::DrawnText drawn = annotation->GetDrawnText();
+    EXPECT_EQ(drawn.drawsText ? FreeTextNumber(drawn.fontSize) : "-", rows[i].size);
+    EXPECT_EQ(Rgb(drawn.fill), rows[i].fill);
+    EXPECT_EQ(ToStdString(drawn.fontName), rows[i].font);
+    EXPECT_EQ(drawn.font.IsNotNull(), rows[i].dictionary);
+    EXPECT_EQ(Rgb(annotation->GetInteriorColor(30, 3)), rows[i].boxFill);
+  }
+}
+
+// A box with Rotate 90 gets a form whose BBox is the turned box and whose Matrix turns it back
+// onto Rect; its words are placed in the turned frame. The file's font is kept when it can show
+// the words, Helvetica is written when it cannot; Rotate values that are no quarter turn count
+// as none.
+TEST_F(FreeTextTest, TurnedBoxesAndTheFileFont) {
+  const std::string content = "BT /F0 9 Tf 0 0 1 rg 2 5 Td (x) Tj ET";
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 160 40] /Matrix [0 1 -1 0 0 0] /Resources << /Font << /F0 "
+      "<< "
+      "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> /Length " +
+      std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  const auto document = OpenBytes(
+      "turned.pdf",
+      AnnotationsPdf(
+          {"<< /Type /Annot /Subtype /FreeText /Rect [400 300 440 460] /Rotate 90 /P {P} /AP << /N {X0} "
+           ">> >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate -270 /P {P} >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate 45 /P {P} >>",
+           "<< /Type /Annot /Subtype /FreeText /Rect [10 10 50 30] /Rotate /Ninety /P {P} >>"},
+          {form}));
+  const PageHandle pageHandle = FirstPage(*document);
+  const auto turned = AtAs<FreeText>(*pageHandle, 0);
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->GetRotation(), 90);
+  EXPECT_EQ(AtAs<FreeText>(*pageHandle, 1)->GetRotation(), 90);
+  EXPECT_EQ(AtAs<FreeText>(*pageHandle, 2)->GetRotation(), 0);
+  EXPECT_EQ(AtAs<FreeText>(*pageHandle, 3)->GetRotation(), 0);
+  // The frame: the turned box's lower left corner is Rect's lower right one, its x axis runs up.
+  const Mosk::Matrix frame = FreeText::RotatedTextFrame({400, 300, 440, 460}, 90);
+  double x = 0, y = 0;
+  frame.Apply(440, 300, x, y);
+  EXPECT_EQ(FreeTextNumber(x) + " " + FreeTextNumber(y), "0 0");
+  frame.Apply(440, 310, x, y);
+  EXPECT_EQ(FreeTextNumber(x) + " " + FreeTextNumber(y), "10 0");
+
+  const FreeText::DrawnText drawn = turned->GetDrawnText();
+  FreeText::BoxStyle style;
+  style.fontSize = 9;
+  style.whiteWithoutFill = false;
+  style.border = false;
+  style.fontName = drawn.fontName;
+  style.font = drawn.font;
+  turned->SetCoordinates({400, 300, 450, 480});
+  turned->SaveAppearanceStream({}, {}, {0, 0, 1}, Path(), {{"Words \xc3\xa9t\xc3\xa9", 2, 36}}, style);
+  auto written = turned->GetNormalAppearanceForm();
+  const auto& box = *written->BBox;
+  EXPECT_EQ(FreeTextNumber(box.LLx.ToDouble()) + " " + FreeTextNumber(box.LLy.ToDouble()) + " " +
+                FreeTextNumber(box.URx.ToDouble()) + " " + FreeTextNumber(box.URy.ToDouble()),
+            "0 0 180 50");
+  std::string matrix;
+  for (const double v : written->Matrix) matrix += FreeTextNumber(v) + " ";
+  EXPECT_EQ(matrix, "0 1 -1 0 450 300 ");
+  std::string data = ToStdString(written->Data);
+  EXPECT_EQ(data.rfind("0 -1 1 0 -300 450 cm", 0), 0u) << "page space into the frame first: " << data;
+  EXPECT_NE(data.find("/F0 9 Tf 0 0 1 rg 2 36 Td (Words \xe9t\xe9) Tj"), std::string::npos) << data;
+  EXPECT_TRUE(turned->GetDrawnText().font.IsNotNull());
+  // A letter WinAnsi has no code for: Helvetica with the library's own encoding.
+  turned->SaveAppearanceStream({}, {}, {0, 0, 1}, Path(),
+                               {{"\xc5\x81"
+                                 "odz",
+                                 2, 36}},
+                               style);
+  data = ToStdString(turned->GetNormalAppearanceForm()->Data);
+  EXPECT_NE(data.find("/Helv 9 Tf"), std::string::npos) << data;
+  EXPECT_EQ(data.find("/F0"), std::string::npos) << data;
 }
 
 }  // namespace
