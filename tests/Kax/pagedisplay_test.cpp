@@ -113,7 +113,7 @@ annot(pdf, p, Subtype=Name.RichMedia, Rect=[30, 180, 150, 240], F=4, AP=Dictiona
       RichMediaContent=Dictionary(Assets=Dictionary(Names=Array([]))))
 annot(pdf, p, Subtype=Name.RichMedia, Rect=[180, 180, 240, 240], F=6,
       AP=Dictionary(N=form(pdf, [0, 0, 60, 60], b"1 0 0 rg 0 0 60 60 re f\n")))
-frame = form(pdf, [0, 0, 24, 24], b"0 0.5 0 RG 2 w 1 1 22 22 re S 0 0.5 0 rg 7 7 10 10 re f\n")
+frame = form(pdf, [0, 0, 24, 24], b"0 0.5 0 rg 0 0 24 24 re 3 3 18 18 re f* 9 9 6 6 re f\n")
 samples = pdf.make_stream(bytes(800))
 samples.Type = Name.Sound; samples.R = 8000; samples.C = 1; samples.B = 8; samples.E = Name.Raw
 annot(pdf, p, Subtype=Name.Sound, Rect=[60, 60, 84, 84], F=4, Name=Name.Speaker, C=[0, 0, 1], Sound=samples,
