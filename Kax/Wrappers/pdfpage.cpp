@@ -187,7 +187,7 @@ void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abor
                      drawArea[3] == pageArea[3];
   // Annotations of kinds the view has no item for are drawn into the screen's page as their
   // stored appearances show them; a printout adds its own annotations afterwards.
-  const auto addForeign = [&](QImage& target, const double (&area)[4]) {
+  const auto addForeign = [&](QImage& target, const double(&area)[4]) {
     if (forPrinting) return;
     page_->RenderForeignAnnotations(pixelsOf(target), area, options, [](const Mosk::Error& error) {
       LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::RenderArea")) << error;

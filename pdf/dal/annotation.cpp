@@ -779,7 +779,8 @@ void AppearanceNoteIcon(AppearanceText& out, const std::array<double, 4>& rect,
 // point to its fourth), with butt ends, as readers underline text. A line whose half width
 // would stick out of `rect` (which the appearance's box clips to) is moved that far towards
 // the quadrilateral's upper edge, so that it shows whole.
-void AppearanceUnderlines(AppearanceText& out, const Sarn::List<double>& quads, const std::array<double, 4>& rect) {
+void AppearanceUnderlines(AppearanceText& out, const Sarn::List<double>& quads,
+                          const std::array<double, 4>& rect) {
   constexpr double kWidth = 1;
   out.Op("0 J").Number(kWidth).Op("w").Op("[] 0 d");
   // Whether `v` lies at least half the width inside [low, high].

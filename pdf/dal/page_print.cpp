@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pdf/content/operators.h"
+#include "pdf/cos/array.h"
+#include "pdf/cos/dictionary.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/dal/page.h"
@@ -17,16 +19,14 @@
 #include "pdf/render/pixarray.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/renderoptions.h"
-#include "pdf/cos/array.h"
-#include "pdf/cos/dictionary.h"
 #include "pdf/typed/autolockptr.h"
-#include "pdf/typed/loaders.h"
-#include "pdf/typed/name.h"
 #include "pdf/typed/dictionaryannotation.h"
 #include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/document.h"
+#include "pdf/typed/loaders.h"
+#include "pdf/typed/name.h"
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
@@ -191,8 +191,9 @@ COS::ObjectPtr PrintResolved(Sarn::Document& document, const COS::ObjectPtr& val
 // Draws the stored normal appearance of the untyped annotation dictionary `value` (or the
 // object it refers to), placed on its Rect, unless it is Hidden or NoView; false when it
 // has no such appearance or no readable Rect.
-bool PrintDrawUntypedAnnotation(const CorePtr& core, const COS::ObjectPtr& value, const Rendering::PixArray& target,
-                                const double (&pageArea)[4], const Rendering::RenderOptions& options) {
+bool PrintDrawUntypedAnnotation(const CorePtr& core, const COS::ObjectPtr& value,
+                                const Rendering::PixArray& target, const double (&pageArea)[4],
+                                const Rendering::RenderOptions& options) {
   constexpr std::int64_t kHidden = 2, kNoView = 32;
   Sarn::Document& document = core->GetDocument();
   const COS::ObjectPtr annotation = PrintResolved(document, value);
@@ -212,8 +213,8 @@ bool PrintDrawUntypedAnnotation(const CorePtr& core, const COS::ObjectPtr& value
   const auto ap = Sarn::GetSwapablePtr<Sarn::Dictionary_Appearance>(&document, entries.Get("AP"), true);
   const auto state = Sarn::GetSwapablePtr<Sarn::Name>(&document, entries.Get("AS"), true);
   return PrintDrawAppearance(core, PrintNormalAppearance(ap, state),
-                             PrintOrderedBox(numbers[0], numbers[1], numbers[2], numbers[3]), target, pageArea,
-                             options);
+                             PrintOrderedBox(numbers[0], numbers[1], numbers[2], numbers[3]), target,
+                             pageArea, options);
 }
 
 }  // namespace
@@ -348,7 +349,8 @@ std::uint32_t Page::RenderForeignAnnotations(const Rendering::PixArray& target, 
       } catch (const Error& error) {
         if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
       }
-      if (!handled) foreign.push_back(COS::Object::NewReference(annotation.GetObjNum(), annotation.GetGenNum()));
+      if (!handled)
+        foreign.push_back(COS::Object::NewReference(annotation.GetObjNum(), annotation.GetGenNum()));
     }
   }
   std::uint32_t drawn = 0;

@@ -403,7 +403,8 @@ TEST_F(AnnotationAppearanceEditTest, AMovedInkKeepsItsCurves) {
   AnnotationViewItem* item = Item(kCurvedInk);
   ASSERT_NE(item, nullptr);
   Show(item);
-  const QPointF on = FromScene(static_cast<InkAnnotation*>(item->GetAnnotation())->GetLines().value(0).value(0));
+  const QPointF on =
+      FromScene(static_cast<InkAnnotation*>(item->GetAnnotation())->GetLines().value(0).value(0));
   ui_->Click(1, on);
   item = Item(kCurvedInk);
   ASSERT_NE(item, nullptr);
@@ -444,7 +445,7 @@ bx = lambda pts, o: (min(x for x, _ in pts) + o[0], min(y for _, y in pts) + o[1
 print(abs(nx - ox - dx) <= 1.5, abs(ny - oy + dy) <= 1.5)
 )PY";
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kCompare) + " " + ShellQuote(withLL_) + " " +
-                       ShellQuote(file) + " " + std::to_string(kCurvedInk),
+                           ShellQuote(file) + " " + std::to_string(kCurvedInk),
                        nullptr, StdErr::Merge),
             "True True\nTrue True True\nTrue True\nTrue True\n");
 }

@@ -31,7 +31,8 @@ SoundAnnotationViewItem::SoundAnnotationViewItem(SoundAnnotation* annotation, Ma
   connect(soundAnnotation_, &SoundAnnotation::IconTypeChanged, this, [this] { ForgetFileAppearance(); });
 }
 
-void SoundAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void SoundAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                    QWidget* widget) {
   // The picture the file holds for the sound, as other readers show it; the icon without one.
   if (!previewing_ && PaintFileAppearance(painter, opacity_)) {
     AnnotationViewItem::paint(painter, option, widget);

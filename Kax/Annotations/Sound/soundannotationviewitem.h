@@ -1,9 +1,10 @@
 #pragma once
 // The scene item of a sound annotation: the file's own appearance of the sound where it has
-// one, else the sound's icon tinted with the annotation's colour; kept upright when the page is shown turned and dragged by a blue outline preview that stays
-// on the page. A double click plays the sound: its samples are exported on a worker behind a
-// progress dialog with Cancel, wrapped in a WAV file in the private temporary folder and
-// handed to the desktop's player. A finished drag is reported with ItemMoved.
+// one, else the sound's icon tinted with the annotation's colour; kept upright when the page
+// is shown turned and dragged by a blue outline preview that stays on the page. A double
+// click plays the sound: its samples are exported on a worker behind a progress dialog with
+// Cancel, wrapped in a WAV file in the private temporary folder and handed to the desktop's
+// player. A finished drag is reported with ItemMoved.
 #include <QPointer>
 
 #include "Kax/Annotations/Sound/soundannotation.h"

@@ -544,8 +544,9 @@ TEST_F(AnnotationWritersTest, ChangedUnderlineIsSavedAsALineUnderItsText) {
   pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>");
-  pdf.Add("<< /Type /Annot /Subtype /Underline /Rect [20 60 160 120] /F 4 /C [1 0 0] "
-          "/QuadPoints [20 120 100 120 20 100 100 100 20 80 160 80 20 60 160 60] >>");
+  pdf.Add(
+      "<< /Type /Annot /Subtype /Underline /Rect [20 60 160 120] /F 4 /C [1 0 0] "
+      "/QuadPoints [20 120 100 120 20 100 100 100 20 80 160 80 20 60 160 60] >>");
   const fs::path edited = scratch_ / "underline.pdf";
   {
     const auto document = OpenBytes("underline-source.pdf", pdf.Bytes(1));
@@ -568,14 +569,16 @@ TEST_F(AnnotationWritersTest, ChangedUnderlineIsSavedAsALineUnderItsText) {
       "def rows(path, name):\n"
       "  subprocess.run(['pdftoppm', '-r', '144', '-png', path, d + '/' + name], check=True)\n"
       "  im = Image.open(d + '/' + name + '-1.png').convert('RGB')\n"
-      "  return [y for y in range(im.height) if im.getpixel((120, y))[2] > 150 and im.getpixel((120, y))[0] < 100]\n"
+      "  return [y for y in range(im.height) if im.getpixel((120, y))[2] > 150 and im.getpixel((120, y))[0] "
+      "< 100]\n"
       "ours, peer = rows(f, 'ours'), rows(d + '/peer.pdf', 'peer')\n"
       "band = lambda rs, y: [r for r in rs if abs(r - (400 - 2 * y)) <= 3]\n"
       "centre = lambda rs: sum(rs) / len(rs) if rs else -99\n"
       "print('upper edges', band(ours, 120) + band(ours, 80))\n"
       "print('lower edges', bool(band(ours, 100)), bool(band(ours, 60)), len(ours) == len(band(ours, 100) + "
       "band(ours, 60)))\n"
-      "print('as the peer', all(abs(centre(band(ours, y)) - centre(band(peer, y))) <= 1.01 for y in (100, 60)))\n";
+      "print('as the peer', all(abs(centre(band(ours, y)) - centre(band(peer, y))) <= 1.01 for y in (100, "
+      "60)))\n";
   EXPECT_EQ(RunPython(program, {edited}),
             "clean True\n/Underline True\nupper edges []\nlower edges True True True\nas the peer True\n");
 }

@@ -188,21 +188,31 @@ TEST_F(PagePrintTest, ForeignKindsAndPlainUnderlines) {
                                                      [&](const Error& e) { skipped.push_back(e); });
        },
        3,
-       {{{11, 11}, red}, {{29, 19}, red}, {{50, 15}, kept}, {{80, 15}, blue}, {{20, 75}, magenta},
-        {{50, 75}, kept}, {{50, 40}, kept}}},
+       {{{11, 11}, red},
+        {{29, 19}, red},
+        {{50, 15}, kept},
+        {{80, 15}, blue},
+        {{20, 75}, magenta},
+        {{50, 75}, kept},
+        {{50, 40}, kept}}},
       {"printout",
        [&](const Rendering::PixArray& target, std::vector<Error>& skipped) {
          return pageHandle->RenderPrintableAnnotations(target, area, Rendering::RenderOptions(),
                                                        [&](const Error& e) { skipped.push_back(e); });
        },
        3,
-       {{{50, 75}, yellow}, {{20, 40}, blue}, {{80, 40}, blue}, {{50, 49}, kept}, {{50, 45}, kept},
+       {{{50, 75}, yellow},
+        {{20, 40}, blue},
+        {{80, 40}, blue},
+        {{50, 49}, kept},
+        {{50, 45}, kept},
         {{10, 45}, kept}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> pixels(100 * 100 * 3, 128);
-    const Rendering::PixArray target(pixels.data(), 100, 100, Rendering::kFormatRgb, 3, {}, nullptr, nullptr, 300);
+    const Rendering::PixArray target(pixels.data(), 100, 100, Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                     300);
     std::vector<Error> skipped;
     EXPECT_EQ(c.render(target, skipped), c.drawn);
     for (const auto& [at, colour] : c.pixels) {
