@@ -175,12 +175,12 @@ class Page : public Memory::MemCountable {
   // those flags and a normal appearance (the AS state of a state dictionary) through the
   // renderer's form drawing, its Matrix and BBox mapped onto its Rect; one without a normal
   // appearance shows the one the library writes for its kind, if any
-  // (Annotation::BuildGeneratedAppearance). A widget no field
-  // reaches, or whose look is its stored one (a foreign field without MK and without a pending
-  // value), is drawn from its stored appearance as an annotation is. `pageArea` (x1, x2, y1,
-  // y2 in page units) is what the whole array shows, unturned, as the content editor's Render
-  // maps the crop box. An entry that cannot be drawn is left out and handed to `skipped`, and
-  // the others are drawn; running out of memory ends the call. Answers the number drawn.
+  // (Annotation::BuildGeneratedAppearance). A widget no field reaches, or whose look is its
+  // stored one (a foreign field without MK and without a pending value), is drawn from its
+  // stored appearance as an annotation is. `pageArea` (x1, x2, y1, y2 in page units) is what
+  // the whole array shows, unturned, as the content editor's Render maps the crop box. An
+  // entry that cannot be drawn is left out and handed to `skipped`, and the others are drawn;
+  // running out of memory ends the call. Answers the number drawn.
   std::uint32_t RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
                                            const Rendering::RenderOptions& options,
                                            const std::function<void(const Error&)>& skipped);
