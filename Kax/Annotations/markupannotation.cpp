@@ -91,4 +91,15 @@ TextMarkupAnnotation::TextMarkupAnnotation(std::shared_ptr<Mosk::DAL::TextMarkup
 
 TextMarkupAnnotation::~TextMarkupAnnotation() = default;
 
+QVector<QPointF> TextMarkupAnnotation::GetQuadPoints() {
+  std::vector<double> numbers;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::TextMarkupAnnotation::GetQuadPoints",
+                   [&] { numbers = textMarkup_->GetQuadPoints(); }))
+    return {};
+  QVector<QPointF> points;
+  points.reserve(qsizetype(numbers.size() / 2));
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.append(QPointF(numbers[i], -numbers[i + 1]));
+  return points;
+}
+
 }  // namespace Velmora::Kax

@@ -3,6 +3,9 @@
 // and, below them, of the text-markup kinds. The markup accessors follow the base model's
 // pattern: the document lock around each library call, failures logged and answered with a
 // default, no signal from a setter that failed.
+#include <QPointF>
+#include <QVector>
+
 #include "Kax/Annotations/annotation.h"
 #include "pdf/string.h"
 
@@ -63,6 +66,11 @@ class TextMarkupAnnotation : public MarkupAnnotation {
   ~TextMarkupAnnotation() override;
 
   int GetType() const override { return AnnotationTextMarkupBase; }
+
+  // The quadrilaterals of QuadPoints, four points each in the library's order (upper edge
+  // first, then the lower one), in scene space (the library's points with y negated); empty
+  // on failure.
+  QVector<QPointF> GetQuadPoints();
 
  signals:
   void QuadPointsChanged(QVector<QPointF> points);

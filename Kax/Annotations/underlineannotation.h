@@ -20,8 +20,10 @@ class UnderlineAnnotation : public TextMarkupAnnotation {
   void MoveBy(const QPointF&) override {}
 };
 
-// The scene item of a underline annotation: it outlines its rectangle in the annotation's colour
-// at its opacity, and opens the UnderlineOptionsDialog.
+// The scene item of a underline annotation: the file's appearance where it has one, else a line
+// one unit wide along the lower edge of each of its quadrilaterals (the rectangle's lower edge
+// without any), in the annotation's colour at its opacity, as readers underline text. It opens
+// the UnderlineOptionsDialog.
 class UnderlineAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 
@@ -41,6 +43,8 @@ class UnderlineAnnotationViewItem : public MarkupAnnotationViewItem {
 
  private:
   UnderlineAnnotation* underlineAnnotation_;
+  // QuadPoints in scene space, four points a quadrilateral.
+  QVector<QPointF> quads_;
 };
 
 }  // namespace Velmora::Kax

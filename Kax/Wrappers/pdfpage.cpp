@@ -185,8 +185,17 @@ void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abor
   };
   const bool whole = drawArea[0] == pageArea[0] && drawArea[1] == pageArea[1] && drawArea[2] == pageArea[2] &&
                      drawArea[3] == pageArea[3];
+  // Annotations of kinds the view has no item for are drawn into the screen's page as their
+  // stored appearances show them; a printout adds its own annotations afterwards.
+  const auto addForeign = [&](QImage& target, const double(&area)[4]) {
+    if (forPrinting) return;
+    page_->RenderForeignAnnotations(pixelsOf(target), area, options, [](const Mosk::Error& error) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::RenderArea")) << error;
+    });
+  };
   if (whole) {
     editor->Render(pixelsOf(*image), pageArea, drawArea, 0, 2, cancel, 10, options);
+    addForeign(*image, pageArea);
     return;
   }
   // What the renderer leaves outside an area is not the page: an area is drawn into a white
@@ -219,6 +228,7 @@ void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abor
                               std::max(drawArea[2], partArea[2]), std::min(drawArea[3], partArea[3])};
   if (!(partDraw[1] > partDraw[0]) || !(partDraw[3] > partDraw[2])) return;
   editor->Render(pixelsOf(part), partArea, partDraw, 0, 2, cancel, 10, options);
+  addForeign(part, partArea);
   // Rows of the image count from its top, the box's bottom and top from its bottom edge.
   const int firstRow = image->height() - top;
   for (int row = 0; row < part.height(); ++row)

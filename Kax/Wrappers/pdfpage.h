@@ -58,8 +58,10 @@ class PdfPage : public BasicConversionPage {
   QRectF GetCropBox() const override { return cropBox_; }
   double GetUserUnitInInches() const override { return userUnit_ / 72.0; }
   double GetUserUnit() const override { return userUnit_; }
-  // Draws the crop box (or each region) into the RGB888 image, unturned. A region is drawn
-  // into an image of its own pixel box only. An abort ends with the library's code 16, an
+  // Draws the crop box (or each region) into the RGB888 image, unturned; not for printing, it
+  // adds the stored appearances of the annotations of kinds no item shows
+  // (Mosk::DAL::Page::RenderForeignAnnotations). A region is drawn into an image of its own
+  // pixel box only. An abort ends with the library's code 16, an
   // image that cannot be had with its out-of-memory error, and both leave the page
   // renderable; any other failure clears the flag. The caller holds the document lock.
   void Render(QImage* image, std::shared_ptr<IAbortEvent> abortEvent, const QList<QRectF>& regions,

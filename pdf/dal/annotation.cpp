@@ -775,6 +775,44 @@ void AppearanceNoteIcon(AppearanceText& out, const std::array<double, 4>& rect,
   out.Op("S");
 }
 
+// A line of width 1 along the lower edge of each quadrilateral of `quads` (from its third
+// point to its fourth), with butt ends, as readers underline text. A line whose half width
+// would stick out of `rect` (which the appearance's box clips to) is moved that far towards
+// the quadrilateral's upper edge, so that it shows whole.
+void AppearanceUnderlines(AppearanceText& out, const Sarn::List<double>& quads,
+                          const std::array<double, 4>& rect) {
+  constexpr double kWidth = 1;
+  out.Op("0 J").Number(kWidth).Op("w").Op("[] 0 d");
+  // Whether `v` lies at least half the width inside [low, high].
+  const auto within = [](double v, double low, double high) {
+    return v >= low + kWidth / 2 && v <= high - kWidth / 2;
+  };
+  for (std::size_t i = 0; i + 8 <= quads.size(); i += 8) {
+    double x3 = quads[i + 4], y3 = quads[i + 5], x4 = quads[i + 6], y4 = quads[i + 7];
+    bool finite = true;
+    for (std::size_t k = 0; k < 8; ++k) finite = finite && std::isfinite(quads[i + k]);
+    if (!finite) continue;
+    // The unit step across the lower edge, towards the upper one.
+    double nx = -(y4 - y3), ny = x4 - x3;
+    const double length = std::hypot(nx, ny);
+    if (length > 0) {
+      nx /= length, ny /= length;
+      const double ux = (quads[i] + quads[i + 2]) / 2 - (x3 + x4) / 2;
+      const double uy = (quads[i + 1] + quads[i + 3]) / 2 - (y3 + y4) / 2;
+      if (nx * ux + ny * uy < 0) nx = -nx, ny = -ny;
+      // Only the side across the line matters: its ends are cut square.
+      const bool fits = std::abs(ny) >= std::abs(nx)
+                            ? within(y3, rect[1], rect[3]) && within(y4, rect[1], rect[3])
+                            : within(x3, rect[0], rect[2]) && within(x4, rect[0], rect[2]);
+      if (!fits) {
+        x3 += nx * kWidth / 2, y3 += ny * kWidth / 2;
+        x4 += nx * kWidth / 2, y4 += ny * kWidth / 2;
+      }
+    }
+    out.Point(x3, y3).Op("m").Point(x4, y4).Op("l").Op("S");
+  }
+}
+
 // Rect less the insets RD (none when absent or wider than Rect).
 std::array<double, 4> AppearanceInsetRect(const std::array<double, 4>& rect,
                                           const Sarn::SwapablePtr<Sarn::RectangleDiff>& rd) {
@@ -842,6 +880,7 @@ bool Annotation::CanGenerateAppearance() {
     case AppearanceKind::Polygon:
     case AppearanceKind::PolyLine:
     case AppearanceKind::Ink:
+    case AppearanceKind::Underline:
       return true;
     case AppearanceKind::Text:
       // Replies and state notes are shown by the note they answer.
@@ -954,6 +993,10 @@ FormPtr Annotation::BuildGeneratedAppearance() {
     }
     case AppearanceKind::Text:
       AppearanceNoteIcon(out, rect, a.C);
+      break;
+    case AppearanceKind::Underline:
+      if (!out.Colour(a.C, false)) out.Op("0 G");
+      AppearanceUnderlines(out, a.UnderlinePart().QuadPoints, rect);
       break;
     default:
       return {};

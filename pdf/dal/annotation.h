@@ -218,12 +218,12 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   const CorePtr& GetCore() const { return core_; }
 
   // Whether a generated appearance can be drawn for the annotation's subtype: Square, Circle,
-  // Line, Polygon, PolyLine, Ink, and a Text note that answers no other (no IRT).
+  // Line, Polygon, PolyLine, Ink, Underline, and a Text note that answers no other (no IRT).
   bool CanGenerateAppearance();
   // Writes a new normal appearance drawn from the annotation's own entries (Rect, C, IC, CA,
-  // BS, RD, L, LE, Vertices, InkList) and answers true; answers false, changing nothing, for
-  // a subtype CanGenerateAppearance refuses. An appearance already there is replaced; M is
-  // not touched.
+  // BS, RD, L, LE, Vertices, InkList, QuadPoints) and answers true; answers false, changing
+  // nothing, for a subtype CanGenerateAppearance refuses. An appearance already there is
+  // replaced; M is not touched.
   bool GenerateAppearance();
   // The form GenerateAppearance would write, neither added to the document nor stored in AP;
   // empty for a subtype CanGenerateAppearance refuses.

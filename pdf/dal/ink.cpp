@@ -21,9 +21,11 @@ Ink::StrokeList Ink::GetLines() {
   return strokes;
 }
 
-void Ink::SetLines(StrokeList strokes) {
+void Ink::SetLines(StrokeList strokes) { SetLines(std::move(strokes), false); }
+
+void Ink::SetLines(StrokeList strokes, bool keepAppearance) {
   Validate("Velmora::Mosk::DAL::Ink::SetLines");
-  RemoveAppearance();
+  if (!keepAppearance) RemoveAppearance();
   BeginChange();
   auto& inkList = annotation_->InkPart().InkList;
   inkList.clear();

@@ -28,6 +28,9 @@ class Ink : public MarkupAnnotation {
   // written.
   // Replaces InkList; an empty stroke is stored as an empty array.
   void SetLines(StrokeList strokes);
+  // The same, keeping AP when `keepAppearance` is set: for a move, whose new Rect readers map
+  // the unchanged appearance onto.
+  void SetLines(StrokeList strokes, bool keepAppearance);
 
   // The pen of the outline, from BS: W (without BS the width of Border, 1 when that is
   // absent too; a negative width is ERR_PDF_SYNTAX), D with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the

@@ -4,8 +4,10 @@
 
 #include "pdf/dal/page.h"
 #include "pdf/dal/popup.h"
+#include "pdf/dal/textmarkup.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryannotation.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -234,6 +236,35 @@ void MarkupAnnotation::SetRelationType(std::int32_t type) {
   GetMarkupStructRef();
   BeginChange();
   GetWritableMarkupStructRef().RT = static_cast<Sarn::Dictionary_Annotation::ReplyType>(type);
+}
+
+// ---- text markup ----
+
+std::vector<double> TextMarkup::GetQuadPoints() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::TextMarkup::GetQuadPoints";
+  Validate(kFunction);
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  using Kind = Sarn::Dictionary_Annotation::Kind;
+  const Sarn::Dictionary_Annotation& a = *annotation_;
+  const Sarn::Dictionary_Annotation::TextMarkup* part = nullptr;
+  switch (a.Subtype) {
+    case Kind::Highlight:
+      part = &a.HighlightPart();
+      break;
+    case Kind::Underline:
+      part = &a.UnderlinePart();
+      break;
+    case Kind::Squiggly:
+      part = &a.SquigglyPart();
+      break;
+    case Kind::StrikeOut:
+      part = &a.StrikeOutPart();
+      break;
+    default:
+      throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kFunction, __LINE__, 0, "no QuadPoints");
+  }
+  const std::size_t count = part->QuadPoints.size() - part->QuadPoints.size() % 8;
+  return std::vector<double>(part->QuadPoints.begin(), part->QuadPoints.begin() + std::ptrdiff_t(count));
 }
 
 }  // namespace Velmora::Mosk::DAL

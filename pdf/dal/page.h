@@ -173,12 +173,14 @@ class Page : public Memory::MemCountable {
   // Annots order: each widget with the Print flag and without Hidden as its field's Render
   // draws it (its current state, pending values included), and each other annotation with
   // those flags and a normal appearance (the AS state of a state dictionary) through the
-  // renderer's form drawing, its Matrix and BBox mapped onto its Rect. A widget no field
-  // reaches, or whose look is its stored one (a foreign field without MK and without a pending
-  // value), is drawn from its stored appearance as an annotation is. `pageArea` (x1, x2, y1,
-  // y2 in page units) is what the whole array shows, unturned, as the content editor's Render
-  // maps the crop box. An entry that cannot be drawn is left out and handed to `skipped`, and
-  // the others are drawn; running out of memory ends the call. Answers the number drawn.
+  // renderer's form drawing, its Matrix and BBox mapped onto its Rect; one without a normal
+  // appearance shows the one the library writes for its kind, if any
+  // (Annotation::BuildGeneratedAppearance). A widget no field reaches, or whose look is its
+  // stored one (a foreign field without MK and without a pending value), is drawn from its
+  // stored appearance as an annotation is. `pageArea` (x1, x2, y1, y2 in page units) is what
+  // the whole array shows, unturned, as the content editor's Render maps the crop box. An
+  // entry that cannot be drawn is left out and handed to `skipped`, and the others are drawn;
+  // running out of memory ends the call. Answers the number drawn.
   std::uint32_t RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
                                            const Rendering::RenderOptions& options,
                                            const std::function<void(const Error&)>& skipped);
@@ -187,6 +189,16 @@ class Page : public Memory::MemCountable {
   std::uint32_t RenderShownFormFields(const Rendering::PixArray& target, const double (&pageArea)[4],
                                       const Rendering::RenderOptions& options,
                                       const std::function<void(const Error&)>& skipped);
+
+  // Draws over what `target` shows the stored normal appearances of the page's annotations
+  // of kinds the library makes no handle for (CreateAnnotation answers none: RichMedia, 3D,
+  // Watermark and any other subtype), read from the file as it stands, in Annots order; those
+  // Hidden or NoView are left out, and so is a form field's widget. `pageArea` as above. An
+  // entry that cannot be drawn is left out and handed to `skipped`; running out of memory
+  // ends the call. Answers the number drawn.
+  std::uint32_t RenderForeignAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
+                                         const Rendering::RenderOptions& options,
+                                         const std::function<void(const Error&)>& skipped);
 
   // Draws the normal appearance of one annotation of the page (the AS state of a state
   // dictionary), its Matrix and BBox mapped onto its Rect, over what `target` already shows,

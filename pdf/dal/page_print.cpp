@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pdf/content/operators.h"
+#include "pdf/cos/array.h"
+#include "pdf/cos/dictionary.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/dal/page.h"
@@ -23,6 +25,8 @@
 #include "pdf/typed/dictionaryinteractiveformfield.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/document.h"
+#include "pdf/typed/loaders.h"
+#include "pdf/typed/name.h"
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
@@ -180,6 +184,43 @@ Page::FieldWidget PrintFieldWidgetAt(Page& page, std::uint32_t index, const char
   return list[index];
 }
 
+// `value` itself, or the object it refers to; null when that cannot be read.
+COS::ObjectPtr PrintResolved(Sarn::Document& document, const COS::ObjectPtr& value) {
+  if (!value || !value->IsReference()) return value;
+  COS::ObjectPtr target;
+  if (document.GetCOSObject(value, target).GetCode() != 0) return {};
+  return target;
+}
+
+// Draws the stored normal appearance of the untyped annotation dictionary `value` (or the
+// object it refers to), placed on its Rect, unless it is Hidden or NoView; false when it
+// has no such appearance or no readable Rect.
+bool PrintDrawUntypedAnnotation(const CorePtr& core, const COS::ObjectPtr& value,
+                                const Rendering::PixArray& target, const double (&pageArea)[4],
+                                const Rendering::RenderOptions& options) {
+  constexpr std::int64_t kHidden = 2, kNoView = 32;
+  Sarn::Document& document = core->GetDocument();
+  const COS::ObjectPtr annotation = PrintResolved(document, value);
+  if (!annotation || !annotation->IsDictionary()) return false;
+  const COS::Dictionary& entries = annotation->GetDictionary();
+  if (const COS::ObjectPtr flags = PrintResolved(document, entries.Get("F")); flags && flags->IsNumber())
+    if ((flags->ToInt() & (kHidden | kNoView)) != 0) return false;
+  const COS::ObjectPtr r = PrintResolved(document, entries.Get("Rect"));
+  if (!r || !r->IsArray() || r->GetArray().GetCount() != 4) return false;
+  double numbers[4];
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const COS::ObjectPtr n = PrintResolved(document, r->GetArray().Get(i));
+    if (!n || !n->IsNumber()) return false;
+    numbers[i] = n->ToDouble();
+    if (!std::isfinite(numbers[i])) return false;
+  }
+  const auto ap = Sarn::GetSwapablePtr<Sarn::Dictionary_Appearance>(&document, entries.Get("AP"), true);
+  const auto state = Sarn::GetSwapablePtr<Sarn::Name>(&document, entries.Get("AS"), true);
+  return PrintDrawAppearance(core, PrintNormalAppearance(ap, state),
+                             PrintOrderedBox(numbers[0], numbers[1], numbers[2], numbers[3]), target,
+                             pageArea, options);
+}
+
 }  // namespace
 
 std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
@@ -273,8 +314,65 @@ std::uint32_t Page::RenderOverlays(const Rendering::PixArray& target, const doub
           rect = PrintOrderedBox(r[0], r[1], r[2], r[3]);
           form = PrintNormalAppearance(annotation->AP, annotation->AS);
         }
+        if (form.IsNull()) {
+          // Without a stored look, the one the library writes for the kind, as the page view
+          // and the thumbnails show it.
+          const AnnotationHandle handle = CreateAnnotation(annotation);
+          if (handle && handle->CanGenerateAppearance() &&
+              RenderGeneratedAppearance(handle, target, pageArea, overlay))
+            ++drawn;
+          continue;
+        }
         if (PrintDrawAppearance(core_, form, rect, target, pageArea, overlay)) ++drawn;
       }
+    } catch (const Error& error) {
+      if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+      if (skipped) skipped(error);
+    }
+  }
+  return drawn;
+}
+
+std::uint32_t Page::RenderForeignAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
+                                             const Rendering::RenderOptions& options,
+                                             const std::function<void(const Error&)>& skipped) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::RenderForeignAnnotations";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (!(pageArea[1] > pageArea[0]) || !(pageArea[3] > pageArea[2]) || target.Width <= 0 || target.Height <= 0)
+    return 0;
+  Rendering::RenderOptions overlay = options;
+  overlay.PaintBackground = false;
+  // The untyped value of each entry no handle is made for: the reference of an object the
+  // typed annotation cannot be built from or has no class for, and the value a direct entry
+  // was carried as.
+  std::vector<COS::ObjectPtr> foreign;
+  {
+    const AutoLockPtr pagePin(page_);
+    const auto annots = page_->Annots;
+    if (annots.IsNull()) return 0;
+    const AutoLockPtr annotsPin(annots);
+    for (std::size_t i = 0; i < annots->size(); ++i) {
+      const auto& [widget, annotation] = (*annots)[i];
+      if (widget.IsNotNull()) continue;
+      if (annotation.IsNull()) {
+        if (const COS::ObjectPtr kept = annots->GetCarried().Get(i)) foreign.push_back(kept);
+        continue;
+      }
+      if (!annotation.IsIndirect()) continue;
+      bool handled = false;
+      try {
+        handled = CreateAnnotation(annotation) != nullptr;
+      } catch (const Error& error) {
+        if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+      }
+      if (!handled)
+        foreign.push_back(COS::Object::NewReference(annotation.GetObjNum(), annotation.GetGenNum()));
+    }
+  }
+  std::uint32_t drawn = 0;
+  for (const COS::ObjectPtr& value : foreign) {
+    try {
+      if (PrintDrawUntypedAnnotation(core_, value, target, pageArea, overlay)) ++drawn;
     } catch (const Error& error) {
       if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
       if (skipped) skipped(error);

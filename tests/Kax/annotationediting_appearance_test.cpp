@@ -62,8 +62,9 @@ namespace {
 
 // annots.pdf with appearances of another tool's making: the stamp draws a picture under its
 // text, the free text's callout gets an open arrow, a second free text without callout says
-// "Plain box" with its own font, the screen draws a grey box, and the line loses LL (the
-// second output keeps it).
+// "Plain box" with its own font, the screen draws a grey box, an ink (kCurvedInk) draws its
+// stroke as two curves from a box off the origin while its InkList keeps five points of them,
+// and the line loses LL (the second output keeps it).
 const char* kAppearanceVariant = R"PY(
 import sys, pikepdf
 from pikepdf import Array, Dictionary, Name, Stream
@@ -97,6 +98,12 @@ plain = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, Rect=Array([430, 130,
 annots.append(pdf.make_indirect(plain))
 annots[20].Rect = Array([430, 390, 590, 438])
 annots[20].AP = Dictionary(N=form(160, 48, b'0.5 g 0 0 160 48 re f', Dictionary()))
+curve = form(140, 110, b'0 0.5 0 RG 2 w 1 J 210 70 m 230 170 290 170 300 110 c 310 60 330 80 335 160 c S', Dictionary())
+curve.BBox = Array([200, 60, 340, 170])
+annots.append(pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Ink, Rect=Array([200, 60, 340, 170]), F=4,
+                                           C=Array([0, 0.5, 0]), BS=Dictionary(W=2, S=Name.S),
+                                           InkList=Array([Array([210, 70, 255, 150, 300, 110, 320, 80, 335, 160])]),
+                                           AP=Dictionary(N=curve))))
 pdf.save(sys.argv[3])
 del annots[3]['/LL']
 pdf.save(sys.argv[2])
@@ -150,6 +157,8 @@ std::vector<double> AppearanceNumbers(const std::string& text) {
   for (double v; in >> v;) values.push_back(v);
   return values;
 }
+
+constexpr int kCurvedInk = 27;
 
 // What undo must give back of an annotation: its rectangle, whether it has an appearance,
 // its contents.
@@ -381,6 +390,64 @@ TEST_F(AnnotationAppearanceEditTest, GesturesKeepEachKindsAppearance) {
   const std::string text = RunCommand("pdftotext -f 1 -l 1 " + ShellQuote(file) + " -");
   for (const char* words : {"Free text", "Plain box", "APPROVED"})
     EXPECT_NE(text.find(words), std::string::npos) << words << " in\n" << text;
+}
+
+// The curved ink dragged to the right: one step. Saved, its appearance is the same stream in
+// the same box, its Rect moved as a whole, and pdftoppm draws the same curves on the moved
+// Rect (on the page without its text) as it drew before on the old one.
+TEST_F(AnnotationAppearanceEditTest, AMovedInkKeepsItsCurves) {
+  const fs::path file = ui_->Scratch("ink.pdf");
+  fs::copy_file(withLL_, file);
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
+  AppearanceErrorBoxes errors;
+  AnnotationViewItem* item = Item(kCurvedInk);
+  ASSERT_NE(item, nullptr);
+  Show(item);
+  const QPointF on =
+      FromScene(static_cast<InkAnnotation*>(item->GetAnnotation())->GetLines().value(0).value(0));
+  ui_->Click(1, on);
+  item = Item(kCurvedInk);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->IsInEditState());
+  const int steps = Stack()->GetCount();
+  ui_->Drag(1, on, on + QPointF(30, 0));
+  ASSERT_EQ(Stack()->GetCount(), steps + 1);
+  Save();
+  EXPECT_TRUE(errors.Texts().empty()) << errors.Texts().front();
+  const char* const kCompare = R"PY(
+import subprocess, sys, tempfile, pikepdf
+from PIL import Image
+def render(path):
+    d = tempfile.mkdtemp()
+    pdf = pikepdf.open(path)
+    pdf.pages[0].obj.Contents = pdf.make_stream(b'')
+    pdf.save(d + '/blank.pdf')
+    subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', '-png', d + '/blank.pdf', d + '/p'], check=True)
+    return Image.open(d + '/p-1.png').convert('RGB')
+i = int(sys.argv[3])
+before, after = pikepdf.open(sys.argv[1]), pikepdf.open(sys.argv[2])
+a, b = before.pages[0].Annots[i], after.pages[0].Annots[i]
+print(a.AP.N.read_bytes() == b.AP.N.read_bytes(), [float(v) for v in a.AP.N.BBox] == [float(v) for v in b.AP.N.BBox])
+ra, rb = [float(v) for v in a.Rect], [float(v) for v in b.Rect]
+dx, dy = rb[0] - ra[0], rb[1] - ra[1]
+print(abs(dx) + abs(dy) > 10, abs(rb[2] - ra[2] - dx) < 0.01, abs(rb[3] - ra[3] - dy) < 0.01)
+def strokes(image, r):
+    h = image.height
+    box = (int(r[0]) - 2, int(h - r[3]) - 2, int(r[2]) + 2, int(h - r[1]) + 2)
+    part = image.crop(box)
+    points = [(x, y) for y in range(part.height) for x in range(part.width)
+              if (lambda p: p[1] > 60 and p[0] < 100 and p[2] < 100)(part.getpixel((x, y)))]
+    return points, (box[0], box[1])
+(old, o1), (new, o2) = strokes(render(sys.argv[1]), ra), strokes(render(sys.argv[2]), rb)
+print(len(old) > 150, abs(len(new) - len(old)) <= len(old) // 10)
+bx = lambda pts, o: (min(x for x, _ in pts) + o[0], min(y for _, y in pts) + o[1])
+(ox, oy), (nx, ny) = bx(old, o1), bx(new, o2)
+print(abs(nx - ox - dx) <= 1.5, abs(ny - oy + dy) <= 1.5)
+)PY";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kCompare) + " " + ShellQuote(withLL_) + " " +
+                           ShellQuote(file) + " " + std::to_string(kCurvedInk),
+                       nullptr, StdErr::Merge),
+            "True True\nTrue True True\nTrue True\nTrue True\n");
 }
 
 // The stamp's Properties dialog: 50 % opacity, an author and a subject, in one step, saved as

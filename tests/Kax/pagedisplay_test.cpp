@@ -99,6 +99,35 @@ pdf = pikepdf.new(); p = page(pdf)
 annot(pdf, p, Subtype=Name.Highlight, Rect=[30, 144, 171, 168], F=4, C=[1, 1, 0], QuadPoints=quads)
 save(pdf, "highlight-plain")
 
+# An underline without appearance over the bars: readers draw a line along its quadrilateral's
+# lower edge.
+pdf = pikepdf.new(); p = page(pdf)
+annot(pdf, p, Subtype=Name.Underline, Rect=[30, 144, 171, 168], F=4, C=[1, 0, 0], QuadPoints=quads)
+save(pdf, "underline-plain")
+
+# Kinds the program has no editor for, drawn from their appearances: a RichMedia's poster (its
+# box off the origin), a hidden RichMedia, and a sound's framed picture.
+pdf = pikepdf.new(); p = page(pdf, b"")
+poster = form(pdf, [100, 100, 220, 160], b"0.2 0.4 0.8 rg 100 100 120 60 re f 1 g 140 115 m 185 130 l 140 145 l f\n")
+annot(pdf, p, Subtype=Name.RichMedia, Rect=[30, 180, 150, 240], F=4, AP=Dictionary(N=poster),
+      RichMediaContent=Dictionary(Assets=Dictionary(Names=Array([]))))
+annot(pdf, p, Subtype=Name.RichMedia, Rect=[180, 180, 240, 240], F=6,
+      AP=Dictionary(N=form(pdf, [0, 0, 60, 60], b"1 0 0 rg 0 0 60 60 re f\n")))
+frame = form(pdf, [0, 0, 24, 24], b"0 0.5 0 rg 0 0 24 24 re 3 3 18 18 re f* 9 9 6 6 re f\n")
+samples = pdf.make_stream(bytes(800))
+samples.Type = Name.Sound; samples.R = 8000; samples.C = 1; samples.B = 8; samples.E = Name.Raw
+annot(pdf, p, Subtype=Name.Sound, Rect=[60, 60, 84, 84], F=4, Name=Name.Speaker, C=[0, 0, 1], Sound=samples,
+      AP=Dictionary(N=frame))
+save(pdf, "media-ap")
+
+# An ink whose appearance draws its stroke as two curves; its InkList keeps a few points of them.
+pdf = pikepdf.new(); p = page(pdf, b"")
+curve = form(pdf, [30, 60, 270, 240],
+             b"0 0 1 RG 3 w 1 J 1 j 45 75 m 60 230 150 230 150 150 c 150 70 240 70 255 225 c S\n")
+annot(pdf, p, Subtype=Name.Ink, Rect=[30, 60, 270, 240], F=4, C=[0, 0, 1], BS=Dictionary(W=3, S=Name.S),
+      InkList=Array([Array([45, 75, 105, 210, 150, 150, 195, 90, 255, 225])]), AP=Dictionary(N=curve))
+save(pdf, "ink-ap")
+
 pdf = pikepdf.new(); p = page(pdf)
 img = pdf.make_stream(bytes([255, 0, 0, 0, 128, 0, 0, 0, 255, 255, 200, 0]))
 img.Type = Name.XObject; img.Subtype = Name.Image; img.Width = 2; img.Height = 2
@@ -281,6 +310,19 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        300,
        {QRectF(QPointF(30, 144), QPointF(171, 168))}},
       {"stamp-ap", Fixtures() / "stamp-ap.pdf", 300, {QRectF(QPointF(50, 100), QPointF(250, 200))}},
+      // A line under the words, none round them.
+      {"underline-plain",
+       Fixtures() / "underline-plain.pdf",
+       300,
+       {QRectF(QPointF(27, 141), QPointF(174, 171))}},
+      // The poster and the sound's picture as their appearances draw them; the hidden one not.
+      {"media-ap",
+       Fixtures() / "media-ap.pdf",
+       300,
+       {QRectF(QPointF(27, 177), QPointF(153, 243)), QRectF(QPointF(177, 177), QPointF(243, 243)),
+        QRectF(QPointF(57, 57), QPointF(87, 87))}},
+      // The ink's curves, not straight segments through its points.
+      {"ink-ap", Fixtures() / "ink-ap.pdf", 300, {QRectF(QPointF(27, 57), QPointF(273, 243))}},
       {"hidden", Fixtures() / "hidden.pdf", 300, {QRectF(0, 0, 300, 300)}},
       {"borders",
        Fixtures() / "borders.pdf",
@@ -362,6 +404,35 @@ TEST(PageDisplay, WordsUnderAHighlightStayReadable) {
     EXPECT_LT(dark.red(), 80) << dark.name().toStdString();
     EXPECT_LT(dark.green(), 80) << dark.name().toStdString();
   }
+}
+
+// An underline without appearance shows a line of its colour along its words' lower edge and
+// nothing of that colour along its box's upper edge.
+TEST(PageDisplay, AnUnderlineRunsUnderItsWords) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  ShownPage shown(Fixtures() / "underline-plain.pdf");
+  ASSERT_TRUE(shown.Ready());
+  const QRect lower = Pixels(QRectF(QPointF(33, 142), QPointF(168, 146)));
+  const QRect upper = Pixels(QRectF(QPointF(30, 165), QPointF(171, 171)));
+  const auto reds = [](const QImage& image, const QRect& box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += c.red() > 200 && c.green() < 150 && c.blue() < 150 ? 1 : 0;
+      }
+    return n;
+  };
+  QImage image;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        image = shown.Shown();
+        return !image.isNull() && reds(image, lower) >= lower.width();
+      },
+      15000));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(reds(image, upper), 0);
 }
 
 // The library's own drawing of the ICCBased image, as the pdfrender tool makes it.

@@ -27,6 +27,18 @@ SoundAnnotationViewItem::SoundAnnotationViewItem(SoundAnnotation* annotation, Ma
   connect(soundAnnotation_, &MarkupAnnotation::OpacityChanged, this, &SoundAnnotationViewItem::SetOpacity);
   connect(soundAnnotation_, &Annotation::AnnotationColorChanged, this, &SoundAnnotationViewItem::SetColor);
   connect(soundAnnotation_, &SoundAnnotation::IconTypeChanged, this, &SoundAnnotationViewItem::SetIcon);
+  // A new icon takes the place of the file's appearance.
+  connect(soundAnnotation_, &SoundAnnotation::IconTypeChanged, this, [this] { ForgetFileAppearance(); });
+}
+
+void SoundAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                    QWidget* widget) {
+  // The picture the file holds for the sound, as other readers show it; the icon without one.
+  if (!previewing_ && PaintFileAppearance(painter, opacity_)) {
+    AnnotationViewItem::paint(painter, option, widget);
+    return;
+  }
+  TintedIconViewItem::paint(painter, option, widget);
 }
 
 QString SoundAnnotationViewItem::IconImagePath() const { return Annotations::SoundIconImagePath(iconType_); }
@@ -103,7 +115,9 @@ void SoundAnnotationViewItem::ShowPropertiesDialog() {
   connect(&dialog, &MarkupOptionsForm::ColorChanged, this, &SoundAnnotationViewItem::SetColor);
   connect(&dialog, &SoundAnnotationPropertyDialog::IconChanged, this, &SoundAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &SoundAnnotationViewItem::SetOpacity);
+  previewing_ = true;
   const bool accepted = dialog.exec() == QDialog::Accepted;
+  previewing_ = false;
   iconType_ = model->GetIconType();
   ResetIcon(model->GetOpacity(), model->GetColor());
   if (!accepted) return;

@@ -1,9 +1,10 @@
 #pragma once
-// The scene item of a sound annotation: the sound's icon tinted with the annotation's colour,
-// kept upright when the page is shown turned and dragged by a blue outline preview that stays
-// on the page. A double click plays the sound: its samples are exported on a worker behind a
-// progress dialog with Cancel, wrapped in a WAV file in the private temporary folder and
-// handed to the desktop's player. A finished drag is reported with ItemMoved.
+// The scene item of a sound annotation: the file's own appearance of the sound where it has
+// one, else the sound's icon tinted with the annotation's colour; kept upright when the page
+// is shown turned and dragged by a blue outline preview that stays on the page. A double
+// click plays the sound: its samples are exported on a worker behind a progress dialog with
+// Cancel, wrapped in a WAV file in the private temporary folder and handed to the desktop's
+// player. A finished drag is reported with ItemMoved.
 #include <QPointer>
 
 #include "Kax/Annotations/Sound/soundannotation.h"
@@ -53,6 +54,8 @@ class SoundAnnotationViewItem : public TintedIconViewItem {
   // Plays the sound as a double click does.
   void PlaySound();
 
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
  public slots:
   void ShowPropertiesDialog() override;
   void SetIcon(Velmora::Kax::Annotations::SOUND_ANNOTATION_ICON type);
@@ -73,6 +76,9 @@ class SoundAnnotationViewItem : public TintedIconViewItem {
   SoundAnnotation* soundAnnotation_;
   Annotations::SOUND_ANNOTATION_ICON iconType_ = Annotations::SoundIconNone;
   QPointer<ProgressDialog> progress_;
+  // While the options dialog previews its choices on the item, the file's appearance does
+  // not stand for what it shows.
+  bool previewing_ = false;
 };
 
 }  // namespace Velmora::Kax

@@ -534,5 +534,54 @@ TEST_F(AnnotationWritersTest, ChangedShapesGetGeneratedAppearances) {
             "/Polygon True True\n/PolyLine True True\nuntouched False reply False\n");
 }
 
+// An underline without appearance recoloured inside a change log gets one: pdftoppm draws it
+// where it draws the underline without one (the file with AP removed), a line along the lower
+// edge of each quadrilateral, and nothing of its colour along their upper edges; qpdf finds
+// the file sound.
+TEST_F(AnnotationWritersTest, ChangedUnderlineIsSavedAsALineUnderItsText) {
+  if (!HaveOracles() || !HaveRenderer()) GTEST_SKIP() << "qpdf, pikepdf or pdftoppm missing";
+  Testing::MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>");
+  pdf.Add(
+      "<< /Type /Annot /Subtype /Underline /Rect [20 60 160 120] /F 4 /C [1 0 0] "
+      "/QuadPoints [20 120 100 120 20 100 100 100 20 80 160 80 20 60 160 60] >>");
+  const fs::path edited = scratch_ / "underline.pdf";
+  {
+    const auto document = OpenBytes("underline-source.pdf", pdf.Bytes(1));
+    AnnotationChangeLog log;
+    At(*FirstPage(*document), 0)->SetColor(30, 3, {0, 0, 1});
+    EXPECT_EQ(log.DrawMissingAppearances(), 1u);
+    SaveInFull(*document, edited);
+  }
+  const std::string program =
+      "import subprocess, sys, tempfile, pikepdf\n"
+      "from PIL import Image\n"
+      "f = sys.argv[1]\n"
+      "print('clean', subprocess.run(['qpdf', '--check', f], capture_output=True).returncode == 0)\n"
+      "d = tempfile.mkdtemp()\n"
+      "pdf = pikepdf.open(f)\n"
+      "a = pdf.pages[0].Annots[0]\n"
+      "print(str(a.Subtype), isinstance(a.AP.N, pikepdf.Stream))\n"
+      "del a['/AP']\n"
+      "pdf.save(d + '/peer.pdf')\n"
+      "def rows(path, name):\n"
+      "  subprocess.run(['pdftoppm', '-r', '144', '-png', path, d + '/' + name], check=True)\n"
+      "  im = Image.open(d + '/' + name + '-1.png').convert('RGB')\n"
+      "  return [y for y in range(im.height) if im.getpixel((120, y))[2] > 150 and im.getpixel((120, y))[0] "
+      "< 100]\n"
+      "ours, peer = rows(f, 'ours'), rows(d + '/peer.pdf', 'peer')\n"
+      "band = lambda rs, y: [r for r in rs if abs(r - (400 - 2 * y)) <= 3]\n"
+      "centre = lambda rs: sum(rs) / len(rs) if rs else -99\n"
+      "print('upper edges', band(ours, 120) + band(ours, 80))\n"
+      "print('lower edges', bool(band(ours, 100)), bool(band(ours, 60)), len(ours) == len(band(ours, 100) + "
+      "band(ours, 60)))\n"
+      "print('as the peer', all(abs(centre(band(ours, y)) - centre(band(peer, y))) <= 1.01 for y in (100, "
+      "60)))\n";
+  EXPECT_EQ(RunPython(program, {edited}),
+            "clean True\n/Underline True\nupper edges []\nlower edges True True True\nas the peer True\n");
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::DAL

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/dal/page.h"
@@ -136,6 +138,89 @@ TEST_F(PagePrintTest, SignatureFieldsAreDrawnFromTheirStoredLook) {
   }
   // The field kinds the library writes still refuse it.
   EXPECT_EQ(CodeOf([&] { page->GetFormField(0); }), ERR_PDF_UNSUPPORTED_FEATURE);
+}
+
+// Kinds the library makes no handle for (RichMedia, as an object of its own and written
+// directly into Annots; a Watermark) are drawn from their stored appearances for the screen,
+// a hidden one not, and nothing the library has a handle for; an underline without an
+// appearance prints as a line along its quadrilateral's lower edge, not round its box.
+TEST_F(PagePrintTest, ForeignKindsAndPlainUnderlines) {
+  MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  const int page = pdf.Reserve();
+  // A form filling its box, off the origin, with `colour`.
+  const auto form = [&](const std::string& colour) {
+    const std::string content = colour + " rg 100 100 20 10 re f";
+    return MiniPdf::Ref(pdf.Add("<< /Type /XObject /Subtype /Form /BBox [100 100 120 110] /Length " +
+                                std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"));
+  };
+  const auto annotation = [&](const std::string& entries) {
+    return MiniPdf::Ref(pdf.Add("<< /Type /Annot " + entries + " >>"));
+  };
+  const std::string annots[] = {
+      annotation("/Subtype /RichMedia /Rect [10 10 30 20] /F 4 /AP << /N " + form("1 0 0") +
+                 " >> /RichMediaContent << >>"),
+      annotation("/Subtype /RichMedia /Rect [40 10 60 20] /F 6 /AP << /N " + form("0 1 0") + " >>"),
+      "<< /Type /Annot /Subtype /RichMedia /Rect [70 10 90 20] /F 4 /AP << /N " + form("0 0 1") + " >> >>",
+      annotation("/Subtype /Watermark /Rect [10 70 30 80] /F 4 /AP << /N " + form("1 0 1") + " >>"),
+      annotation("/Subtype /Square /Rect [40 70 60 80] /F 4 /AP << /N " + form("1 1 0") + " >>"),
+      annotation("/Subtype /Underline /Rect [10 40 90 50] /F 4 /C [0 0 1] "
+                 "/QuadPoints [10 50 90 50 10 40 90 40]"),
+  };
+  std::string list;
+  for (const std::string& entry : annots) list += entry + " ";
+  pdf.Set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [" + list + "] >>");
+  const auto document = Open(WriteScratch("foreign.pdf", pdf.Bytes(1)));
+  const auto pageHandle = document->GetPages().at(0);
+  const double area[4] = {0, 100, 0, 100};
+  const std::vector<int> red{255, 0, 0}, blue{0, 0, 255}, magenta{255, 0, 255}, yellow{255, 255, 0},
+      kept{128, 128, 128};
+  const struct {
+    const char* name;
+    std::function<std::uint32_t(const Rendering::PixArray&, std::vector<Error>&)> render;
+    std::uint32_t drawn;
+    std::vector<std::pair<std::pair<int, int>, std::vector<int>>> pixels;
+  } cases[] = {
+      {"screen",
+       [&](const Rendering::PixArray& target, std::vector<Error>& skipped) {
+         return pageHandle->RenderForeignAnnotations(target, area, Rendering::RenderOptions(),
+                                                     [&](const Error& e) { skipped.push_back(e); });
+       },
+       3,
+       {{{11, 11}, red},
+        {{29, 19}, red},
+        {{50, 15}, kept},
+        {{80, 15}, blue},
+        {{20, 75}, magenta},
+        {{50, 75}, kept},
+        {{50, 40}, kept}}},
+      {"printout",
+       [&](const Rendering::PixArray& target, std::vector<Error>& skipped) {
+         return pageHandle->RenderPrintableAnnotations(target, area, Rendering::RenderOptions(),
+                                                       [&](const Error& e) { skipped.push_back(e); });
+       },
+       3,
+       {{{50, 75}, yellow},
+        {{20, 40}, blue},
+        {{80, 40}, blue},
+        {{50, 49}, kept},
+        {{50, 45}, kept},
+        {{10, 45}, kept}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> pixels(100 * 100 * 3, 128);
+    const Rendering::PixArray target(pixels.data(), 100, 100, Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                     300);
+    std::vector<Error> skipped;
+    EXPECT_EQ(c.render(target, skipped), c.drawn);
+    for (const auto& [at, colour] : c.pixels) {
+      SCOPED_TRACE(testing::Message() << at.first << "," << at.second);
+      const std::uint8_t* p = &pixels[std::size_t(at.second) * 300 + std::size_t(at.first) * 3];
+      EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), colour);
+    }
+  }
 }
 
 }  // namespace

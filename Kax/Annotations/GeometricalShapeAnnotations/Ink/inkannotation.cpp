@@ -68,7 +68,7 @@ DashPattern InkAnnotation::GetLineDashPattern() {
                                                 "Velmora::Kax::InkAnnotation::GetLineDashPattern");
 }
 
-void InkAnnotation::SetLines(const QVector<Line>& lines, bool notify) {
+void InkAnnotation::SetLines(const QVector<Line>& lines, bool notify, bool keepAppearance) {
   if (InkSameLines(lines, GetLines())) {
     if (notify) emit LinesPositionChanged(lines);
     return;
@@ -82,7 +82,7 @@ void InkAnnotation::SetLines(const QVector<Line>& lines, bool notify) {
     strokes.push_back(std::move(stroke));
   }
   if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::InkAnnotation::SetLines",
-                  [&] { ink_->SetLines(std::move(strokes)); }))
+                  [&] { ink_->SetLines(std::move(strokes), keepAppearance); }))
     emit LinesPositionChanged(lines);
 }
 
@@ -96,8 +96,8 @@ void InkAnnotation::MoveBy(const QPointF& offset) {
   QVector<Line> lines = GetLines();
   for (Line& line : lines)
     for (QPointF& point : line) point += offset;
-  SetBoundingRect(rect.translated(offset), false);
-  SetLines(lines, false);
+  SetBoundingRect(rect.translated(offset), false, true);
+  SetLines(lines, false, true);
 }
 
 void InkAnnotation::SetLineDashPattern(const DashPattern& pattern) {

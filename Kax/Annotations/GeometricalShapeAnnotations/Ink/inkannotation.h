@@ -24,7 +24,8 @@ class InkAnnotation : public MarkupAnnotation {
   ~InkAnnotation() override;
 
   int GetType() const override { return AnnotationInk; }
-  // Moves the rectangle and every point; a zero offset re-announces both.
+  // Moves the rectangle and every point, keeping the file's appearance as it is; a zero
+  // offset re-announces both.
   void MoveBy(const QPointF& offset) override;
 
   // Empty on failure, also for a stroke with an odd count of numbers.
@@ -34,7 +35,9 @@ class InkAnnotation : public MarkupAnnotation {
   // A dashed border's dashes and phase; any other style draws solid (1, 0). Empty on failure.
   DashPattern GetLineDashPattern();
   // Writes changed strokes and announces them; equal strokes are only announced with `notify`.
-  void SetLines(const QVector<Line>& lines, bool notify = true);
+  // With `keepAppearance` the file's appearance stays (a move: readers place it on the moved
+  // rectangle); otherwise the strokes replace it.
+  void SetLines(const QVector<Line>& lines, bool notify = true, bool keepAppearance = false);
   // Writes the strokes' width (W of BS) and tells LineWidthChanged.
   void SetLineWidth(qreal width);
   // D and S of BS, written and announced: a solid pattern draws unbroken, any other dashed.

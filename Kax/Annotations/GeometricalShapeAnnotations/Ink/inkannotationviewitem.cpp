@@ -159,6 +159,10 @@ InkAnnotationViewItem::InkAnnotationViewItem(InkAnnotation* model, MainDocViewPa
   connect(model_, &Annotation::AnnotationColorChanged, this, &InkAnnotationViewItem::SetColor);
   connect(model_, &InkAnnotation::LineWidthChanged, this, &InkAnnotationViewItem::SetPenThickness);
   connect(model_, &InkAnnotation::LineDashPatternChanged, this, &InkAnnotationViewItem::SetLineDashPattern);
+  // New strokes or a new pen take the place of the file's appearance; a move keeps it.
+  connect(model_, &InkAnnotation::LineWidthChanged, this, [this] { ForgetFileAppearance(); });
+  connect(model_, &InkAnnotation::LineDashPatternChanged, this, [this] { ForgetFileAppearance(); });
+  connect(model_, &InkAnnotation::LinesPositionChanged, this, [this] { ForgetFileAppearance(); });
 }
 
 void InkAnnotationViewItem::UpdateShapePaths() {
@@ -342,7 +346,11 @@ void InkAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsI
   pen.setColor(DrawnColor(GetColor()));
   painter->setPen(pen);
   painter->setBrush(Qt::NoBrush);
-  for (const Line& line : lines_) painter->drawPolyline(line.constData(), int(line.size()));
+  // The file's own drawing of the strokes (its curves as written) while the item shows the
+  // model's look.
+  const bool drawnByFile = !previewing_ && ShowsModelLook() && PaintFileAppearance(painter, GetOpacity());
+  if (!drawnByFile)
+    for (const Line& line : lines_) painter->drawPolyline(line.constData(), int(line.size()));
   painter->restore();
   if (IsInEditState()) PaintRectHandles(painter, GetBorderRect());
   GeometricalShapeAnnotationViewItem::paint(painter, option, widget);
@@ -369,7 +377,9 @@ void InkAnnotationViewItem::ShowPropertiesDialog() {
           [this](Velmora::Kax::DashPattern p) { SetLineDashPattern(p); });
   connect(&dialog, &InkAnnotationDialog::LineColorChanged, this, [this](QColor c) { SetColor(c); });
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, [this](qreal o) { SetOpacity(o); });
+  previewing_ = true;
   const bool accepted = dialog.exec() == QDialog::Accepted;
+  previewing_ = false;
   const InDialogInkAnnotationProperties model{model_->GetColor(),           model_->GetLineWidth(),
                                               model_->GetOpacity(),         model_->GetLineDashPattern(),
                                               model_->GetTitle(),           model_->GetSubject()};

@@ -1,5 +1,6 @@
 #pragma once
-// The scene item of an ink annotation: its strokes drawn as open polylines. In the edit state
+// The scene item of an ink annotation: the file's appearance where it has one (its curves as
+// drawn), else its strokes drawn as open polylines. In the edit state
 // it shows the eight handles of its border rectangle; dragging a handle scales every stroke
 // about the opposite handle, dragging a stroke moves them all. A drag changes only the
 // preview; the release reports the change and waits for the model.
@@ -119,6 +120,9 @@ class InkAnnotationViewItem : public GeometricalShapeAnnotationViewItem {
   int grabFlags_ = 0;
   QPointF pressPosition_;
   InkAnnotationPrediction* preview_ = nullptr;
+  // While the options dialog previews its choices on the item, the file's appearance does
+  // not stand for what it shows.
+  bool previewing_ = false;
 };
 
 }  // namespace Velmora::Kax
