@@ -6,10 +6,14 @@
 #include <numeric>
 
 #include "pdf/content/operator_text.h"
+#include "pdf/core/core.h"
+#include "pdf/util.h"
 #include "pdf/content/operators.h"
 #include "pdf/error.h"
 #include "pdf/fonts/simplefont.h"
+#include "pdf/typed/autolockptr.h"
 #include "pdf/typed/document.h"
+#include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
@@ -65,6 +69,12 @@ const UnicodeText::Encoded& UnicodeText::Encode(char32_t c) {
       if (encoded.known) encoded.code = std::move(code);
     } catch (const Error&) {
       encoded.known = false;
+    }
+    // Printable ASCII is written as its byte, as it always was, when the encoding has no
+    // exact place for it (Standard encoding's quoteright at the apostrophe's code).
+    if (!encoded.known && c >= 0x20 && c < 0x7F && dynamic_cast<const SimpleFont*>(font_.get()) != nullptr) {
+      encoded.code.assign(1, static_cast<char>(c));
+      encoded.known = true;
     }
     // A symbolic font maps no Unicode: its codes are the bytes, as they always were.
     if (!encoded.known && c < 0x100) {
@@ -279,6 +289,141 @@ void UnicodeText::AppendShowOperators(Sarn::Content::Operators& out, const TypeS
     }
     begin = end;
   }
+}
+
+ShownLines::ShownLines(Core& core, const FontDictionaryPtr& font, Mosk::String fontName)
+    : core_(core), fontName_(std::move(fontName)), text_(core.GetFonts().CacheFont(font), core.GetFallbackFonts()) {}
+
+void ShownLines::Append(Sarn::Content::Operators& out, std::string_view utf8, double fontSize) {
+  const WString wide = Util::U8ToU16(utf8);
+  const TypeSetter::GlyphList glyphs = text_.Glyphs(std::u16string_view(wide.data(), wide.size()));
+  // The names of fallback fonts met for the first time; none is the font's own name.
+  Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>> taken;
+  taken.insert_or_assign(fontName_, FontDictionaryPtr());
+  names_ = text_.FallbackNames(taken);
+  UnicodeText::AppendShowOperators(out, glyphs, fontName_, names_, fontSize, font_);
+}
+
+void ShownLines::AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts,
+                          Sarn::Document& document) {
+  text_.AddFonts(fonts, names_, &document);
+}
+
+ShownLineReader::ShownLineReader(Core& core, Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources)
+    : core_(core), resources_(std::move(resources)) {}
+
+void ShownLineReader::Note(const Sarn::Content::Operator* op) {
+  if (op != nullptr && op->GetId() == Sarn::Content::kOperator_Tf)
+    fontName_ = static_cast<const Sarn::Content::Operator_Tf*>(op)->fontName;
+}
+
+void ShownLineReader::Decode(const Mosk::String& bytes, WString& out) {
+  BasicFontPtr font;
+  if (resources_.IsNotNull()) {
+    try {
+      const Sarn::Memory::AutoLockPtr pin(resources_);
+      const auto found = resources_->Font.find(std::string_view(fontName_));
+      if (found != resources_->Font.end() && found->second.IsNotNull()) font = core_.GetFonts().CacheFont(found->second);
+    } catch (const Error&) {
+      font.reset();
+    }
+  }
+  const bool simple = font == nullptr || dynamic_cast<SimpleFont*>(font.get()) != nullptr;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::string_view rest(bytes.data() + at, bytes.size() - at);
+    const auto byte = static_cast<unsigned char>(rest[0]);
+    std::size_t length = 1;
+    // ASCII in a simple font is what was typed, as it was always written; a byte no font
+    // explains is read as Latin-1.
+    if (font == nullptr || (simple && byte >= 0x20 && byte < 0x7F)) {
+      out += static_cast<char16_t>(byte);
+    } else {
+      try {
+        length = static_cast<std::size_t>(std::max<std::int32_t>(1, font->GetCharCodeSize(rest)));
+        length = std::min(length, rest.size());
+        const std::string_view code = rest.substr(0, length);
+        WString text;
+        std::int32_t used = 0;
+        if (const auto& map = font->GetToUnicode(); map && map->FindUnicode(code, used, text)) {
+          out += text;
+        } else if (font->GetUnicodeText(code, text)) {
+          out += text;
+        } else if (const std::uint16_t unicode = font->GetUCS2Code(code); unicode != 0) {
+          out += static_cast<char16_t>(unicode);
+        } else if (simple) {
+          out += static_cast<char16_t>(byte);
+        }
+      } catch (const Error&) {
+        if (simple) out += static_cast<char16_t>(byte);
+      }
+    }
+    at += length;
+  }
+}
+
+Mosk::String ShownLineReader::Read(const OperatorList& ops, std::size_t& at) {
+  namespace SarnContent = Sarn::Content;
+  WString visual;
+  bool shown = false;
+  std::size_t i = at + 1;
+  for (; i < ops.size() && ops[i] != nullptr; ++i) {
+    const std::int32_t id = ops[i]->GetId();
+    if (id == SarnContent::kOperator_Tf) {
+      Note(ops[i]);
+    } else if (id == SarnContent::kOperator_Tj) {
+      Decode(static_cast<const SarnContent::Operator_Tj*>(ops[i])->text, visual);
+      shown = true;
+    } else if (id == SarnContent::kOperator_TJ) {
+      for (const auto& element : static_cast<const SarnContent::Operator_TJ*>(ops[i])->elements)
+        if (!element.isNumber) Decode(element.text, visual);
+      shown = true;
+    } else {
+      break;
+    }
+  }
+  if (!shown)
+    throw Error(ERR_PDF_STRUCTURE, "Velmora::Mosk::DAL::Helpers::ShownLineReader::Read", __LINE__, 0,
+                "Td not followed by Tj");
+  at = i - 1;
+  // Right-to-left runs were written turned round: the same reordering turns them back.
+  std::u32string line = Widen(std::u16string_view(visual.data(), visual.size()));
+  bool bidi = false;
+  for (const char32_t c : line) bidi = bidi || IsRightToLeft(c);
+  if (bidi) {
+    const auto n = static_cast<FriBidiStrIndex>(line.size());
+    std::vector<FriBidiChar> chars(line.begin(), line.end());
+    std::vector<FriBidiCharType> types(line.size());
+    std::vector<FriBidiBracketType> brackets(line.size());
+    std::vector<FriBidiLevel> levels(line.size());
+    std::vector<FriBidiStrIndex> order(line.size());
+    std::iota(order.begin(), order.end(), 0);
+    fribidi_get_bidi_types(chars.data(), n, types.data());
+    fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    const bool levelled =
+        fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) != 0;
+    // Brackets inside right-to-left text were written mirrored.
+    for (std::size_t k = 0; levelled && k < line.size(); ++k) {
+      FriBidiChar mirrored = 0;
+      if ((levels[k] & 1) != 0 && fribidi_get_mirror_char(chars[k], &mirrored)) line[k] = mirrored;
+    }
+    if (levelled && fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, order.data()) != 0) {
+      std::u32string logical;
+      for (const FriBidiStrIndex k : order) logical += line[static_cast<std::size_t>(k)];
+      line = std::move(logical);
+    }
+  }
+  WString units;
+  for (const char32_t c : line) {
+    if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
+  return Util::U16ToU8(std::u16string_view(units.data(), units.size()));
 }
 
 }  // namespace Velmora::Mosk::DAL::Helpers

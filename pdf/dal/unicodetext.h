@@ -23,9 +23,14 @@ namespace Velmora::Mosk::Sarn {
 class Document;
 class Dictionary_Resource;
 namespace Content {
+class Operator;
 class Operators;
-}
+}  // namespace Content
 }  // namespace Velmora::Mosk::Sarn
+
+namespace Velmora::Mosk::DAL {
+class Core;
+}
 
 namespace Velmora::Mosk::DAL::Helpers {
 
@@ -69,6 +74,48 @@ class UnicodeText {
   std::unordered_map<char32_t, Encoded> encoded_;
   std::vector<int> faces_;                           // by fallback number - 1
   std::vector<std::set<std::uint32_t>> usedGlyphs_;  // by fallback number - 1
+};
+
+// Lines of UTF-8 text that an appearance built from operators shows in one font of its own
+// resources, with the fallback fonts the lines need beside it.
+class ShownLines {
+ public:
+  // `font`: the font the appearance sets under `fontName` before its first line.
+  ShownLines(Core& core, const FontDictionaryPtr& font, Mosk::String fontName);
+
+  // Appends the operators that show `utf8` at the current point (see AppendShowOperators).
+  void Append(Sarn::Content::Operators& out, std::string_view utf8, double fontSize);
+  // Puts the document's fallback fonts the lines use into `fonts`.
+  void AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts, Sarn::Document& document);
+
+ private:
+  Core& core_;
+  Mosk::String fontName_;
+  UnicodeText text_;
+  std::vector<Mosk::String> names_;
+  std::uint32_t font_ = 0;
+};
+
+// Reads back the lines ShownLines wrote: the text each line's operators show, decoded through
+// the fonts of the appearance's resources and put back in reading order.
+class ShownLineReader {
+ public:
+  using OperatorList = std::vector<const Sarn::Content::Operator*>;
+
+  ShownLineReader(Core& core, Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources);
+  // Follows the font an operator outside the lines sets (a Tf before the first line).
+  void Note(const Sarn::Content::Operator* op);
+  // The UTF-8 text of the Tj and TJ operators after ops[at] (Tf among them followed), up to
+  // the first other operator; `at` ends on the last one read. ERR_PDF_STRUCTURE when no
+  // Tj or TJ follows.
+  Mosk::String Read(const OperatorList& ops, std::size_t& at);
+
+ private:
+  void Decode(const Mosk::String& bytes, WString& out);
+
+  Core& core_;
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources_;
+  Mosk::String fontName_;
 };
 
 }  // namespace Velmora::Mosk::DAL::Helpers

@@ -4,6 +4,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -192,15 +193,19 @@ std::vector<FallbackFonts::ShapedGlyph> FallbackFonts::Shape(int index, std::u32
     glyph.width = std::round(hb_font_get_glyph_h_advance(face.font, glyph.glyph) * 1000.0 / face.unitsPerEm) / 1000.0;
     glyphs.push_back(glyph);
   }
-  // The characters of each cluster: from its first index to the next cluster's, in logical
-  // order whatever the direction.
+  // The characters of each cluster: from its first index to the next cluster's.
   std::set<std::uint32_t> starts;
   for (const ShapedGlyph& glyph : glyphs) starts.insert(glyph.cluster);
   for (const ShapedGlyph& glyph : glyphs) {
     if (glyph.glyph == 0 || face.texts.count(glyph.glyph) != 0) continue;
     const auto next = starts.upper_bound(glyph.cluster);
     const std::size_t end = next == starts.end() ? text.size() : *next;
-    if (glyph.cluster < end) face.texts.emplace(glyph.glyph, std::u32string(text.substr(glyph.cluster, end - glyph.cluster)));
+    if (glyph.cluster >= end) continue;
+    std::u32string letters(text.substr(glyph.cluster, end - glyph.cluster));
+    // A right-to-left ligature maps to its letters in the order they are drawn, as readers
+    // that put a line's characters back in reading order expect of every glyph.
+    if (rightToLeft) std::reverse(letters.begin(), letters.end());
+    face.texts.emplace(glyph.glyph, std::move(letters));
   }
   hb_buffer_destroy(buffer);
   return glyphs;

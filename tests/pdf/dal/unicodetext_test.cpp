@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdf/dal/combobox.h"
 #include "pdf/dal/document.h"
+#include "pdf/dal/freetext.h"
+#include "pdf/dal/page.h"
 #include "pdf/dal/listbox.h"
 #include "pdf/dal/text.h"
 #include "pdf/io/file.h"
@@ -90,7 +93,8 @@ std::string TextOf(const fs::path& path, const fs::path& scratch) {
   EXPECT_TRUE(Velmora::Testing::ExitsWith(
       "/usr/bin/python3 -c " +
       ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
-                 "p.Root.AcroForm.NeedAppearances=False\np.save(sys.argv[2])\n") +
+                 "if '/AcroForm' in p.Root: p.Root.AcroForm.NeedAppearances=False\n"
+                 "p.save(sys.argv[2])\n") +
       " " + ShellQuote(path) + " " + ShellQuote(ours)));
   EXPECT_TRUE(Velmora::Testing::ExitsWith(
       "qpdf --flatten-annotations=all " + ShellQuote(ours) + " " + ShellQuote(flat), {0, 3}));
@@ -193,6 +197,46 @@ TEST_F(UnicodeTextTest, FieldsKeepEveryLetter) {
   EXPECT_NE(fallbackOf("names"), "none") << after;
   EXPECT_EQ(fallbackOf("names"), fallbackOf("names2")) << after;
   EXPECT_EQ(fallbackOf("names"), fallbackOf("combo")) << after;
+}
+
+// A free text's lines (UTF-8 from the application): every word back from the text layer,
+// the fallback fonts embedded and subset, and the lines read back from the appearance as
+// they were given, right-to-left text in its reading order.
+TEST_F(UnicodeTextTest, FreeTextLinesKeepEveryLetter) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  const fs::path path = BlankPage("freetext", 400, 300);
+  const fs::path saved = scratch_ / "freetext-saved.pdf";
+  const FreeText::TextLines lines{{ToString("Привет мир, ελληνικά,"), 25, 250},
+                                  {ToString("中文, Łódź €5 (x)"), 0, -14},
+                                  {ToString("سلام (1) دنیا"), 0, -14}};
+  {
+    const auto document = OpenForFields(path, true);
+    const auto page = document->GetPages().at(0);
+    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
+    ASSERT_TRUE(box);
+    box->SetCoordinates({20, 180, 380, 280});
+    box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
+    const FreeText::TextLines read = box->GetTextFromApStream();
+    ASSERT_EQ(read.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ToStdString(read[i].text), ToStdString(lines[i].text));
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string text = TextOf(saved, scratch_.Slash());
+  for (const std::string word : {"Привет", "мир", "ελληνικά", "中文", "Łódź", "€5", "(x)", "سلام", "دنیا"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
+  std::istringstream rows(fonts);
+  std::string row;
+  int added = 0;
+  while (std::getline(rows, row)) {
+    if (row.find("CID") == std::string::npos) continue;
+    ++added;
+    EXPECT_NE(row.find("yes yes"), std::string::npos) << row;
+  }
+  EXPECT_GE(added, 2) << fonts;
 }
 
 }  // namespace
