@@ -239,5 +239,44 @@ TEST_F(UnicodeTextTest, FreeTextLinesKeepEveryLetter) {
   EXPECT_GE(added, 2) << fonts;
 }
 
+// A character no installed font shows is the form font's "?", and adds no font.
+TEST_F(UnicodeTextTest, UncoveredCharactersBecomeQuestionMarks) {
+  if (!HaveImg2Pdf()) GTEST_SKIP() << "img2pdf missing";
+  const auto document = OpenForFields(BlankPage("uncovered"), true);
+  const auto field = NewText(*document, u"uncovered", 20, 20, 170, 40);
+  Helpers::TypeSetter setter(field->LayoutSettings(150, 20, Wide(u"a\u0378b\U0010FFFD"), "F1"));
+  const std::string content = ToStdString(setter.Generate_FormXObjectString());
+  EXPECT_NE(content.find("(a?b?) Tj"), std::string::npos) << content;
+  EXPECT_EQ(content.find("Tf \n/"), std::string::npos) << content;
+}
+
+// The document's fallback font follows undo: a font whose making is undone is made again, a
+// growth undone is grown again, and the saved file is sound with the words of the values left.
+TEST_F(UnicodeTextTest, FallbackFontFollowsUndo) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  const fs::path saved = scratch_ / "undo-saved.pdf";
+  {
+    const auto document = OpenForFields(BlankPage("undo", 400, 300), true);
+    const auto first = NewText(*document, u"first", 20, 250, 380, 270);
+    const auto second = NewText(*document, u"second", 20, 220, 380, 240);
+    document->TakeSnapshot();
+    first->SetValue(Wide(u"Иван"));
+    document->Undo(true);
+    document->TakeSnapshot();
+    first->SetValue(Wide(u"Пётр"));
+    document->TakeSnapshot();
+    second->SetValue(Wide(u"Щука"));
+    document->Undo(true);
+    document->TakeSnapshot();
+    second->SetValue(Wide(u"Юля"));
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string text = TextOf(saved, scratch_.Slash());
+  for (const std::string word : {"Пётр", "Юля"}) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::DAL
