@@ -2,6 +2,7 @@
 
 #include <fribidi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -28,21 +29,34 @@ Glyph::Kind KindOf(char32_t c) {
 
 bool IsRightToLeft(char32_t c) { return FRIBIDI_IS_RTL(fribidi_get_bidi_type(static_cast<FriBidiChar>(c))); }
 
-// UTF-16 to UTF-32; a lone surrogate becomes U+FFFD.
-std::u32string Widen(std::u16string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      out += 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      out += 0xFFFD;
-    } else {
-      out += unit;
-    }
+// A line's characters in the order they are shown: each character's embedding level, and
+// the logical position shown at each visual place. Lines without right-to-left letters, and
+// lines FriBidi cannot take, stay as they are, all at level 0.
+struct BidiLine {
+  std::vector<FriBidiLevel> levels;
+  std::vector<FriBidiStrIndex> order;
+};
+
+BidiLine Reorder(std::u32string_view line) {
+  const std::size_t n = line.size();
+  BidiLine out{std::vector<FriBidiLevel>(n, 0), std::vector<FriBidiStrIndex>(n)};
+  std::iota(out.order.begin(), out.order.end(), 0);
+  if (std::none_of(line.begin(), line.end(), IsRightToLeft)) return out;
+  const std::vector<FriBidiChar> chars(line.begin(), line.end());
+  std::vector<FriBidiCharType> types(n);
+  std::vector<FriBidiBracketType> brackets(n);
+  const auto length = static_cast<FriBidiStrIndex>(n);
+  fribidi_get_bidi_types(chars.data(), length, types.data());
+  fribidi_get_bracket_types(chars.data(), length, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, out.levels.data()) ==
+      0) {
+    std::fill(out.levels.begin(), out.levels.end(), 0);
+    return out;
   }
+  std::vector<FriBidiLevel> visual = out.levels;
+  if (fribidi_reorder_line(0, types.data(), length, 0, direction, visual.data(), nullptr, out.order.data()) == 0)
+    std::iota(out.order.begin(), out.order.end(), 0);
   return out;
 }
 
@@ -136,29 +150,9 @@ void UnicodeText::AppendLine(std::u32string_view line, TypeSetter::GlyphList& ou
     face[i] = found >= 0 ? found : -2;
   }
 
-  // The visual order: logical positions by visual place, and each position's level.
-  std::vector<FriBidiStrIndex> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::vector<FriBidiLevel> levels(n, 0);
-  bool bidi = false;
-  for (const char32_t c : line) bidi = bidi || IsRightToLeft(c);
-  if (bidi) {
-    std::vector<FriBidiChar> chars(line.begin(), line.end());
-    std::vector<FriBidiCharType> types(n);
-    std::vector<FriBidiBracketType> brackets(n);
-    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data());
-    fribidi_get_bracket_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
-    FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n),
-                                            &direction, levels.data()) == 0) {
-      std::fill(levels.begin(), levels.end(), 0);
-    } else {
-      std::vector<FriBidiLevel> visual = levels;
-      if (fribidi_reorder_line(0, types.data(), static_cast<FriBidiStrIndex>(n), 0, direction, visual.data(),
-                               nullptr, order.data()) == 0)
-        std::iota(order.begin(), order.end(), 0);
-    }
-  }
+  const BidiLine bidi = Reorder(line);
+  const auto& order = bidi.order;
+  const auto& levels = bidi.levels;
 
   // Runs of one font and one level whose characters lie side by side, in visual order.
   for (std::size_t v = 0; v < n;) {
@@ -206,7 +200,7 @@ void UnicodeText::AppendLine(std::u32string_view line, TypeSetter::GlyphList& ou
 }
 
 TypeSetter::GlyphList UnicodeText::Glyphs(std::u16string_view text) {
-  const std::u32string wide = Widen(text);
+  const std::u32string wide = Util::U16ToU32(text);
   TypeSetter::GlyphList out;
   out.reserve(wide.size());
   std::size_t begin = 0;
@@ -387,42 +381,19 @@ Mosk::String ShownLineReader::Read(const OperatorList& ops, std::size_t& at) {
                 "Td not followed by Tj");
   at = i - 1;
   // Right-to-left runs were written turned round: the same reordering turns them back.
-  std::u32string line = Widen(std::u16string_view(visual.data(), visual.size()));
-  bool bidi = false;
-  for (const char32_t c : line) bidi = bidi || IsRightToLeft(c);
-  if (bidi) {
-    const auto n = static_cast<FriBidiStrIndex>(line.size());
-    std::vector<FriBidiChar> chars(line.begin(), line.end());
-    std::vector<FriBidiCharType> types(line.size());
-    std::vector<FriBidiBracketType> brackets(line.size());
-    std::vector<FriBidiLevel> levels(line.size());
-    std::vector<FriBidiStrIndex> order(line.size());
-    std::iota(order.begin(), order.end(), 0);
-    fribidi_get_bidi_types(chars.data(), n, types.data());
-    fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
-    FriBidiParType direction = FRIBIDI_PAR_ON;
-    const bool levelled =
-        fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) != 0;
-    // Brackets inside right-to-left text were written mirrored.
-    for (std::size_t k = 0; levelled && k < line.size(); ++k) {
-      FriBidiChar mirrored = 0;
-      if ((levels[k] & 1) != 0 && fribidi_get_mirror_char(chars[k], &mirrored)) line[k] = mirrored;
-    }
-    if (levelled && fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, order.data()) != 0) {
-      std::u32string logical;
-      for (const FriBidiStrIndex k : order) logical += line[static_cast<std::size_t>(k)];
-      line = std::move(logical);
-    }
+  std::u32string line = Util::U16ToU32(std::u16string_view(visual.data(), visual.size()));
+  const BidiLine bidi = Reorder(line);
+  // Brackets inside right-to-left text were written mirrored.
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    FriBidiChar mirrored = 0;
+    if ((bidi.levels[k] & 1) != 0 && fribidi_get_mirror_char(static_cast<FriBidiChar>(line[k]), &mirrored))
+      line[k] = mirrored;
   }
-  WString units;
-  for (const char32_t c : line) {
-    if (c >= 0x10000) {
-      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      units += static_cast<char16_t>(c);
-    }
-  }
+  std::u32string logical;
+  logical.reserve(line.size());
+  for (const FriBidiStrIndex k : bidi.order) logical += line[static_cast<std::size_t>(k)];
+  line = std::move(logical);
+  const WString units = Util::U32ToU16(line);
   return Util::U16ToU8(std::u16string_view(units.data(), units.size()));
 }
 

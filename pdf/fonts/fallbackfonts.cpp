@@ -21,6 +21,7 @@
 #include "pdf/typed/resources/dictionaryfontdescriptor.h"
 #include "pdf/typed/resources/streamfontfile.h"
 #include "pdf/typed/resources/streamfonttounicode.h"
+#include "pdf/util.h"
 #include "platform/installedfonts.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
@@ -67,17 +68,9 @@ std::string SubsetTag(const std::string& name, const std::set<std::uint32_t>& gl
 
 void AppendUtf16Hex(std::u32string_view text, std::string& out) {
   char buffer[8];
-  auto unit = [&](unsigned value) {
-    std::snprintf(buffer, sizeof(buffer), "%04X", value & 0xFFFF);
+  for (const char16_t unit : Util::U32ToU16(text)) {
+    std::snprintf(buffer, sizeof(buffer), "%04X", static_cast<unsigned>(unit));
     out += buffer;
-  };
-  for (const char32_t c : text) {
-    if (c >= 0x10000) {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      unit(static_cast<unsigned>(c));
-    }
   }
 }
 
