@@ -111,7 +111,7 @@ std::string FallbackFonts::FaceFile(int face) const {
                                                                       : faces_[static_cast<std::size_t>(face)]->file;
 }
 
-int FallbackFonts::Open(const std::string& file, int index) {
+int FallbackFonts::OpenFace(const std::string& file, int index) {
   for (std::size_t i = 0; i < faces_.size(); ++i)
     if (faces_[i]->file == file && faces_[i]->index == index) return static_cast<int>(i);
   auto face = std::make_unique<Face>();
@@ -153,7 +153,7 @@ int FallbackFonts::FaceFor(char32_t character) {
   if (chosen < 0) {
     try {
       if (const auto match = Platform::MatchFontCovering(character, "sans-serif")) {
-        chosen = Open(match->file, match->index);
+        chosen = OpenFace(match->file, match->index);
         if (chosen >= 0 && !Covers(chosen, character)) chosen = -1;
       }
     } catch (const std::exception&) {

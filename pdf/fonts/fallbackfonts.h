@@ -63,13 +63,15 @@ class FallbackFonts : public Memory::MemCountable {
   // ERR_CANNOT_MAP_CHARACTER.
   FontDictionaryPtr DocumentFont(int face, const std::set<std::uint32_t>& glyphs, Sarn::Document& document);
 
-  // The face's file and index, for tests and messages.
+  // Opens face `index` of `file`, or finds it open: its number, -1 when the file holds no
+  // TrueType or CFF outlines. An open face is asked first by FaceFor.
+  int OpenFace(const std::string& file, int index);
+  // The face's file, for tests and messages.
   std::string FaceFile(int face) const;
 
  private:
   struct Face;
   Face& At(int face);
-  int Open(const std::string& file, int index);
   // The program of `face` cut down to `glyphs` (and .notdef), glyph indexes kept.
   std::string Subset(Face& face, const std::set<std::uint32_t>& glyphs);
   // Fills the five objects of a font dictionary for `glyphs`; new ones are made where the

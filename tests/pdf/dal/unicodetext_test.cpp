@@ -239,6 +239,32 @@ TEST_F(UnicodeTextTest, FreeTextLinesKeepEveryLetter) {
   EXPECT_GE(added, 2) << fonts;
 }
 
+// A face with CFF outlines (opened first, so that it is the one asked) is embedded as a
+// CIDFontType0 with its OpenType program, and its letters read back.
+TEST_F(UnicodeTextTest, CffOutlinesEmbedAsCidFontType0) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  const std::string match = RunCommand("fc-match -f '%{file}:%{index}:%{fontformat}' 'Noto Sans CJK SC'");
+  if (match.find(":CFF") == std::string::npos) GTEST_SKIP() << "no CFF face of Noto Sans CJK: " << match;
+  const std::size_t colon = match.find(':');
+  const fs::path saved = scratch_ / "cff-saved.pdf";
+  {
+    const auto document = OpenForFields(BlankPage("cff", 400, 300), true);
+    ASSERT_GE(document->GetCore()->GetFallbackFonts().OpenFace(match.substr(0, colon),
+                                                               std::stoi(match.substr(colon + 1))),
+              0);
+    NewText(*document, u"han", 20, 250, 380, 270)->SetValue(Wide(u"中文 漢字"));
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
+  EXPECT_NE(fonts.find("CID Type 0C"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
+  const std::string text = TextOf(saved, scratch_.Slash());
+  for (const std::string word : {"中文", "漢字"}) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
 // A character no installed font shows is the form font's "?", and adds no font.
 TEST_F(UnicodeTextTest, UncoveredCharactersBecomeQuestionMarks) {
   if (!HaveImg2Pdf()) GTEST_SKIP() << "img2pdf missing";
