@@ -1,7 +1,7 @@
 // The cost of letters beyond Latin-1 in a written field appearance: a 200-character value
 // set on a new text field of a fresh document (the appearance laid out, shaped, and for
-// Cyrillic a subset font made and embedded), Latin-1 against Cyrillic, and the bytes the
-// subset font adds to the saved file. The peer: qpdf writing the appearance of the same
+// Cyrillic a fallback font found, subset and embedded), Latin-1 against Cyrillic, the bytes
+// the subset font adds to the saved file, and Cyrillic written again once its font is there. The peer: qpdf writing the appearance of the same
 // Latin-1 value (qpdf --generate-appearances, a whole process).
 #include <benchmark/benchmark.h>
 
@@ -73,6 +73,7 @@ struct Form {
 // The size of the file `value` saved in a field makes.
 std::uintmax_t SavedSize(const fs::path& blank, const std::u16string& value, const std::string& name) {
   const fs::path out = fs::temp_directory_path() / name;
+  fs::remove(out);  // the file is made anew
   {
     Form form(blank);
     form.field->SetValue(WString(value.data(), value.size()));
@@ -103,14 +104,35 @@ void WriteAppearance(benchmark::State& state, const std::u16string& value) {
   state.counters["bytes_over_latin1"] = static_cast<double>(mine) - static_cast<double>(latin1);
 }
 
-void BM_WriteAppearanceLatin1(benchmark::State& state) { WriteAppearance(state, kLatin1); }
-BENCHMARK(BM_WriteAppearanceLatin1)->Unit(benchmark::kMicrosecond);
+void BM_LettersWriteLatin1(benchmark::State& state) { WriteAppearance(state, kLatin1); }
+BENCHMARK(BM_LettersWriteLatin1)->Unit(benchmark::kMicrosecond);
 
-void BM_WriteAppearanceCyrillic(benchmark::State& state) { WriteAppearance(state, kCyrillic); }
-BENCHMARK(BM_WriteAppearanceCyrillic)->Unit(benchmark::kMicrosecond);
+void BM_LettersWriteCyrillic(benchmark::State& state) { WriteAppearance(state, kCyrillic); }
+BENCHMARK(BM_LettersWriteCyrillic)->Unit(benchmark::kMicrosecond);
+
+// Cyrillic written again in the same document: its fallback font found, its glyphs covered;
+// two values in turn, as a value changes.
+void BM_LettersRewriteCyrillic(benchmark::State& state) {
+  Started started;
+  if (!started.ok) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  Form form(BlankFile());
+  const std::u16string other = Value(u"яюэьыъщшчцхфутсрпонмлкйизжёедгвба");
+  form.field->SetValue(WString(kCyrillic.data(), kCyrillic.size()));
+  form.field->SetValue(WString(other.data(), other.size()));
+  bool first = true;
+  for (auto _ : state) {
+    const std::u16string& value = first ? kCyrillic : other;
+    form.field->SetValue(WString(value.data(), value.size()));
+    first = !first;
+  }
+}
+BENCHMARK(BM_LettersRewriteCyrillic)->Unit(benchmark::kMicrosecond);
 
 // The peer on the Latin-1 value: qpdf regenerating the field's appearance from /DA.
-void BM_PeerQpdfGenerateAppearancesLatin1(benchmark::State& state) {
+void BM_LettersPeerQpdfLatin1(benchmark::State& state) {
   Started started;
   if (!started.ok || std::system("qpdf --version > /dev/null 2>&1") != 0) {
     state.SkipWithError("start-up failed or qpdf missing");
@@ -119,6 +141,7 @@ void BM_PeerQpdfGenerateAppearancesLatin1(benchmark::State& state) {
   const fs::path blank = BlankFile();
   const fs::path source = fs::temp_directory_path() / "quarlin-unicodetext-peer.pdf";
   const fs::path out = fs::temp_directory_path() / "quarlin-unicodetext-peer-out.pdf";
+  fs::remove(source);
   {
     Form form(blank);
     form.field->SetValue(WString(kLatin1.data(), kLatin1.size()));
@@ -127,6 +150,6 @@ void BM_PeerQpdfGenerateAppearancesLatin1(benchmark::State& state) {
   const std::string command = "qpdf --generate-appearances '" + source.string() + "' '" + out.string() + "'";
   for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
 }
-BENCHMARK(BM_PeerQpdfGenerateAppearancesLatin1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LettersPeerQpdfLatin1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
