@@ -196,6 +196,35 @@ String U16ToU8(std::u16string_view in) {
   return out;
 }
 
+std::u32string U16ToU32(std::u16string_view in) {
+  std::u32string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char32_t unit = in[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000) {
+      out += 0x10000 + ((unit - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    } else {
+      out += unit >= 0xD800 && unit < 0xE000 ? U'\uFFFD' : unit;
+    }
+  }
+  return out;
+}
+
+WString U32ToU16(std::u32string_view in) {
+  WString out;
+  out.reserve(in.size());
+  for (const char32_t c : in) {
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
 void U8ToStr(std::string_view in, String& out) {
   out.clear();
   const WString wide = U8ToU16(in);

@@ -5,6 +5,7 @@
 // (one byte per code unit) and numbers are always read with "." as the decimal point.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "pdf/string.h"
@@ -39,6 +40,11 @@ WString U8ToU16(std::string_view in);
 // as the very last code unit, which is written on its own as three bytes.
 void U16ToU8(std::u16string_view in, String& out);
 String U16ToU8(std::u16string_view in);
+
+// UTF-16 to UTF-32, an unpaired surrogate as U+FFFD, and back (values above U+FFFF as
+// surrogate pairs).
+std::u32string U16ToU32(std::u16string_view in);
+WString U32ToU16(std::u32string_view in);
 
 // UTF-8 to local text (U8ToU16, then WStrToStr) and back (StrToWStr, then U16ToU8).
 void U8ToStr(std::string_view in, String& out);

@@ -219,6 +219,39 @@ std::optional<InstalledFont> MatchFont(std::string_view family, bool bold, bool 
   return font;
 }
 
+std::optional<InstalledFont> MatchFontCovering(char32_t character, std::string_view family) {
+  FcConfig* config = GetConfig();
+  PatternPtr pattern(FcPatternCreate());
+  if (!family.empty()) {
+    const std::string value(family);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(value.c_str()));
+  }
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  struct CharSetDeleter {
+    void operator()(FcCharSet* s) const { FcCharSetDestroy(s); }
+  };
+  std::unique_ptr<FcCharSet, CharSetDeleter> wanted(FcCharSetCreate());
+  FcCharSetAddChar(wanted.get(), static_cast<FcChar32>(character));
+  FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
+  if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return std::nullopt;
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+  if (!sorted) return std::nullopt;
+  for (int i = 0; i < sorted->nfont; ++i) {
+    const FcPattern* candidate = sorted->fonts[i];
+    FcCharSet* covered = nullptr;
+    if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &covered) != FcResultMatch || !covered ||
+        !FcCharSetHasChar(covered, static_cast<FcChar32>(character)))
+      continue;
+    const std::string format = GetString(candidate, FC_FONTFORMAT, 0);
+    if (format != "TrueType" && format != "CFF") continue;
+    InstalledFont font = FromPattern(candidate);
+    if (!font.file.empty()) return font;
+  }
+  return std::nullopt;
+}
+
 // The Windows names the font mapping rewrites PDF names into and fills its fallback places
 // from, each with the families fontconfig's metric aliases offer for it (fonts-liberation2
 // and fonts-urw-base35 on Debian). A match outside these families is no stand-in: fontconfig

@@ -63,6 +63,12 @@ std::vector<std::string> ListFontFolders();
 // pattern as a value, never parsed, so ':' or '=' in it cannot add properties.
 std::optional<InstalledFont> MatchFont(std::string_view family, bool bold, bool italic);
 
+// The face fontconfig ranks first for `family` among the scalable TrueType and CFF faces
+// whose character set holds `character`; nullopt when no installed face of those kinds
+// covers it. Faces of other kinds (Type 1, bitmaps) are passed over, since their outlines
+// cannot be embedded as CID-keyed fonts.
+std::optional<InstalledFont> MatchFontCovering(char32_t character, std::string_view family);
+
 // One Windows name the fonts list may lack and the metric-compatible families that may
 // stand in for it.
 struct FontAlias {

@@ -49,12 +49,18 @@ Core::~Core() {
   colors_.reset();
   functions_.reset();
   fonts_.reset();
+  fallbackFonts_.reset();
   // One at a time: a changed content saves itself as it goes, and the typed document may
   // call back into ClearSnapshots, which walks the cache.
   ReleaseContents();
   pageIndex_.reset();
   pendingFieldValues_.clear();
   document_.reset();
+}
+
+Helpers::FallbackFonts& Core::GetFallbackFonts() {
+  if (!fallbackFonts_) fallbackFonts_ = std::make_unique<Helpers::FallbackFonts>();
+  return *fallbackFonts_;
 }
 
 Sarn::SwapablePtr<Sarn::Dictionary_Catalog> Core::GetCatalog() const {

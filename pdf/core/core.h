@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pdf/colour/colors.h"
+#include "pdf/fonts/fallbackfonts.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/functions/functions.h"
 #include "pdf/io/inputstream.h"
@@ -100,6 +101,8 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   Sarn::SwapablePtr<Sarn::Dictionary_Catalog> GetCatalog() const;
   Sarn::SwapablePtr<Sarn::Dictionary_DocumentInformation> GetInformation() const;
   Helpers::Fonts& GetFonts() { return *fonts_; }
+  // The installed fonts written appearances fall back on, made on first use.
+  Helpers::FallbackFonts& GetFallbackFonts();
   Functions& GetFunctions() { return *functions_; }
   Colors& GetColors() { return *colors_; }
   std::int32_t GetUndoDepth() const { return undoDepth_; }
@@ -199,6 +202,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::list<std::shared_ptr<Content>> contents_;
   std::optional<std::uint64_t> allocatedForTesting_;
   std::unique_ptr<Helpers::Fonts> fonts_;
+  std::unique_ptr<Helpers::FallbackFonts> fallbackFonts_;
   std::unique_ptr<Functions> functions_;
   std::unique_ptr<Colors> colors_;
   std::vector<PendingFieldValue> pendingFieldValues_;

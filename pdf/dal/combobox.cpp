@@ -222,7 +222,7 @@ Helpers::TypeSetter::Settings ComboBox::LayoutSettings(float width, float height
     if (!displayTexts[i].empty()) shown = displayTexts[i];
     break;
   }
-  settings.SetText(Util::WStrToStr(std::u16string_view(shown.data(), shown.size())));
+  SetLayoutText(settings, shown);
   settings.SetMultiline(false);
   settings.SetHorizontalAlignment(0);
   settings.SetVerticalAlignment(1);
@@ -261,7 +261,7 @@ void ComboBox::RegenerateAP() {
   // The form's DR as the stream's resources, so that other readers find the DA font.
   FormPtr stream = normal;
   stream.MakeWritable();
-  stream->Resources = FormResources();
+  stream->Resources = TextResources(true);
 }
 
 Mosk::String ComboBox::MKContent(const char* function) {
@@ -291,8 +291,10 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
       const FormPtr normal = ap->N_Form;
       const Sarn::Memory::AutoLockPtr normalPin(normal);
       content = normal->Data;
+      if (normal->Resources.IsNotNull()) resources = normal->Resources;
     } else {
       content = GeneratedContent(GetValue(), kComboboxRender);
+      resources = TextResources(false);
     }
   } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
              !stored.empty()) {
@@ -300,9 +302,11 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kComboboxRender);
+    resources = TextResources(false);
   } else if (HasPendingValue()) {
     // The stored look shows the old value: a value picked is drawn as saving will write it.
     content = GeneratedContent(GetValue(), kComboboxRender);
+    resources = TextResources(false);
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }

@@ -22,6 +22,8 @@
 
 #include "pdf/colorrgb.h"
 #include "pdf/core/core.h"
+#include "pdf/dal/typesetter.h"
+#include "pdf/dal/unicodetext.h"
 #include "pdf/fonts/basicfont.h"
 #include "pdf/memory.h"
 #include "pdf/render/pixarray.h"
@@ -337,6 +339,15 @@ class FormField : public Memory::MemCountable {
   // The form's DR, an empty handle when the form has none; a document without an
   // interactive form is the typed pointer's ERR_MM_GENERAL_FAILURE.
   Sarn::SwapablePtr<Sarn::Dictionary_Resource> FormResources();
+  // Sets `value` on `settings` (whose font and fontName are the DA font's) as glyphs: in the
+  // DA font what it encodes, the rest in fallback fonts (unicodetext.h), whose names go to
+  // settings.fallbackFontNames. The text is kept for TextResources.
+  void SetLayoutText(Helpers::TypeSetter::Settings& settings, const WString& value);
+  // The resources of an appearance drawn with the settings SetLayoutText filled last: the
+  // form's DR itself when the DA font showed everything, else a dictionary of its own with the
+  // DA font and the fallback fonts: the document's (made or grown) when `write`, else
+  // drawing copies that never enter the document. DR itself stays as it is.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> TextResources(bool write);
   // The decoded data of the widget's stored appearance for `state`: R (state 1) or D
   // (state 2) when present, else N; an entry that is a state dictionary gives its first
   // state (in byte order) with a stream. Empty when there is none.
@@ -380,6 +391,10 @@ class FormField : public Memory::MemCountable {
   ColorRGB textColor_{1, 1, 1};
 
  private:
+  std::shared_ptr<Helpers::UnicodeText> layoutText_;
+  Mosk::String layoutFontKey_;
+  std::vector<Mosk::String> layoutFallbackNames_;
+
   // The widget, or the field when no widget is set.
   FieldPtr WidgetOrField() const;
 };

@@ -1,4 +1,5 @@
 #include "pdf/dal/freetext.h"
+#include "pdf/dal/unicodetext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,15 +228,15 @@ FreeText::TextLines FreeText::GetTextFromApStream() {
   std::size_t i = 0;
   while (i < ops.size() && !FreeTextIs(ops[i], SarnContent::kOperator_BT)) ++i;
   TextLines lines;
+  Helpers::ShownLineReader reader(*core_, form->Resources);
   for (++i; i < ops.size(); ++i) {
     if (FreeTextIs(ops[i], SarnContent::kOperator_ET)) return lines;
-    if (!FreeTextIs(ops[i], SarnContent::kOperator_Td)) continue;
-    if (i + 1 >= ops.size() || !FreeTextIs(ops[i + 1], SarnContent::kOperator_Tj))
-      throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "Td not followed by Tj");
+    if (!FreeTextIs(ops[i], SarnContent::kOperator_Td)) {
+      reader.Note(ops[i]);
+      continue;
+    }
     const auto* td = static_cast<const SarnContent::Operator_Td*>(ops[i]);
-    const auto* tj = static_cast<const SarnContent::Operator_Tj*>(ops[i + 1]);
-    lines.push_back(TextLine{Util::StrToU8(tj->text), td->tx, td->ty});
-    ++i;
+    lines.push_back(TextLine{reader.Read(ops, i), td->tx, td->ty});
   }
   throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no text object closed by ET");
 }

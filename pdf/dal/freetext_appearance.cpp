@@ -1,6 +1,7 @@
 // FreeText: the generated normal appearance.
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "pdf/content/operator_graphics.h"
 #include "pdf/content/operator_text.h"
 #include "pdf/dal/freetext.h"
+#include "pdf/dal/unicodetext.h"
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/autolockptr.h"
@@ -118,7 +120,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   if (!lines.empty()) {
     text = ConvertRgb(textColor, 30, 3);
     texts.reserve(lines.size());
-    for (const TextLine& each : lines) texts.push_back(Util::U8ToStr(each.text));
+    for (const TextLine& each : lines) texts.push_back(each.text);
   }
   // The font the file drew its words with, when it can show these.
   std::vector<Mosk::String> drawnTexts;
@@ -219,6 +221,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   if (hasLine) FreeTextAppend(out, new SarnContent::Operator_G(0));
   Sarn::SwapablePtr<Sarn::Dictionary_Encoding> encoding;
   Sarn::SwapablePtr<Sarn::Dictionary_Font> font;
+  std::optional<Helpers::ShownLines> shown;
   if (!lines.empty()) {
     FreeTextAppend(out, new SarnContent::Operator_d(SarnContent::RealList(), 0));
     FreeTextAppend(out, new SarnContent::Operator_w(1));
@@ -226,19 +229,24 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
     if (rotation != 0) FreeTextAppend(out, new SarnContent::Operator_cm(frame.Inverted()));
     FreeTextAppend(out, new SarnContent::Operator_BT());
     if (drawnFont) {
+      // Codes already checked against the file's own font: written as they are.
       resources->Font.insert_or_assign(boxStyle.fontName, boxStyle.font);
       FreeTextAppend(out, new SarnContent::Operator_Tf(boxStyle.fontName, boxStyle.fontSize));
-      texts = std::move(drawnTexts);
     } else {
       encoding = FreeTextHelvEncoding();
       font = FreeTextHelvFont(encoding);
       resources->Font.insert_or_assign("Helv", font);
+      shown.emplace(*core_, font, "Helv");
       FreeTextAppend(out, new SarnContent::Operator_Tf("Helv", boxStyle.fontSize));
     }
     FreeTextAppend(out, new SarnContent::Operator_rg(text.at(0), text.at(1), text.at(2)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       FreeTextAppend(out, new SarnContent::Operator_Td(lines[i].x, lines[i].y));
-      FreeTextAppend(out, new SarnContent::Operator_Tj(std::move(texts[i]), Sarn::Transformation(), false));
+      if (shown) {
+        shown->Append(out, std::string_view(texts[i].data(), texts[i].size()), boxStyle.fontSize);
+      } else {
+        FreeTextAppend(out, new SarnContent::Operator_Tj(std::move(drawnTexts[i]), Sarn::Transformation(), false));
+      }
     }
     FreeTextAppend(out, new SarnContent::Operator_ET());
   }
@@ -248,6 +256,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
 
   // The changes, in one go.
   Sarn::Document& document = core_->GetDocument();
+  if (shown) shown->AddFonts(resources->Font, document);
   annotation_.MakeWritable();
   annotation_->C.clear();
   if (hasFill) {

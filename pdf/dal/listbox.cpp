@@ -512,14 +512,14 @@ Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
   GetOptions(exportValues, displayTexts);
   // Each row shows its option's display text (the export value when it has none), the top
   // index's first.
-  String rows;
+  WString rows;
   for (std::size_t i = GetTopIndex(); i < exportValues.size(); ++i) {
     const WString& shown =
         i < displayTexts.size() && !displayTexts[i].empty() ? displayTexts[i] : exportValues[i];
-    rows += Util::WStrToStr(std::u16string_view(shown.data(), shown.size()));
-    rows += "\n";
+    rows += shown;
+    rows += u"\n";
   }
-  settings.SetText(rows);
+  SetLayoutText(settings, rows);
   settings.SetMultiline(false);
   return settings;
 }
@@ -732,7 +732,7 @@ void ListBox::RegenerateAP() {
   // The form's DR as the stream's resources, so that other readers find the DA font.
   FormPtr stream = normal;
   stream.MakeWritable();
-  stream->Resources = FormResources();
+  stream->Resources = TextResources(true);
 }
 
 void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
@@ -747,15 +747,18 @@ void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, 
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
     content = DrawnContent(false, kListboxRender);
+    resources = TextResources(false);
   } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
              !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = DrawnContent(true, kListboxRender);
+    resources = TextResources(false);
   } else if (HasPendingValue()) {
     // The stored look shows the old selection: a selection made is drawn as saving will write it.
     content = DrawnContent(false, kListboxRender);
+    resources = TextResources(false);
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }

@@ -172,22 +172,20 @@ Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, co
   settings.color[0] = color.GetRed();
   settings.color[1] = color.GetGreen();
   settings.color[2] = color.GetBlue();
-  String text = Util::WStrToStr(std::u16string_view(value.data(), value.size()));
   // A line ends at CR LF, CR or LF in a value; the layout breaks lines at LF only.
-  String lines;
-  lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      lines += text[i];
-    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-      lines += '\n';
+  WString text;
+  text.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != u'\r') {
+      text += value[i];
+    } else if (i + 1 >= value.size() || value[i + 1] != u'\n') {
+      text += u'\n';
     }
   }
-  text = std::move(lines);
   if (IsPassword())
-    for (char& c : text)
-      if (c != '\n') c = '*';
-  settings.SetText(text);
+    for (char16_t& c : text)
+      if (c != u'\n') c = u'*';
+  SetLayoutText(settings, text);
   settings.SetMultiline(GetCommonFlag(FLAG_MULTILINE));
   // Q: left, centred or right, the field's own or inherited, else the form's.
   std::int64_t quadding = 0;
@@ -243,7 +241,7 @@ void Text::RegenerateAP() {
   WriteAppearanceStream(normal, content);
   FormPtr stream = normal;
   stream.MakeWritable();
-  stream->Resources = FormResources();
+  stream->Resources = TextResources(true);
 }
 
 Mosk::String Text::MKContent(const char* function) { return ForeignContent(GetValue(), function); }
@@ -280,20 +278,16 @@ Mosk::String Text::TextContent(const Helpers::TypeSetter::Settings& settings, fl
   String out = "BT \n/" + settings.fontName + " " + Util::FormatFixed(settings.fontSize, 3) + " Tf \n";
   out += Util::FormatFixed(settings.color[0], 3) + " " + Util::FormatFixed(settings.color[1], 3) + " " +
          Util::FormatFixed(settings.color[2], 3) + " rg \n";
-  const String& text = settings.text;
-  for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(cells) && text[i] != '\n'; ++i) {
-    // The character's own width, from a layout of it alone.
-    Helpers::TypeSetter::Settings one = settings;
-    one.SetText(String(1, text[i]));
-    Helpers::TypeSetter glyph(one);
-    const auto& columns = glyph.GetColumns();
-    const double glyphWidth =
-        columns.empty() || columns.front().lines.empty() ? 0 : columns.front().lines.front().width;
+  const Helpers::TypeSetter::GlyphList& glyphs = settings.glyphs;
+  std::uint32_t font = 0;
+  for (std::size_t i = 0; i < glyphs.size() && i < static_cast<std::size_t>(cells) &&
+                          glyphs[i].kind != Helpers::TypeSetter::Glyph::kBreak;
+       ++i) {
+    // The character's own advance, centred in its cell.
+    const double glyphWidth = settings.fontSize * glyphs[i].width;
     const double x = cell * static_cast<double>(i) + (cell - glyphWidth) / 2;
-    out += "1 0 0 1 " + Util::FormatFixed(x, 3) + " " + Util::FormatFixed(baseline, 3) + " Tm \n(";
-    if (text[i] == '\\' || text[i] == '(' || text[i] == ')') out += '\\';
-    out += text[i];
-    out += ") Tj \n";
+    out += "1 0 0 1 " + Util::FormatFixed(x, 3) + " " + Util::FormatFixed(baseline, 3) + " Tm \n";
+    out += Helpers::TypeSetter::ShowGlyphs(settings, &glyphs[i], 1, font);
   }
   out += "ET \n";
   return out;
@@ -314,8 +308,10 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
       const FormPtr normal = ap->N_Form;
       const Sarn::Memory::AutoLockPtr normalPin(normal);
       content = normal->Data;
+      if (normal->Resources.IsNotNull()) resources = normal->Resources;
     } else {
       content = GeneratedContent(GetValue(), true, kTextRender);
+      resources = TextResources(false);
     }
   } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
              !stored.empty()) {
@@ -325,6 +321,7 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
     // MK's look; a value filled in (the stored look shows the old one) is drawn as saving will
     // write it, which follows MK too.
     content = MKContent(kTextRender);
+    resources = TextResources(false);
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }

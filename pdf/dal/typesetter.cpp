@@ -88,32 +88,50 @@ void TypeSetter::Init() {
     columns_[i].left = settings_.leftMargin + i * (columnWidth + settings_.columnGap);
     columns_[i].right = columns_[i].left + columnWidth;
   }
+  if (settings_.hasGlyphs) {
+    glyphs_ = settings_.glyphs;
+  } else {
+    glyphs_.reserve(settings_.text.size());
+    for (const char c : settings_.text) {
+      Glyph glyph;
+      glyph.code.assign(1, c);
+      glyph.width = ByteWidth(static_cast<unsigned char>(c));
+      glyph.kind = c == '\n' ? Glyph::kBreak : IsBlank(c) ? Glyph::kBlank : Glyph::kLetter;
+      glyphs_.push_back(std::move(glyph));
+    }
+  }
   if (settings_.IsMultiline())
     FlowMultiline();
   else
     FlowSingleLine();
 }
 
-// The tokens of `text`: runs of spaces and tabs, single line feeds, and the words between.
+// The tokens of `glyphs`: runs of blanks, single breaks, and the words between.
 template <typename Visit>
-static bool ForEachToken(const String& text, Visit visit) {
+static bool ForEachToken(const TypeSetter::GlyphList& glyphs, Visit visit) {
+  using Glyph = TypeSetter::Glyph;
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < glyphs.size()) {
     const std::size_t begin = i;
     TokenKind kind;
-    if (text[i] == '\n') {
+    if (glyphs[i].kind == Glyph::kBreak) {
       kind = TokenKind::kBreak;
       ++i;
-    } else if (IsBlank(text[i])) {
+    } else if (glyphs[i].kind == Glyph::kBlank) {
       kind = TokenKind::kBlank;
-      while (i < text.size() && IsBlank(text[i])) ++i;
+      while (i < glyphs.size() && glyphs[i].kind == Glyph::kBlank) ++i;
     } else {
       kind = TokenKind::kWord;
-      while (i < text.size() && text[i] != '\n' && !IsBlank(text[i])) ++i;
+      while (i < glyphs.size() && glyphs[i].kind == Glyph::kLetter) ++i;
     }
     if (!visit(Token{kind, begin, i})) return false;
   }
   return true;
+}
+
+void TypeSetter::AppendGlyph(const Glyph& glyph) {
+  line_.text += glyph.code;
+  line_.glyphs.push_back(glyph);
 }
 
 bool TypeSetter::FlushLine() {
@@ -130,20 +148,18 @@ bool TypeSetter::FlushLine() {
 }
 
 void TypeSetter::FlowMultiline() {
-  const String& text = settings_.text;
   const double size = settings_.fontSize;
   const double columnWidth = columns_[0].right - columns_[0].left;
   auto measure = [&](const Token& token) {
     double sum = 0;
-    for (std::size_t i = token.begin; i < token.end; ++i)
-      sum += ByteWidth(static_cast<unsigned char>(text[i]));
+    for (std::size_t i = token.begin; i < token.end; ++i) sum += glyphs_[i].width;
     return size * sum;
   };
   auto append = [&](const Token& token, double width) {
-    line_.text.append(text.data() + token.begin, token.end - token.begin);
+    for (std::size_t i = token.begin; i < token.end; ++i) AppendGlyph(glyphs_[i]);
     line_.width += width;
   };
-  const bool complete = ForEachToken(text, [&](const Token& token) {
+  const bool complete = ForEachToken(glyphs_, [&](const Token& token) {
     switch (token.kind) {
       case TokenKind::kBreak:
         return FlushLine();
@@ -162,9 +178,9 @@ void TypeSetter::FlowMultiline() {
           return true;
         }
         for (std::size_t i = token.begin; i < token.end; ++i) {
-          const double c = size * ByteWidth(static_cast<unsigned char>(text[i]));
+          const double c = size * glyphs_[i].width;
           if (line_.width + c > columnWidth && !FlushLine()) return false;
-          line_.text.push_back(text[i]);
+          AppendGlyph(glyphs_[i]);
           line_.width += c;
         }
         return true;
@@ -177,9 +193,8 @@ void TypeSetter::FlowMultiline() {
 }
 
 void TypeSetter::FlowSingleLine() {
-  const String& text = settings_.text;
   bool lastWasBreak = false;
-  ForEachToken(text, [&](const Token& token) {
+  ForEachToken(glyphs_, [&](const Token& token) {
     lastWasBreak = token.kind == TokenKind::kBreak;
     if (lastWasBreak) {
       columns_[0].lines.push_back(std::move(line_));
@@ -187,13 +202,14 @@ void TypeSetter::FlowSingleLine() {
       return true;
     }
     double sum = 0;
-    for (std::size_t i = token.begin; i < token.end; ++i)
-      sum += ByteWidth(static_cast<unsigned char>(text[i]));
-    line_.text.append(text.data() + token.begin, token.end - token.begin);
+    for (std::size_t i = token.begin; i < token.end; ++i) {
+      sum += glyphs_[i].width;
+      AppendGlyph(glyphs_[i]);
+    }
     line_.width += settings_.fontSize * sum;
     return true;
   });
-  if (!text.empty() && !lastWasBreak) columns_[0].lines.push_back(std::move(line_));
+  if (!glyphs_.empty() && !lastWasBreak) columns_[0].lines.push_back(std::move(line_));
 }
 
 double TypeSetter::FirstBaseline(const Column& column) const {
@@ -246,6 +262,7 @@ const String& TypeSetter::Generate_FormXObjectString() {
   out += " rg \n";
   out += Number(settings_.leading);
   out += " TL \n";
+  std::uint32_t font = 0;
   for (const Column& column : columns_) {
     double y = FirstBaseline(column);
     for (const Line& line : column.lines) {
@@ -253,18 +270,60 @@ const String& TypeSetter::Generate_FormXObjectString() {
       out += Number(LineX(column, line.width));
       out += " ";
       out += Number(y);
-      out += " Tm \n(";
-      for (const char c : line.text) {
-        if (c == '\\' || c == '(' || c == ')') out += '\\';
-        out += c;
-      }
-      out += ") Tj \n";
+      out += " Tm \n";
+      out += ShowGlyphs(settings_, line.glyphs.data(), line.glyphs.size(), font);
       y -= settings_.leading;
     }
   }
   out += "ET \n";
   stream_ = std::move(out);
   return stream_;
+}
+
+String TypeSetter::ShowGlyphs(const Settings& settings, const Glyph* first, std::size_t count,
+                              std::uint32_t& font) {
+  if (count == 0) return "() Tj \n";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  String out;
+  for (std::size_t begin = 0; begin < count;) {
+    const std::uint32_t runFont = first[begin].font;
+    std::size_t end = begin;
+    bool adjusted = false;
+    while (end < count && first[end].font == runFont) {
+      adjusted = adjusted || first[end].adjustment != 0;
+      ++end;
+    }
+    if (runFont != font) {
+      const bool known = runFont == 0 || runFont <= settings.fallbackFontNames.size();
+      out += "/";
+      out += runFont == 0 || !known ? settings.fontName : settings.fallbackFontNames[runFont - 1];
+      out += " " + Number(settings.fontSize) + " Tf \n";
+      font = runFont;
+    }
+    if (runFont == 0) {
+      // The settings' own font: a literal string, as its bytes always were written.
+      out += "(";
+      for (std::size_t i = begin; i < end; ++i)
+        for (const char c : first[i].code) {
+          if (c == '\\' || c == '(' || c == ')') out += '\\';
+          out += c;
+        }
+      out += ") Tj \n";
+    } else {
+      // A fallback font's two-byte codes in hexadecimal, with the shaping's adjustments.
+      out += adjusted ? "[<" : "<";
+      for (std::size_t i = begin; i < end; ++i) {
+        for (const char c : first[i].code) {
+          out += kHex[(static_cast<unsigned char>(c) >> 4) & 15];
+          out += kHex[static_cast<unsigned char>(c) & 15];
+        }
+        if (first[i].adjustment != 0) out += "> " + Number(first[i].adjustment) + " <";
+      }
+      out += adjusted ? ">] TJ \n" : "> Tj \n";
+    }
+    begin = end;
+  }
+  return out;
 }
 
 }  // namespace Velmora::Mosk::DAL::Helpers

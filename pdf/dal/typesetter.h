@@ -2,7 +2,9 @@
 // The text layout of generated field appearances: lays one narrow text out in a box (lines
 // broken at line feeds and, in multi-line mode, at spaces and inside words wider than the
 // column), spreads the lines over the columns and writes the text operators that show them.
-// One byte is one character code of the font; widths come from BasicFont::GetWidth.
+// A text set with SetText is one byte per character code of the font, its widths from
+// BasicFont::GetWidth; one set with SetGlyphs brings its codes, widths and fonts along
+// (Unicode text, see unicodetext.h), and its runs in other fonts switch the font with Tf.
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +17,17 @@ namespace Velmora::Mosk::DAL::Helpers {
 class TypeSetter : public Memory::MemCountable {
  public:
   // Lengths are in the stream's form space (points), origin at the lower left of the box.
+  // One character, or one shaped cluster of characters, of a text set with SetGlyphs.
+  struct Glyph {
+    enum Kind : std::uint8_t { kLetter, kBlank, kBreak };
+    Mosk::String code;       // the bytes that show it in its font
+    double width = 0;        // the advance drawn, per unit of font size
+    double adjustment = 0;   // what the font's own advance exceeds `width` by, in thousandths
+    std::uint32_t font = 0;  // 0 the settings' font, n > 0 the font named fallbackFontNames[n - 1]
+    Kind kind = kLetter;     // blanks and breaks are where lines may end
+  };
+  using GlyphList = std::vector<Glyph, Memory::Allocator<Glyph>>;
+
   struct Settings {
     Settings() = default;
 
@@ -29,7 +42,17 @@ class TypeSetter : public Memory::MemCountable {
     bool IsMultiline() const { return (flags & kMultilineBit) != 0; }
     void SetFont(BasicFontPtr value) { font = std::move(value); }
     BasicFontPtr GetFont() const { return font; }
-    void SetText(const Mosk::String& value) { text = value; }
+    void SetText(const Mosk::String& value) {
+      text = value;
+      glyphs.clear();
+      hasGlyphs = false;
+    }
+    // The glyphs replace the text; `text` should hold the same characters as far as the font
+    // encodes them (the layout reads only the glyphs).
+    void SetGlyphs(GlyphList value) {
+      glyphs = std::move(value);
+      hasGlyphs = true;
+    }
     bool IsValid() const;
 
     double width = 100.0;
@@ -46,6 +69,10 @@ class TypeSetter : public Memory::MemCountable {
     double color[3] = {0, 0, 0};
     double leading = 8.0;
     Mosk::String text;
+    GlyphList glyphs;
+    bool hasGlyphs = false;
+    // The resource names of the fonts Glyph::font counts from 1.
+    std::vector<Mosk::String> fallbackFontNames;
     // Bits 0-1 vertical, 2-3 horizontal alignment (value + 1, 0 = not set), bit 4 multi-line.
     std::uint8_t flags = 0x15;
 
@@ -53,8 +80,9 @@ class TypeSetter : public Memory::MemCountable {
   };
 
   struct Line {
-    Mosk::String text;
-    double width = 0;  // trailing whitespace kept on the line included
+    Mosk::String text;  // the codes of the glyphs, one after the other
+    double width = 0;   // trailing whitespace kept on the line included
+    GlyphList glyphs;
   };
   struct Column {
     double left = 0;
@@ -79,6 +107,11 @@ class TypeSetter : public Memory::MemCountable {
 
   const std::vector<Column, Memory::Allocator<Column>>& GetColumns() const { return columns_; }
 
+  // The operators that show `count` glyphs from `first` at the current point: a Tf where
+  // the font differs from `font` (which then follows), a string per run of one font.
+  static Mosk::String ShowGlyphs(const Settings& settings, const Glyph* first, std::size_t count,
+                                 std::uint32_t& font);
+
  private:
   void Init();
   void FlowMultiline();
@@ -86,6 +119,7 @@ class TypeSetter : public Memory::MemCountable {
   // Ends the current line: false when no column has room for it (the layout stops there).
   bool FlushLine();
   double ByteWidth(unsigned char byte);
+  void AppendGlyph(const Glyph& glyph);
   // The first baseline of `column` and the x of a line of `width` in it.
   double FirstBaseline(const Column& column) const;
   double LineX(const Column& column, double width) const;
@@ -95,6 +129,7 @@ class TypeSetter : public Memory::MemCountable {
   std::size_t current_ = 0;
   double y_ = 0;
   Line line_;
+  GlyphList glyphs_;
   double byteWidths_[256];
   bool widthKnown_[256] = {};
   Mosk::String stream_;

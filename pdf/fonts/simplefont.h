@@ -46,6 +46,9 @@ class SimpleFont : public BasicFont {
 
   std::int32_t GetBaseEncoding() const { return baseEncoding_; }
   const CodeEntry& GetEntry(std::uint8_t code) const { return codes_[code]; }
+  // True when the font's encoding (Differences, else its base encoding) or its ToUnicode map
+  // names `code`; a code only the installed program's own character map fills is not.
+  bool IsEncoded(std::uint8_t code) const { return toUnicode_ != nullptr || !NameOf(code, false).empty(); }
 
  protected:
   // The base encoding's table, or null (kind 0; kind 5 unless `withPDFDoc`).

@@ -657,4 +657,38 @@ for a in pdf.pages[0].get('/Annots', []):
             "/FreeText|Ёлка, ελιά\n/Text|Noted\n");
 }
 
+// Letters of other scripts typed into a new text box (key events that carry their letter, as
+// an input method sends them) are drawn by its saved appearance: pdftotext reads them back
+// inside its Rect.
+TEST_F(AnnotationCreationTest, NewBoxKeepsLettersOfOtherScripts) {
+  ASSERT_TRUE(Edit());
+  ui_->Window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ui_->Window()));
+  Choose("Text Box");
+  ui_->Drag(1, {60, 100}, {540, 160});
+  ASSERT_EQ(Stack()->GetCount(), 1);
+  const QString words = QString::fromUtf8(
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9"
+      "\xCE\xBA\xCE\xAC \xE4\xB8\xAD\xE6\x96\x87 \xC5\x81\xC3\xB3\x64\xC5\xBA \xE2\x82\xAC\x35");
+  for (const QChar c : words)
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+  auto* box = qobject_cast<FreeTextAnnotationViewItem*>(Annotations()->GetSelection().value(0));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetEditArea()->GetTextEdit()->toPlainText(), words);
+  Save();
+  const char* check = R"PY(
+import sys, subprocess, pikepdf, unicodedata
+pdf = pikepdf.open(sys.argv[1])
+a = [x for x in pdf.pages[0].Annots if str(x.Subtype) == '/FreeText'][-1]
+r = [float(v) for v in a.Rect]
+words = subprocess.run(['pdftotext', '-f', '1', '-l', '1', '-x', str(int(r[0]) - 1), '-y', str(int(792 - r[3]) - 1),
+                        '-W', str(int(r[2] - r[0]) + 3), '-H', str(int(r[3] - r[1]) + 3), sys.argv[1], '-'],
+                       capture_output=True, text=True).stdout
+print(unicodedata.normalize('NFKC', ' '.join(words.split())))
+)PY";
+  const std::string saved = RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(file_));
+  for (const QString& word : words.split(' '))
+    EXPECT_NE(saved.find(word.toStdString()), std::string::npos) << word.toStdString() << " in " << saved;
+}
+
 }  // namespace Velmora::Kax::Testing::annotationcreation_test

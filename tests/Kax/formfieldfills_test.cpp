@@ -419,6 +419,43 @@ TEST_F(FormFieldFills, ASavedTextLookWithoutMKHasNoFrame) {
   EXPECT_GE(look[2].toInt(), 2) << "the descenders touch the bottom edge";
 }
 
+// Letters beyond Latin-1 typed into a text field with real keys are saved readable: the
+// saved look's text layer gives the words back, in the form's font where its encoding holds
+// them and in embedded subset fonts for the rest.
+TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
+  if (!HaveOracles() || !HaveTool("pdftotext") || !HaveTool("pdffonts"))
+    GTEST_SKIP() << "needs qpdf, pikepdf and poppler-utils";
+  ASSERT_NE(Open(MakeFixture(scratch_.Path(), "fills")), nullptr);
+  const QString typed = QString::fromUtf8("\xC5\x81ukasz \xE2\x82\xAC" "5 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE4\xB8\xAD\xE6\x96\x87");
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
+  QTest::keyClick(Viewport(), Qt::Key_End);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
+  // Key events that carry their letter, as an input method delivers them (QTest::keyClicks
+  // takes ASCII only).
+  for (const QChar letter : typed)
+    QTest::sendKeyEvent(QTest::Click, Viewport(), Qt::Key_unknown, QString(letter), Qt::NoModifier);
+  ClickOffTheFields();
+  const fs::path saved = SaveAs("letters.pdf");
+  ASSERT_EQ(SavedValue(saved, "note"), "text:" + typed.toStdString());
+  const fs::path flat = scratch_ / "letters-flat.pdf";
+  RunCommand("/usr/bin/python3 -c " +
+             ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                        "p.Root.AcroForm.NeedAppearances=False\np.save(sys.argv[2])\n") +
+             " " + ShellQuote(saved) + " " + ShellQuote(scratch_ / "letters-ours.pdf"));
+  RunCommand("qpdf --flatten-annotations=all " + ShellQuote(scratch_ / "letters-ours.pdf") + " " + ShellQuote(flat));
+  const std::string text = RunCommand("pdftotext " + ShellQuote(flat) + " -");
+  for (const QString& word : typed.split(' '))
+    EXPECT_NE(text.find(word.toStdString()), std::string::npos) << word.toStdString() << "\n" << text;
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
+  int added = 0;
+  for (const QString& row : QString::fromStdString(fonts).split('\n')) {
+    if (!row.contains(QLatin1String("CID"))) continue;
+    ++added;
+    EXPECT_TRUE(row.contains(QLatin1String("yes yes"))) << row.toStdString();  // embedded, subset
+  }
+  EXPECT_GE(added, 2) << fonts;
+}
+
 // A form of many fields is made page by page: the first page's items at opening, the others as
 // the event loop turns or as soon as something needs them (a fill of a later page, say); the
 // damaged field is named once, after the last page.

@@ -261,6 +261,26 @@ void CheckNumberParsers() {
 }
 }  // namespace
 
+// UTF-16 to UTF-32 and back: pairs joined and split again, an unpaired surrogate as U+FFFD.
+TEST(Util, Utf32Conversions) {
+  const struct {
+    std::u16string wide;
+    std::u32string full;
+    std::u16string back;
+  } cases[] = {
+      {u"a\u00E9\u4E2D", U"a\u00E9\u4E2D", u"a\u00E9\u4E2D"},
+      {u"\U0001F600x", U"\U0001F600x", u"\U0001F600x"},
+      {u"\xD83Dx\xDE00", U"\uFFFDx\uFFFD", u"\uFFFDx\uFFFD"},
+      {u"", U"", u""},
+  };
+  for (const auto& c : cases) {
+    const std::u32string full = Util::U16ToU32(c.wide);
+    EXPECT_EQ(full, c.full);
+    const WString back = Util::U32ToU16(full);
+    EXPECT_EQ(std::u16string(back.data(), back.size()), c.back);
+  }
+}
+
 TEST(Util, NumberParsersInCLocale) {
   LocaleScope scope("C");
   CheckNumberParsers();

@@ -101,6 +101,22 @@ TEST(InstalledFonts, MatchAgreesWithFcMatchAndTakesNamesAsValues) {
   }
 }
 
+// The face found for a character is among those fc-list finds holding it, and a character no
+// face holds finds none.
+TEST(InstalledFonts, MatchCoveringFindsAFaceThatHoldsTheCharacter) {
+  for (const char32_t c : {U'\u0416', U'\u03BB', U'\u4E2D', U'\u0639'}) {
+    const auto found = MatchFontCovering(c, "sans-serif");
+    ASSERT_TRUE(found.has_value()) << static_cast<unsigned>(c);
+    char request[32];
+    std::snprintf(request, sizeof request, "':charset=%x'", static_cast<unsigned>(c));
+    const std::string holding =
+        Shell(std::string("fc-list ") + request + " file 2>/dev/null");
+    if (holding.empty()) GTEST_SKIP() << "fc-list is not available";
+    EXPECT_NE(holding.find(found->file + ":"), std::string::npos) << found->file;
+  }
+  EXPECT_FALSE(MatchFontCovering(U'\U0010FFFD', "sans-serif").has_value());
+}
+
 TEST(InstalledFonts, AliasesAreMetricSubstitutesOnly) {
   const auto aliases = ListFontAliases();
   std::set<std::string> names;

@@ -26,6 +26,7 @@ class Dictionary_FontDescriptor;
 class Dictionary_CID_Font : public DictionaryBase {
   SARN_TYPED_CLASS(Dictionary_CID_Font, DictionaryBase)
  public:
+  Dictionary_CID_Font() = default;
   static constexpr std::int32_t kCIDFontType0 = 0;
   static constexpr std::int32_t kCIDFontType2 = 1;
   static constexpr double kDefaultWidth = 1000.0;

@@ -12,6 +12,7 @@ namespace Velmora::Mosk::Sarn {
 class Dictionary_CID_SystemInfo : public DictionaryBase {
   SARN_TYPED_CLASS(Dictionary_CID_SystemInfo, DictionaryBase)
  public:
+  Dictionary_CID_SystemInfo() = default;
   Mosk::String Registry;  // "Adobe"
   Mosk::String Ordering;  // "Japan1", "Identity" ...
   std::int32_t Supplement = 0;

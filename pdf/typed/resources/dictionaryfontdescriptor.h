@@ -20,6 +20,7 @@ namespace Velmora::Mosk::Sarn {
 class Dictionary_FontDescriptor : public DictionaryBase {
   SARN_TYPED_CLASS(Dictionary_FontDescriptor, DictionaryBase)
  public:
+  Dictionary_FontDescriptor() = default;
   // Flags bits.
   static constexpr std::uint32_t kFixedPitch = 1u << 0;
   static constexpr std::uint32_t kSerif = 1u << 1;

@@ -12,6 +12,7 @@ namespace Velmora::Mosk::Sarn {
 class Stream_FontFile : public StreamBase {
   SARN_TYPED_CLASS(Stream_FontFile, StreamBase)
  public:
+  Stream_FontFile() = default;
   SwapablePtr<Integer> Length1;
   SwapablePtr<Integer> Length2;
   SwapablePtr<Integer> Length3;

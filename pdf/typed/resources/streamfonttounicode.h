@@ -10,6 +10,7 @@ namespace Velmora::Mosk::Sarn {
 class Stream_Font_ToUnicode : public StreamBase {
   SARN_TYPED_CLASS(Stream_Font_ToUnicode, StreamBase)
  public:
+  Stream_Font_ToUnicode() = default;
   // Null when UseCMap is absent, names a predefined CMap, or is not a usable stream.
   SwapablePtr<Stream_Font_ToUnicode> UseCMap;
 };

@@ -698,7 +698,7 @@ TEST_F(FreeTextTest, FlattenedAppearanceMatchesThePeers) {
     const auto freeText = AtAs<FreeText>(page, kFreeTextPainted);
     ASSERT_TRUE(freeText);
     freeText->SaveAppearanceStream({0, 0, 0}, {0.2, 0.6, 0.9}, {0, 0, 0}, FreeTextSquareEnding(10, 10, 20),
-                                   {{"First line", 105, 310}, {"Costs 5\xC2\xA0", 0, -14}});
+                                   {{"First line", 105, 310}, {"Costs 5\xE2\x82\xAC", 0, -14}});
     SaveFull(*document, saved);
   }
   EXPECT_TRUE(QpdfCheckClean(saved));
@@ -713,7 +713,7 @@ TEST_F(FreeTextTest, FlattenedAppearanceMatchesThePeers) {
       "qpdf --flatten-annotations=all " + ShellQuote(single) + " " + ShellQuote(flat), {0, 3}));
   const std::string text = RunCommand("pdftotext " + ShellQuote(flat) + " -");
   EXPECT_NE(text.find("First line"), std::string::npos) << text;
-  EXPECT_NE(text.find("Costs 5\xE2\x82\xAC"), std::string::npos) << text;  // byte 160 shows a Euro sign
+  EXPECT_NE(text.find("Costs 5\xE2\x82\xAC"), std::string::npos) << text;  // the Euro sign at its code, 160
   int status = -1;
   const std::string compared =
       RunCommand("PDFRENDER=" + ShellQuote(QUARLIN_PDFRENDER) + " " +
@@ -783,7 +783,7 @@ TEST_F(FreeTextTest, HostileValuesStayBounded) {
   wide->SetCalloutCoordinates(1e300, 1e300, std::numeric_limits<double>::quiet_NaN(), 1e300, 1e300, -0.0);
   Path diamond = FreeTextPathOf({{0, 1e300, 0}, {1e300, 1e300}, {1, -1e300}, {0, 5}, {5, 0}, kZ});
   std::string longText(100000, 'A');
-  longText += "\xE2\x82\xAC";  // above U+00FF: becomes "?"
+  longText += "\xE2\x82\xAC";  // above U+00FF, in the font's Differences
   const Error failure = QuarlinTest::ErrorOf([&] {
     wide->SaveAppearanceStream({0, 0, 0}, {1, 1, 1}, {0, 0, 0}, diamond,
                                {{ToString(longText), 1e300, -1e300}});
@@ -791,8 +791,7 @@ TEST_F(FreeTextTest, HostileValuesStayBounded) {
   ASSERT_EQ(failure.GetCode(), 0) << failure.GetFunction() << " " << failure.GetSecondaryCode();
   const auto lines = wide->GetTextFromApStream();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text.size(), 100001u);
-  EXPECT_EQ(lines[0].text.back(), '?');
+  EXPECT_EQ(ToStdString(lines[0].text), longText);
   EXPECT_EQ(wide->GetLineEnding().GetNumberOfElements(), 6u);
   // Saved and reopened, the annotation still reads.
   const fs::path out = scratch_ / "hostile-saved.pdf";
@@ -801,7 +800,7 @@ TEST_F(FreeTextTest, HostileValuesStayBounded) {
   const auto back = AtAs<FreeText>(*FirstPage(*reopened), 1);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->GetCalloutCoordinates()[2], 0);  // the NaN is written as 0
-  EXPECT_EQ(back->GetTextFromApStream().at(0).text.size(), 100001u);
+  EXPECT_EQ(back->GetTextFromApStream().at(0).text.size(), longText.size());
 }
 
 // What an appearance draws its words with, read through the graphics state at its first shown

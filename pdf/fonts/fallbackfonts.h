@@ -1,0 +1,85 @@
+#pragma once
+// The installed fonts that stand in, in the appearances the library writes, for the
+// characters an appearance's own font cannot show. One registry belongs to one open
+// document: it finds a face for a character through fontconfig, shapes runs of text in it
+// with HarfBuzz, and makes the face's font dictionary: a Type 0 font with Identity-H over a
+// CID-keyed descendant (CIDFontType2 with FontFile2 for TrueType outlines, CIDFontType0
+// with an OpenType FontFile3 for CFF ones), its widths, a ToUnicode CMap, and the program
+// subset to the glyphs used.
+//
+// Subsets keep every glyph at its index, so a CID is the face's glyph index for good: the
+// font dictionary a document holds for a face grows in place (program, W and ToUnicode
+// rewritten for the union of glyphs) when a later appearance needs more glyphs, and the
+// content streams written before stay right. What the dictionary covers is read back from
+// its W entries each time, so that an undo that takes a growth back (or the dictionary
+// itself) is followed.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/fonts/basicfont.h"
+#include "pdf/memory.h"
+
+namespace Velmora::Mosk::Sarn {
+class Document;
+}
+
+namespace Velmora::Mosk::DAL::Helpers {
+
+class FallbackFonts : public Memory::MemCountable {
+ public:
+  // One glyph of a shaped run, in the order it is drawn.
+  struct ShapedGlyph {
+    std::uint32_t glyph = 0;    // glyph index in the face, also the CID written
+    double advance = 0;         // shaped advance, per unit of font size
+    double width = 0;           // the glyph's own advance (its W entry), per unit of font size
+    std::uint32_t cluster = 0;  // index of the first character of the run it stands for
+  };
+
+  FallbackFonts();
+  ~FallbackFonts();
+  FallbackFonts(const FallbackFonts&) = delete;
+  FallbackFonts& operator=(const FallbackFonts&) = delete;
+
+  // The face that shows `character`, -1 when no installed face does (or fontconfig cannot
+  // start). A face opened before that covers it is taken first, so that the runs of one
+  // text stay in as few fonts as possible.
+  int FaceFor(char32_t character);
+  bool Covers(int face, char32_t character);
+  // Shapes `text` in `face`, right to left when `rightToLeft`; glyphs in drawing order
+  // (left to right). Records which characters each glyph shows, for the ToUnicode CMap.
+  std::vector<ShapedGlyph> Shape(int face, std::u32string_view text, bool rightToLeft);
+
+  // The font dictionary of `face` covering `glyphs`, for drawing only: direct objects that
+  // never enter the document, made again only when the last one lacks a glyph.
+  FontDictionaryPtr PreviewFont(int face, const std::set<std::uint32_t>& glyphs);
+  // The document's font dictionary of `face`, made (its objects added to `document`) or
+  // grown in place so that it covers `glyphs`. Errors of subsetting are
+  // ERR_CANNOT_MAP_CHARACTER.
+  FontDictionaryPtr DocumentFont(int face, const std::set<std::uint32_t>& glyphs, Sarn::Document& document);
+
+  // Opens face `index` of `file`, or finds it open: its number, -1 when the file holds no
+  // TrueType or CFF outlines. An open face is asked first by FaceFor.
+  int OpenFace(const std::string& file, int index);
+  // The face's file, for tests and messages.
+  std::string FaceFile(int face) const;
+
+ private:
+  struct Face;
+  Face& At(int face);
+  // The program of `face` cut down to `glyphs` (and .notdef), glyph indexes kept.
+  std::string Subset(Face& face, const std::set<std::uint32_t>& glyphs);
+  // Fills the five objects of a font dictionary for `glyphs`; new ones are made where the
+  // handles are empty.
+  void Fill(Face& face, const std::set<std::uint32_t>& glyphs, FontDictionaryPtr& font, bool writable);
+
+  std::vector<std::unique_ptr<Face>> faces_;
+  std::unordered_map<char32_t, int> chosen_;
+};
+
+}  // namespace Velmora::Mosk::DAL::Helpers

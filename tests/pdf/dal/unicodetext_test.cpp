@@ -1,0 +1,308 @@
+// Letters beyond Latin-1 in the appearances written for text fields, combo boxes and list
+// boxes: the form's font where it encodes them, embedded subset fallback fonts for the rest.
+#include "pdf/dal/unicodetext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/dal/combobox.h"
+#include "pdf/dal/document.h"
+#include "pdf/dal/freetext.h"
+#include "pdf/dal/page.h"
+#include "pdf/dal/listbox.h"
+#include "pdf/dal/text.h"
+#include "pdf/io/file.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionaryinteractiveform.h"
+#include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/resources/streamxobjectform.h"
+#include "tests/pdf/dal/textfieldkit.h"
+
+namespace Velmora::Mosk::DAL {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::MiniPdf;
+using Testing::TextFieldTest;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
+WString Wide(const std::u16string& text) { return WString(text.data(), text.size()); }
+
+// Prints the file's AcroForm /DA, its DR font keys with their object numbers, and for each
+// widget with an appearance: its name, the font keys of its normal appearance's resources
+// with the object numbers, and the appearance's content.
+constexpr const char* kStructureScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+f=p.Root.AcroForm
+print('DA', f.get('/DA'))
+dr=f.DR
+print('DR', sorted((k, dr.Font[k].objgen[0]) for k in dr.Font.keys()))
+for a in p.pages[0].Annots:
+  n=a.AP.N
+  r=n.get('/Resources')
+  fonts=sorted((k, r.Font[k].objgen[0]) for k in r.Font.keys()) if r is not None and '/Font' in r else []
+  print('W', str(a.T), fonts)
+  print('C', str(a.T), repr(n.read_bytes()))
+)";
+
+// A page of 400 x 300 points with three foreign text fields, a multi-line one, a combo box
+// and a list box, all drawn with the form's WinAnsi Helvetica "Helv"; DR also holds a
+// Helvetica with a Differences table naming Lslash and Euro ("HelvD").
+std::string FormFile() {
+  MiniPdf pdf;
+  const int catalog = pdf.Reserve();
+  const int pages = pdf.Reserve();
+  const int page = pdf.Reserve();
+  const int helv = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int helvD = pdf.Add(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding /Differences [ 128 /Lslash "
+      "/Euro /lslash ] >> >>");
+  std::vector<int> widgets;
+  auto widget = [&](const std::string& entries) {
+    widgets.push_back(pdf.Add("<< /Type /Annot /Subtype /Widget /F 4 /P " + MiniPdf::Ref(page) + " " + entries +
+                              " >>"));
+  };
+  widget("/FT /Tx /T (latin) /Rect [20 260 380 280] /DA (/Helv 10 Tf 0 g)");
+  widget("/FT /Tx /T (polish) /Rect [20 230 380 250] /DA (/HelvD 10 Tf 0 g)");
+  widget("/FT /Tx /T (names) /Rect [20 200 380 220] /DA (/Helv 10 Tf 0 g)");
+  widget("/FT /Tx /T (names2) /Rect [20 170 380 190] /DA (/Helv 10 Tf 0 g) /Q 2");
+  widget("/FT /Tx /T (notes) /Ff 4096 /Rect [20 90 200 160] /DA (/Helv 10 Tf 0 g)");
+  widget("/FT /Ch /Ff 131072 /T (combo) /Rect [220 130 380 150] /DA (/Helv 10 Tf 0 g) /Opt [(a) (b)]");
+  widget("/FT /Ch /T (list) /Rect [220 20 380 120] /DA (/Helv 10 Tf 0 g) /Opt [<FEFF0041> <FEFF0042>]");
+  std::string annots;
+  for (const int w : widgets) annots += MiniPdf::Ref(w) + " ";
+  pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 400 300] /Annots [" + annots +
+                    "] >>");
+  pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
+  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + annots +
+                       "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + MiniPdf::Ref(helv) + " /HelvD " +
+                       MiniPdf::Ref(helvD) + " >> >> >> >>");
+  return pdf.Bytes(catalog);
+}
+
+// pdftotext of `path` drawn as other readers draw our appearances (flattened), in NFKC.
+std::string TextOf(const fs::path& path, const fs::path& scratch) {
+  const fs::path ours = scratch / "ours.pdf";
+  const fs::path flat = scratch / "flat.pdf";
+  EXPECT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 -c " +
+      ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                 "if '/AcroForm' in p.Root: p.Root.AcroForm.NeedAppearances=False\n"
+                 "p.save(sys.argv[2])\n") +
+      " " + ShellQuote(path) + " " + ShellQuote(ours)));
+  EXPECT_TRUE(Velmora::Testing::ExitsWith(
+      "qpdf --flatten-annotations=all " + ShellQuote(ours) + " " + ShellQuote(flat), {0, 3}));
+  return RunCommand("pdftotext -layout " + ShellQuote(flat) +
+                    " - | /usr/bin/python3 -c " +
+                    ShellQuote("import sys,unicodedata\n"
+                               "sys.stdout.write(unicodedata.normalize('NFKC',sys.stdin.read()))\n"));
+}
+
+class UnicodeTextTest : public TextFieldTest {
+ protected:
+  static bool HaveTools() {
+    return HaveOracles() && Velmora::Testing::HaveTool("pdftotext") && Velmora::Testing::HaveTool("pdffonts");
+  }
+};
+
+// Every field filled with letters of other scripts, saved, and read back by the oracles:
+// the words come back from the text layer, every added font is embedded and subset, the
+// file is sound, and /DA, DR and Latin-1 text keep the form's own font.
+TEST_F(UnicodeTextTest, FieldsKeepEveryLetter) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pikepdf or poppler-utils missing";
+  const fs::path path = WriteScratch("letters.pdf", FormFile());
+  const std::string before =
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(kStructureScript) + " " + ShellQuote(path) + " 2>/dev/null");
+  const fs::path saved = scratch_ / "letters-saved.pdf";
+  struct Case {
+    std::u16string field;
+    std::u16string value;
+    std::vector<std::string> words;  // UTF-8, as pdftotext gives them
+  };
+  const std::vector<Case> cases = {
+      {u"latin", u"Grüße café (1)", {"Grüße", "café", "(1)"}},
+      {u"polish", u"Łukasz €5 Żółć", {"Łukasz", "€5", "Żółć"}},
+      {u"names", u"Иван Петров", {"Иван", "Петров"}},
+      {u"names2", u"Мария ελληνικά", {"Мария", "ελληνικά"}},
+      {u"notes", u"中文 and عربي\nline two", {"中文", "عربي", "two"}},
+  };
+  {
+    const auto document = OpenForFields(path, true);
+    for (const Case& c : cases) {
+      const auto field = WrapText(*document, Testing::FindFieldByName(*document, c.field));
+      field->SetValue(Wide(c.value));
+    }
+    auto combo = std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), document->GetCore(),
+                                                document->GetPages().at(0)->GetDictionary(),
+                                                Testing::FindFieldByName(*document, u"combo"),
+                                                Testing::FindFieldByName(*document, u"combo"));
+    combo->SetOptions({Wide(u"a"), Wide(u"b")}, {Wide(u"Ёлка"), Wide(u"b")});
+    combo->SetSelection(Wide(u"a"));
+    auto list = std::allocate_shared<ListBox>(Memory::Allocator<ListBox>(), document->GetCore(),
+                                              document->GetPages().at(0)->GetDictionary(),
+                                              Testing::FindFieldByName(*document, u"list"),
+                                              Testing::FindFieldByName(*document, u"list"));
+    list->SetOptions({Wide(u"a"), Wide(u"b")}, {Wide(u"Привет"), Wide(u"日本")});
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+
+  const std::string text = TextOf(saved, scratch_.Slash());
+  for (const Case& c : cases)
+    for (const std::string& word : c.words) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  for (const std::string word : {"Ёлка", "Привет", "日本"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
+
+  // Every font but the form's Helvetica is embedded and subset ("emb" and "sub" both "yes").
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
+  int added = 0;
+  std::istringstream lines(fonts);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Helvetica", 0) == 0 || line.find("CID") == std::string::npos) continue;
+    ++added;
+    EXPECT_NE(line.find("yes yes"), std::string::npos) << line;
+    EXPECT_EQ(line.find('+'), 6u) << line;
+  }
+  EXPECT_GE(added, 2) << fonts;
+
+  // /DA and DR as they were; Latin-1 and the Differences font's letters in the form's fonts,
+  // DR itself as their resources; the Cyrillic fields share one font object.
+  const std::string after =
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(kStructureScript) + " " + ShellQuote(saved));
+  const std::string formFonts = "DA /Helv 0 Tf 0 g\nDR [('/Helv', 4), ('/HelvD', 5)]\n";
+  EXPECT_EQ(before.substr(0, formFonts.size()), formFonts) << before;
+  EXPECT_EQ(after.substr(0, formFonts.size()), formFonts) << after;
+  EXPECT_NE(after.find("W latin [('/Helv', 4), ('/HelvD', 5)]\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("(Gr\\xfc\\xdfe caf\\xe9 \\\\(1\\\\)) Tj"), std::string::npos) << after;
+  EXPECT_NE(after.find("W polish [('/HelvD', "), std::string::npos) << after;
+  EXPECT_NE(after.find("(\\x80ukasz \\x815 ) Tj"), std::string::npos) << after;
+  auto fallbackOf = [&after](const std::string& name) {
+    const std::size_t at = after.find("W " + name + " [");
+    if (at == std::string::npos) return std::string("none");
+    const std::string row = after.substr(at, after.find('\n', at) - at);
+    const std::size_t key = row.find("'/VelmFb1', ");
+    return key == std::string::npos ? std::string("none") : row.substr(key + 12, row.find(')', key) - key - 12);
+  };
+  EXPECT_NE(fallbackOf("names"), "none") << after;
+  EXPECT_EQ(fallbackOf("names"), fallbackOf("names2")) << after;
+  EXPECT_EQ(fallbackOf("names"), fallbackOf("combo")) << after;
+}
+
+// A free text's lines (UTF-8 from the application): every word back from the text layer,
+// the fallback fonts embedded and subset, and the lines read back from the appearance as
+// they were given, right-to-left text in its reading order.
+TEST_F(UnicodeTextTest, FreeTextLinesKeepEveryLetter) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  const fs::path path = BlankPage("freetext", 400, 300);
+  const fs::path saved = scratch_ / "freetext-saved.pdf";
+  const FreeText::TextLines lines{{ToString("Привет мир, ελληνικά,"), 25, 250},
+                                  {ToString("中文, Łódź €5 (x)"), 0, -14},
+                                  {ToString("سلام (1) دنیا"), 0, -14}};
+  {
+    const auto document = OpenForFields(path, true);
+    const auto page = document->GetPages().at(0);
+    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
+    ASSERT_TRUE(box);
+    box->SetCoordinates({20, 180, 380, 280});
+    box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
+    const FreeText::TextLines read = box->GetTextFromApStream();
+    ASSERT_EQ(read.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ToStdString(read[i].text), ToStdString(lines[i].text));
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string text = TextOf(saved, scratch_.Slash());
+  for (const std::string word : {"Привет", "мир", "ελληνικά", "中文", "Łódź", "€5", "(x)", "سلام", "دنیا"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
+  std::istringstream rows(fonts);
+  std::string row;
+  int added = 0;
+  while (std::getline(rows, row)) {
+    if (row.find("CID") == std::string::npos) continue;
+    ++added;
+    EXPECT_NE(row.find("yes yes"), std::string::npos) << row;
+  }
+  EXPECT_GE(added, 2) << fonts;
+}
+
+// A face with CFF outlines (opened first, so that it is the one asked) is embedded as a
+// CIDFontType0 with its OpenType program, and its letters read back.
+TEST_F(UnicodeTextTest, CffOutlinesEmbedAsCidFontType0) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  const std::string match = RunCommand("fc-match -f '%{file}:%{index}:%{fontformat}' 'Noto Sans CJK SC'");
+  if (match.find(":CFF") == std::string::npos) GTEST_SKIP() << "no CFF face of Noto Sans CJK: " << match;
+  const std::size_t colon = match.find(':');
+  const fs::path saved = scratch_ / "cff-saved.pdf";
+  {
+    const auto document = OpenForFields(BlankPage("cff", 400, 300), true);
+    ASSERT_GE(document->GetCore()->GetFallbackFonts().OpenFace(match.substr(0, colon),
+                                                               std::stoi(match.substr(colon + 1))),
+              0);
+    NewText(*document, u"han", 20, 250, 380, 270)->SetValue(Wide(u"中文 漢字"));
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
+  EXPECT_NE(fonts.find("CID Type 0C"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
+  const std::string text = TextOf(saved, scratch_.Slash());
+  for (const std::string word : {"中文", "漢字"}) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
+// A character no installed font shows is the form font's "?", and adds no font.
+TEST_F(UnicodeTextTest, UncoveredCharactersBecomeQuestionMarks) {
+  if (!HaveImg2Pdf()) GTEST_SKIP() << "img2pdf missing";
+  const auto document = OpenForFields(BlankPage("uncovered"), true);
+  const auto field = NewText(*document, u"uncovered", 20, 20, 170, 40);
+  Helpers::TypeSetter setter(field->LayoutSettings(150, 20, Wide(u"a\u0378b\U0010FFFD"), "F1"));
+  const std::string content = ToStdString(setter.Generate_FormXObjectString());
+  EXPECT_NE(content.find("(a?b?) Tj"), std::string::npos) << content;
+  EXPECT_EQ(content.find("Tf \n/"), std::string::npos) << content;
+}
+
+// The document's fallback font follows undo: a font whose making is undone is made again, a
+// growth undone is grown again, and the saved file is sound with the words of the values left.
+TEST_F(UnicodeTextTest, FallbackFontFollowsUndo) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  const fs::path saved = scratch_ / "undo-saved.pdf";
+  {
+    const auto document = OpenForFields(BlankPage("undo", 400, 300), true);
+    const auto first = NewText(*document, u"first", 20, 250, 380, 270);
+    const auto second = NewText(*document, u"second", 20, 220, 380, 240);
+    document->TakeSnapshot();
+    first->SetValue(Wide(u"Иван"));
+    document->Undo(true);
+    document->TakeSnapshot();
+    first->SetValue(Wide(u"Пётр"));
+    document->TakeSnapshot();
+    second->SetValue(Wide(u"Щука"));
+    document->Undo(true);
+    document->TakeSnapshot();
+    second->SetValue(Wide(u"Юля"));
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string text = TextOf(saved, scratch_.Slash());
+  for (const std::string word : {"Пётр", "Юля"}) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::DAL
