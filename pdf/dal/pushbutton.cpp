@@ -195,7 +195,7 @@ Helpers::TypeSetter::Settings PushButton::CaptionSettings(float width, float hei
   settings.color[0] = color.GetRed();
   settings.color[1] = color.GetGreen();
   settings.color[2] = color.GetBlue();
-  settings.SetText(Util::WStrToStr(std::u16string_view(caption.data(), caption.size())));
+  SetLayoutText(settings, caption);
   settings.SetMultiline(false);
   settings.SetHorizontalAlignment(1);
   settings.SetVerticalAlignment(1);
@@ -249,12 +249,13 @@ void PushButton::RegenerateAP() {
     throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRegenerateAP, __LINE__, 0, "MK without CA or AC");
   const WString normalCaption = mk->CA->Value;
   const WString downCaption = mk->AC->Value;
-  WriteAppearanceStream(down, GeneratedStream(w, h, true, downCaption));
-  WriteAppearanceStream(normal, GeneratedStream(w, h, false, normalCaption));
-  // The caption's font is named in DR: without Resources a viewer that does not fall back on
+  // Each face names the caption's font, DR's own or, with letters it lacks, its own resources
+  // holding the fallback fonts as well: without Resources a viewer that does not fall back on
   // DR, and every flattened copy, would show no caption.
-  const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
-  for (FormPtr stream : {down, normal}) {
+  for (const bool pressed : {true, false}) {
+    FormPtr stream = pressed ? down : normal;
+    WriteAppearanceStream(stream, GeneratedStream(w, h, pressed, pressed ? downCaption : normalCaption));
+    const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = TextResources(true);
     if (stream->Resources.GetRep() == resources.GetRep()) continue;
     stream.MakeWritable();
     stream->Resources = resources;
@@ -327,6 +328,7 @@ void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x
       content = icon->Data;
     } else {
       content = MKContent(state, kPushbuttonRender);
+      resources = TextResources(false);
     }
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);

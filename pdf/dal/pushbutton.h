@@ -53,7 +53,8 @@ class PushButton : public FormField {
   void RegenerateAP() override;
 
  protected:
-  // The caption's layout in a box of `width` x `height`.
+  // The caption's layout in a box of `width` x `height`, its letters set by SetLayoutText
+  // (TextResources then gives the look's resources).
   Helpers::TypeSetter::Settings CaptionSettings(float width, float height, const WString& caption);
   // The generated stream: `down` swaps the bevels.
   Mosk::String GeneratedStream(float width, float height, bool down, const WString& caption);

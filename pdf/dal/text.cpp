@@ -1,5 +1,6 @@
 #include "pdf/dal/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -278,11 +279,15 @@ Mosk::String Text::TextContent(const Helpers::TypeSetter::Settings& settings, fl
   String out = "BT \n/" + settings.fontName + " " + Util::FormatFixed(settings.fontSize, 3) + " Tf \n";
   out += Util::FormatFixed(settings.color[0], 3) + " " + Util::FormatFixed(settings.color[1], 3) + " " +
          Util::FormatFixed(settings.color[2], 3) + " rg \n";
-  const Helpers::TypeSetter::GlyphList& glyphs = settings.glyphs;
+  // The first line, in the order it is shown.
+  Helpers::TypeSetter::GlyphList glyphs = settings.glyphs;
+  const auto lineEnd = std::find_if(glyphs.begin(), glyphs.end(), [](const Helpers::TypeSetter::Glyph& glyph) {
+    return glyph.kind == Helpers::TypeSetter::Glyph::kBreak;
+  });
+  glyphs.erase(lineEnd, glyphs.end());
+  Helpers::TypeSetter::ShowOrder(glyphs.data(), glyphs.size());
   std::uint32_t font = 0;
-  for (std::size_t i = 0; i < glyphs.size() && i < static_cast<std::size_t>(cells) &&
-                          glyphs[i].kind != Helpers::TypeSetter::Glyph::kBreak;
-       ++i) {
+  for (std::size_t i = 0; i < glyphs.size() && i < static_cast<std::size_t>(cells); ++i) {
     // The character's own advance, centred in its cell.
     const double glyphWidth = settings.fontSize * glyphs[i].width;
     const double x = cell * static_cast<double>(i) + (cell - glyphWidth) / 2;

@@ -1,5 +1,6 @@
 #include "pdf/dal/typesetter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/error.h"
@@ -104,6 +105,35 @@ void TypeSetter::Init() {
     FlowMultiline();
   else
     FlowSingleLine();
+  if (!settings_.hasGlyphs) return;
+  for (Column& column : columns_)
+    for (Line& line : column.lines) {
+      ShowOrder(line.glyphs.data(), line.glyphs.size());
+      line.text.clear();
+      for (const Glyph& glyph : line.glyphs) line.text += glyph.code;
+    }
+}
+
+void TypeSetter::ShowOrder(Glyph* first, std::size_t count) {
+  for (std::size_t i = count; i > 0 && first[i - 1].kind == Glyph::kBlank; --i)
+    first[i - 1].level = first[i - 1].paragraphLevel;
+  std::uint8_t highest = 0;
+  std::uint8_t lowestOdd = 0xFF;
+  for (std::size_t i = 0; i < count; ++i) {
+    highest = std::max(highest, first[i].level);
+    if ((first[i].level & 1) != 0) lowestOdd = std::min(lowestOdd, first[i].level);
+  }
+  for (std::uint32_t level = highest; level >= lowestOdd && level > 0; --level)
+    for (std::size_t i = 0; i < count;) {
+      if (first[i].level < level) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < count && first[end].level >= level) ++end;
+      std::reverse(first + i, first + end);
+      i = end;
+    }
 }
 
 // The tokens of `glyphs`: runs of blanks, single breaks, and the words between.

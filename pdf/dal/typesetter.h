@@ -3,8 +3,10 @@
 // broken at line feeds and, in multi-line mode, at spaces and inside words wider than the
 // column), spreads the lines over the columns and writes the text operators that show them.
 // A text set with SetText is one byte per character code of the font, its widths from
-// BasicFont::GetWidth; one set with SetGlyphs brings its codes, widths and fonts along
-// (Unicode text, see unicodetext.h), and its runs in other fonts switch the font with Tf.
+// BasicFont::GetWidth; one set with SetGlyphs brings its codes, widths, fonts and
+// bidirectional levels along (Unicode text, see unicodetext.h), in reading order: lines are
+// broken first and each is then put in the order it is shown, and its runs in other fonts
+// switch the font with Tf.
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,10 @@ class TypeSetter : public Memory::MemCountable {
     double adjustment = 0;   // what the font's own advance exceeds `width` by, in thousandths
     std::uint32_t font = 0;  // 0 the settings' font, n > 0 the font named fallbackFontNames[n - 1]
     Kind kind = kLetter;     // blanks and breaks are where lines may end
+    // The bidirectional embedding level of its characters and that of its paragraph: glyphs
+    // come in reading order and each laid-out line is put in the order it is shown.
+    std::uint8_t level = 0;
+    std::uint8_t paragraphLevel = 0;
   };
   using GlyphList = std::vector<Glyph, Memory::Allocator<Glyph>>;
 
@@ -111,6 +117,10 @@ class TypeSetter : public Memory::MemCountable {
   // the font differs from `font` (which then follows), a string per run of one font.
   static Mosk::String ShowGlyphs(const Settings& settings, const Glyph* first, std::size_t count,
                                  std::uint32_t& font);
+  // Puts the `count` glyphs of one line from `first`, given in reading order, in the order
+  // they are shown: blanks ending the line take the paragraph's level, then every run at a
+  // level of at least n is turned round, from the highest level down to the lowest odd one.
+  static void ShowOrder(Glyph* first, std::size_t count);
 
  private:
   void Init();

@@ -35,6 +35,7 @@ bool IsRightToLeft(char32_t c) { return FRIBIDI_IS_RTL(fribidi_get_bidi_type(sta
 struct BidiLine {
   std::vector<FriBidiLevel> levels;
   std::vector<FriBidiStrIndex> order;
+  FriBidiLevel paragraphLevel = 0;
 };
 
 BidiLine Reorder(std::u32string_view line) {
@@ -54,6 +55,7 @@ BidiLine Reorder(std::u32string_view line) {
     std::fill(out.levels.begin(), out.levels.end(), 0);
     return out;
   }
+  out.paragraphLevel = FRIBIDI_IS_RTL(direction) ? 1 : 0;
   std::vector<FriBidiLevel> visual = out.levels;
   if (fribidi_reorder_line(0, types.data(), length, 0, direction, visual.data(), nullptr, out.order.data()) == 0)
     std::iota(out.order.begin(), out.order.end(), 0);
@@ -151,26 +153,19 @@ void UnicodeText::AppendLine(std::u32string_view line, TypeSetter::GlyphList& ou
   }
 
   const BidiLine bidi = Reorder(line);
-  const auto& order = bidi.order;
   const auto& levels = bidi.levels;
 
-  // Runs of one font and one level whose characters lie side by side, in visual order.
-  for (std::size_t v = 0; v < n;) {
-    const std::size_t first = static_cast<std::size_t>(order[v]);
-    const bool rtl = (levels[first] & 1) != 0;
-    const int runFace = face[first];
-    std::size_t w = v + 1;
-    while (w < n) {
-      const std::size_t at = static_cast<std::size_t>(order[w]);
-      const std::size_t previous = static_cast<std::size_t>(order[w - 1]);
-      if (face[at] != runFace || (levels[at] & 1) != (levels[first] & 1)) break;
-      if (rtl ? at + 1 != previous : at != previous + 1) break;
-      ++w;
-    }
-    const std::size_t low = rtl ? static_cast<std::size_t>(order[w - 1]) : first;
-    const std::size_t high = rtl ? first : static_cast<std::size_t>(order[w - 1]);
+  // Runs of one font and one level, in reading order; a right-to-left run is shaped as it is
+  // shown and its glyphs turned back, so that the layout can break lines between them.
+  for (std::size_t low = 0; low < n;) {
+    const FriBidiLevel level = levels[low];
+    const bool rtl = (level & 1) != 0;
+    const int runFace = face[low];
+    std::size_t high = low + 1;
+    while (high < n && face[high] == runFace && levels[high] == level) ++high;
+    const std::size_t start = out.size();
     if (runFace >= 0) {
-      const std::u32string_view run = line.substr(low, high - low + 1);
+      const std::u32string_view run = line.substr(low, high - low);
       const std::uint32_t slot = Slot(runFace);
       for (const FallbackFonts::ShapedGlyph& shaped : fallbacks_.Shape(runFace, run, rtl)) {
         Glyph glyph;
@@ -186,16 +181,21 @@ void UnicodeText::AppendLine(std::u32string_view line, TypeSetter::GlyphList& ou
         usedGlyphs_[slot - 1].insert(shaped.glyph);
         out.push_back(std::move(glyph));
       }
+      if (rtl) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
     } else {
-      for (std::size_t k = v; k < w; ++k) {
-        char32_t c = line[static_cast<std::size_t>(order[k])];
+      for (std::size_t k = low; k < high; ++k) {
+        char32_t c = line[k];
         // Brackets and the like take their mirrored form inside right-to-left text.
         FriBidiChar mirrored = 0;
         if (rtl && fribidi_get_mirror_char(static_cast<FriBidiChar>(c), &mirrored)) c = mirrored;
         AppendBase(c, out);
       }
     }
-    v = w;
+    for (std::size_t g = start; g < out.size(); ++g) {
+      out[g].level = level;
+      out[g].paragraphLevel = bidi.paragraphLevel;
+    }
+    low = high;
   }
 }
 
@@ -290,7 +290,13 @@ ShownLines::ShownLines(Core& core, const FontDictionaryPtr& font, Mosk::String f
 
 void ShownLines::Append(Sarn::Content::Operators& out, std::string_view utf8, double fontSize) {
   const WString wide = Util::U8ToU16(utf8);
-  const TypeSetter::GlyphList glyphs = text_.Glyphs(std::u16string_view(wide.data(), wide.size()));
+  TypeSetter::GlyphList glyphs = text_.Glyphs(std::u16string_view(wide.data(), wide.size()));
+  for (std::size_t begin = 0; begin < glyphs.size();) {
+    std::size_t end = begin;
+    while (end < glyphs.size() && glyphs[end].kind != TypeSetter::Glyph::kBreak) ++end;
+    TypeSetter::ShowOrder(glyphs.data() + begin, end - begin);
+    begin = end + 1;
+  }
   // The names of fallback fonts met for the first time; none is the font's own name.
   Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>> taken;
   taken.insert_or_assign(fontName_, FontDictionaryPtr());

@@ -2,8 +2,8 @@
 // Unicode text for the appearances the library writes. A character the appearance's own
 // font encodes (its WinAnsi, Standard or Differences encoding, its ToUnicode map) is written
 // in that font, as its code; the others go to installed fonts that cover them (see
-// fallbackfonts.h), shaped with HarfBuzz. Lines holding right-to-left text are put in the
-// order they are shown with FriBidi. A character no font shows becomes the appearance
+// fallbackfonts.h), shaped with HarfBuzz. FriBidi gives the levels of right-to-left text;
+// lines are put in the order they are shown once they are broken. A character no font shows becomes the appearance
 // font's "?", or is left out when that font has none either.
 #include <cstdint>
 #include <memory>
@@ -39,8 +39,9 @@ class UnicodeText {
   // `font`: the appearance's own font; `fallbacks`: the document's registry.
   UnicodeText(BasicFontPtr font, FallbackFonts& fallbacks);
 
-  // The glyphs of `text`, a line feed ending each line (a break glyph), every line in the
-  // order it is shown. Glyph::font counts the fallback fonts from 1 in the order of first use.
+  // The glyphs of `text`, a line feed ending each line (a break glyph), in reading order with
+  // each glyph's bidirectional levels (TypeSetter::ShowOrder puts a line in the order it is
+  // shown). Glyph::font counts the fallback fonts from 1 in the order of first use.
   TypeSetter::GlyphList Glyphs(std::u16string_view text);
   bool UsesFallback() const { return !faces_.empty(); }
   // Resource names for the fallback fonts, none of them a key of `taken`.

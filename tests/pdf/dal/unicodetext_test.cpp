@@ -14,6 +14,7 @@
 #include "pdf/dal/freetext.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/listbox.h"
+#include "pdf/dal/pushbutton.h"
 #include "pdf/dal/text.h"
 #include "pdf/io/file.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -51,8 +52,8 @@ for a in p.pages[0].Annots:
   print('C', str(a.T), repr(n.read_bytes()))
 )";
 
-// A page of 400 x 300 points with three foreign text fields, a multi-line one, a combo box
-// and a list box, all drawn with the form's WinAnsi Helvetica "Helv"; DR also holds a
+// A page of 400 x 300 points with three foreign text fields, a multi-line one, a combo box,
+// a list box and a push button, all drawn with the form's WinAnsi Helvetica "Helv"; DR also holds a
 // Helvetica with a Differences table naming Lslash and Euro ("HelvD").
 std::string FormFile() {
   MiniPdf pdf;
@@ -75,6 +76,7 @@ std::string FormFile() {
   widget("/FT /Tx /T (notes) /Ff 4096 /Rect [20 90 200 160] /DA (/Helv 10 Tf 0 g)");
   widget("/FT /Ch /Ff 131072 /T (combo) /Rect [220 130 380 150] /DA (/Helv 10 Tf 0 g) /Opt [(a) (b)]");
   widget("/FT /Ch /T (list) /Rect [220 20 380 120] /DA (/Helv 10 Tf 0 g) /Opt [<FEFF0041> <FEFF0042>]");
+  widget("/FT /Btn /Ff 65536 /T (go) /Rect [20 40 200 60] /DA (/Helv 10 Tf 0 g) /MK << /CA (Go) /AC (Go) >>");
   std::string annots;
   for (const int w : widgets) annots += MiniPdf::Ref(w) + " ";
   pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 400 300] /Annots [" + annots +
@@ -149,6 +151,9 @@ TEST_F(UnicodeTextTest, FieldsKeepEveryLetter) {
                                               Testing::FindFieldByName(*document, u"list"),
                                               Testing::FindFieldByName(*document, u"list"));
     list->SetOptions({Wide(u"a"), Wide(u"b")}, {Wide(u"Привет"), Wide(u"日本")});
+    PushButton button(document->GetCore(), document->GetPages().at(0)->GetDictionary(),
+                      Testing::FindFieldByName(*document, u"go"), Testing::FindFieldByName(*document, u"go"));
+    button.SetNormalCaption(Wide(u"Пуск"));
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
 
@@ -159,7 +164,7 @@ TEST_F(UnicodeTextTest, FieldsKeepEveryLetter) {
   const std::string text = TextOf(saved, scratch_.Slash());
   for (const Case& c : cases)
     for (const std::string& word : c.words) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
-  for (const std::string word : {"Ёлка", "Привет", "日本"})
+  for (const std::string word : {"Ёлка", "Привет", "日本", "Пуск"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   EXPECT_EQ(text.find('?'), std::string::npos) << text;
 
@@ -197,6 +202,42 @@ TEST_F(UnicodeTextTest, FieldsKeepEveryLetter) {
   EXPECT_NE(fallbackOf("names"), "none") << after;
   EXPECT_EQ(fallbackOf("names"), fallbackOf("names2")) << after;
   EXPECT_EQ(fallbackOf("names"), fallbackOf("combo")) << after;
+  EXPECT_EQ(fallbackOf("names"), fallbackOf("go")) << after;
+}
+
+// A right-to-left paragraph too long for one line of a multi-line field: broken in reading
+// order, so that its first words are on the first line and its last on the last.
+TEST_F(UnicodeTextTest, WrappedRightToLeftParagraphKeepsItsLineOrder) {
+  if (!HaveTools()) GTEST_SKIP() << "qpdf, pikepdf or poppler-utils missing";
+  MiniPdf pdf;
+  const int catalog = pdf.Reserve();
+  const int pages = pdf.Reserve();
+  const int page = pdf.Reserve();
+  const int helv = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int field = pdf.Add("<< /Type /Annot /Subtype /Widget /F 4 /P " + MiniPdf::Ref(page) +
+                            " /FT /Tx /T (story) /Ff 4096 /Q 2 /Rect [20 120 140 280] /DA (/Helv 12 Tf 0 g) >>");
+  pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 400 300] /Annots [" +
+                    MiniPdf::Ref(field) + "] >>");
+  pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
+  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" +
+                       MiniPdf::Ref(field) + "] /DR << /Font << /Helv " + MiniPdf::Ref(helv) + " >> >> >> >>");
+  const fs::path path = WriteScratch("rtl.pdf", pdf.Bytes(catalog));
+  const fs::path saved = scratch_ / "rtl-saved.pdf";
+  {
+    const auto document = OpenForFields(path, true);
+    WrapText(*document, Testing::FindFieldByName(*document, u"story"))
+        ->SetValue(Wide(u"الأول الثاني الثالث الرابع الخامس السادس السابع"));
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  const std::string text = TextOf(saved, scratch_.Slash());
+  std::vector<std::string> lines;
+  std::istringstream rows(text);
+  for (std::string row; std::getline(rows, row);)
+    if (row.find_first_not_of(" \f") != std::string::npos) lines.push_back(row);
+  ASSERT_GE(lines.size(), 2u) << text;
+  EXPECT_NE(lines.front().find("الأول"), std::string::npos) << text;
+  EXPECT_EQ(lines.front().find("السابع"), std::string::npos) << text;
+  EXPECT_NE(lines.back().find("السابع"), std::string::npos) << text;
 }
 
 // A free text's lines (UTF-8 from the application): every word back from the text layer,
