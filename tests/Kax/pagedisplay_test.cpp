@@ -325,6 +325,11 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        300,
        {QRectF(QPointF(33, 201), QPointF(168, 213)), QRectF(QPointF(33, 150), QPointF(123, 162)),
         QRectF(QPointF(30, 168), QPointF(171, 195)), QRectF(QPointF(132, 147), QPointF(171, 165))}},
+      // Three highlighted lines, the last one shorter: paper beside it.
+      {"highlight-multiline",
+       corpus / "pdfium" / "annotation_markup_multiline_no_ap.pdf",
+       842,
+       {QRectF(QPointF(390, 603), QPointF(500, 611))}},
       // A line under the words, none round them.
       {"underline-plain",
        Fixtures() / "underline-plain.pdf",
