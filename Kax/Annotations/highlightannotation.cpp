@@ -13,6 +13,7 @@ HighlightAnnotation::HighlightAnnotation(std::shared_ptr<Mosk::DAL::Highlight> a
 HighlightAnnotationViewItem::HighlightAnnotationViewItem(HighlightAnnotation* annotation,
                                                          MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), highlightAnnotation_(annotation) {
+  TakeQuadPoints(highlightAnnotation_);
   InstallTextMarkupHandlers();
   connect(highlightAnnotation_, &Annotation::AnnotationColorChanged, this,
           &HighlightAnnotationViewItem::SetColor);
@@ -26,7 +27,11 @@ void HighlightAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGra
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
     painter->setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter->fillRect(GetBorderRect(), GetDrawingColor());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(GetDrawingColor());
+    // Each quadrilateral's outline runs along its upper edge and back along its lower one.
+    for (const QPolygonF& quad : GetMarkupQuads())
+      painter->drawPolygon(QPolygonF({quad[0], quad[1], quad[3], quad[2]}));
     painter->restore();
   }
 }

@@ -20,8 +20,9 @@ class HighlightAnnotation : public TextMarkupAnnotation {
   void MoveBy(const QPointF&) override {}
 };
 
-// The scene item of a highlight annotation: it fills its rectangle in the annotation's colour at
-// its opacity, and opens the MarkupAnnotationOptionsDialog.
+// The scene item of a highlight annotation: the file's appearance where it has one, else each of
+// its quadrilaterals (its rectangle without any) filled in the annotation's colour at its
+// opacity. It opens the MarkupAnnotationOptionsDialog.
 class HighlightAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 

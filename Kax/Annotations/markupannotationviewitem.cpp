@@ -3,6 +3,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cmath>
 
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
 
@@ -26,6 +27,24 @@ MarkupAnnotationViewItem::MarkupAnnotationViewItem(MarkupAnnotation* annotation,
   connect(markupAnnotation_, &Annotation::AnnotationColorChanged, this,
           [this](QColor color) { modelColor_ = color; });
   connect(markupAnnotation_, &MarkupAnnotation::OpacityChanged, this, &MarkupAnnotationViewItem::SetOpacity);
+}
+
+QVector<QPolygonF> MarkupAnnotationViewItem::GetMarkupQuads(bool* fromRect) const {
+  const bool finite = std::all_of(quadPoints_.begin(), quadPoints_.end(), [](const QPointF& point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+  });
+  QVector<QPolygonF> quads;
+  if (finite) {
+    for (qsizetype i = 0; i + 3 < quadPoints_.size(); i += 4)
+      quads.append(QPolygonF({MapPointFromPdf(quadPoints_[i]), MapPointFromPdf(quadPoints_[i + 1]),
+                              MapPointFromPdf(quadPoints_[i + 2]), MapPointFromPdf(quadPoints_[i + 3])}));
+  }
+  if (fromRect) *fromRect = quads.isEmpty();
+  if (quads.isEmpty()) {
+    const QRectF border = GetBorderRect();
+    quads.append(QPolygonF({border.topLeft(), border.topRight(), border.bottomLeft(), border.bottomRight()}));
+  }
+  return quads;
 }
 
 QColor MarkupAnnotationViewItem::GetDrawingColor() const {

@@ -8,6 +8,9 @@
 #include <QColor>
 #include <QMetaType>
 #include <QPen>
+#include <QPointF>
+#include <QPolygonF>
+#include <QVector>
 #include <QString>
 
 #include "Kax/Annotations/annotationviewitem.h"
@@ -79,9 +82,18 @@ class MarkupAnnotationViewItem : public AnnotationViewItem {
   // Whether the item shows the model's own colour and opacity, not a dialog's preview: only
   // then does the file's appearance stand for what the item shows.
   bool ShowsModelLook() const { return GetColor() == modelColor_ && opacity_ == modelOpacity_; }
+  // Reads the annotation's QuadPoints for GetMarkupQuads (once: the text keeps them).
+  void TakeQuadPoints(TextMarkupAnnotation* annotation) { quadPoints_ = annotation->GetQuadPoints(); }
+  // What a text-markup item draws over, in item coordinates: one polygon a quadrilateral,
+  // its upper edge from the first point to the second, its lower one from the third to the
+  // fourth. The border rectangle stands alone, corners in that order, when QuadPoints are
+  // missing or hold a number that is not finite; `fromRect` then tells so.
+  QVector<QPolygonF> GetMarkupQuads(bool* fromRect = nullptr) const;
 
  private:
   MarkupAnnotation* markupAnnotation_;
+  // QuadPoints in scene space, four points a quadrilateral.
+  QVector<QPointF> quadPoints_;
   qreal opacity_ = 1;
   QColor modelColor_;
   qreal modelOpacity_ = 1;

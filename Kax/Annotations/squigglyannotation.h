@@ -20,8 +20,9 @@ class SquigglyAnnotation : public TextMarkupAnnotation {
   void MoveBy(const QPointF&) override {}
 };
 
-// The scene item of a squiggly annotation: it draws a wave along its bottom edge in the
-// annotation's colour at its opacity, and opens the UnderlineOptionsDialog.
+// The scene item of a squiggly annotation: the file's appearance where it has one, else a wave
+// along the lower edge of each of its quadrilaterals (the rectangle's lower edge without any) in
+// the annotation's colour at its opacity. It opens the UnderlineOptionsDialog.
 class SquigglyAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 
@@ -29,8 +30,9 @@ class SquigglyAnnotationViewItem : public MarkupAnnotationViewItem {
   SquigglyAnnotationViewItem(SquigglyAnnotation* annotation, MainDocViewPageItem* pageItem,
                              QGraphicsItem* parent);
 
-  // The wave, built once from the border rectangle's bottom edge.
-  QPainterPath GetWavePath() const { return wave_; }
+  // The waves in item coordinates: one a quadrilateral, each ending with its lower edge; without
+  // QuadPoints the one along the rectangle's lower edge, running on past its right end.
+  QPainterPath GetWavePath() const;
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -44,7 +46,6 @@ class SquigglyAnnotationViewItem : public MarkupAnnotationViewItem {
 
  private:
   SquigglyAnnotation* squigglyAnnotation_;
-  QPainterPath wave_;
 };
 
 }  // namespace Velmora::Kax

@@ -13,19 +13,21 @@ StrikeOutAnnotation::StrikeOutAnnotation(std::shared_ptr<Mosk::DAL::StrikeOut> a
 StrikeOutAnnotationViewItem::StrikeOutAnnotationViewItem(StrikeOutAnnotation* annotation,
                                                          MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), strikeoutAnnotation_(annotation) {
+  TakeQuadPoints(strikeoutAnnotation_);
   InstallTextMarkupHandlers();
   connect(strikeoutAnnotation_, &Annotation::AnnotationColorChanged, this,
           &StrikeOutAnnotationViewItem::SetColor);
 }
 
 void StrikeOutAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  if (ShowsModelLook() && PaintFileAppearance(painter, GetOpacity())) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
   painter->setPen(GetTextMarkupPen());
-  const QRectF border = GetBorderRect();
-  const qreal middle = border.y() + border.height() / 2;
-  painter->drawLine(QPointF(border.x(), middle), QPointF(border.x() + border.width(), middle));
+  // From the middle of a quadrilateral's left edge to the middle of its right one.
+  for (const QPolygonF& quad : GetMarkupQuads())
+    painter->drawLine((quad[0] + quad[2]) / 2, (quad[1] + quad[3]) / 2);
   painter->restore();
 }
 

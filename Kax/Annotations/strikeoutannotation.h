@@ -20,8 +20,9 @@ class StrikeOutAnnotation : public TextMarkupAnnotation {
   void MoveBy(const QPointF&) override {}
 };
 
-// The scene item of a strikeout annotation: it draws a line through its middle in the annotation's
-// colour at its opacity, and opens the MarkupAnnotationOptionsDialog.
+// The scene item of a strikeout annotation: the file's appearance where it has one, else a line
+// through the middle of each of its quadrilaterals (of its rectangle without any) in the
+// annotation's colour at its opacity. It opens the MarkupAnnotationOptionsDialog.
 class StrikeOutAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 

@@ -14,7 +14,7 @@ UnderlineAnnotation::UnderlineAnnotation(std::shared_ptr<Mosk::DAL::Underline> a
 UnderlineAnnotationViewItem::UnderlineAnnotationViewItem(UnderlineAnnotation* annotation,
                                                          MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), underlineAnnotation_(annotation) {
-  quads_ = underlineAnnotation_->GetQuadPoints();
+  TakeQuadPoints(underlineAnnotation_);
   InstallTextMarkupHandlers();
   connect(underlineAnnotation_, &Annotation::AnnotationColorChanged, this,
           &UnderlineAnnotationViewItem::SetColor);
@@ -29,13 +29,7 @@ void UnderlineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGra
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setClipRect(boundingRect());
     painter->setPen(QPen(GetDrawingColor(), unit, Qt::SolidLine, Qt::FlatCap));
-    if (quads_.size() < 4) {
-      const QRectF border = GetBorderRect();
-      painter->drawLine(border.bottomLeft(), border.bottomRight());
-    }
-    // The lower edge runs from a quadrilateral's third point to its fourth.
-    for (qsizetype i = 0; i + 3 < quads_.size(); i += 4)
-      painter->drawLine(MapPointFromPdf(quads_[i + 2]), MapPointFromPdf(quads_[i + 3]));
+    for (const QPolygonF& quad : GetMarkupQuads()) painter->drawLine(quad[2], quad[3]);
     painter->restore();
   }
   AnnotationViewItem::paint(painter, option, widget);

@@ -43,8 +43,6 @@ class UnderlineAnnotationViewItem : public MarkupAnnotationViewItem {
 
  private:
   UnderlineAnnotation* underlineAnnotation_;
-  // QuadPoints in scene space, four points a quadrilateral.
-  QVector<QPointF> quads_;
 };
 
 }  // namespace Velmora::Kax

@@ -66,7 +66,7 @@ namespace {
 // annots.pdf with the highlight at CA 0.4 and, appended to page 1's annotations: a caret on
 // the scene rectangle (0, 0, 20, 10) whose RD gives the insets bottom 1, top 2, left 3,
 // right 4 and a paragraph symbol; a caret whose RD is wider than its Rect; red notes named
-// Check and Foo; a note in the state Unmarked.
+// Check and Foo; a note in the state Unmarked; a squiggly without QuadPoints or appearance.
 const char* const kMarkupVariant = R"PY(
 import sys, pikepdf
 from pikepdf import Array, Dictionary, Name, String
@@ -80,6 +80,7 @@ add(Subtype=Name.Caret, Rect=Array([100, 100, 110, 110]), RD=Array([15, 0, 15, 0
 add(Subtype=Name.Text, Rect=Array([200, 600, 220, 620]), Name=Name.Check, C=Array([1, 0, 0]), Contents=String('Checked'))
 add(Subtype=Name.Text, Rect=Array([230, 600, 250, 620]), Name=Name('/Foo'), C=Array([1, 0, 0]))
 add(Subtype=Name.Text, Rect=Array([260, 600, 280, 620]), State=String('Unmarked'), StateModel=String('Marked'))
+add(Subtype=Name.Squiggly, Rect=Array([400, 600, 460, 620]), C=Array([0, 0, 1]))
 pdf.save(sys.argv[2])
 )PY";
 
@@ -88,6 +89,7 @@ constexpr int kCaretTooWide = 27;
 constexpr int kNoteCheck = 28;
 constexpr int kNoteFoo = 29;
 constexpr int kNoteUnmarked = 30;
+constexpr int kSquigglyWithoutQuads = 31;
 
 const fs::path& MarkupVariant() {
   static ScratchFolder folder;
@@ -252,10 +254,11 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
       EXPECT_EQ(MarkupChanged(bare, window.Grab()), QRect());
     }
     if (c.index == 11) {
-      // The line's one or two rows hold the rectangle's middle.
+      // The appearance's line, 1.125 units wide, covers up to three rows and holds the
+      // rectangle's middle.
       const QPointF middle = window.Graphics()->viewportTransform().map(
           item->mapToScene(QPointF(item->GetBorderRect().x(), item->GetBorderRect().center().y())));
-      EXPECT_LE(changed.height(), 2);
+      EXPECT_LE(changed.height(), 3);
       EXPECT_LE(changed.top(), middle.y());
       EXPECT_GE(changed.bottom() + 1, middle.y());
     }
@@ -273,16 +276,30 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
     }
   }
 
-  // Squiggly copies 3.5 and 0.9 item units wide: three wave points at 1, 4 and 5 from the
-  // left end, then nothing.
-  auto* squiggly = AnnotationKitModel<SquigglyAnnotation>(window.Page(), 10);
+  // The squiggly with a quadrilateral waves along its lower edge, over its length and no
+  // further.
+  {
+    std::unique_ptr<SquigglyAnnotationViewItem> item(
+        window.Make<SquigglyAnnotationViewItem, SquigglyAnnotation>(10));
+    ASSERT_NE(item, nullptr);
+    const QRectF wave = item->GetWavePath().boundingRect();
+    const QPointF left = item->MapPointFromPdf(QPointF(220, -696));
+    const QPointF right = item->MapPointFromPdf(QPointF(280, -696));
+    EXPECT_NEAR(wave.center().y(), left.y(), 1.01);
+    EXPECT_NEAR(wave.left(), left.x(), 1.01);
+    EXPECT_NEAR(wave.right(), right.x(), 2.01);
+  }
+
+  // Copies of the squiggly without QuadPoints 3.5 and 0.9 item units wide wave along their
+  // rectangle's lower edge: three wave points at 1, 4 and 5 from the left end, then nothing.
+  auto* squiggly = AnnotationKitModel<SquigglyAnnotation>(window.Page(), kSquigglyWithoutQuads);
   ASSERT_NE(squiggly, nullptr);
   const QRectF original = squiggly->GetBoundingRect();
   for (const auto& [width, points] : {std::pair{3.5, 3}, std::pair{0.9, 0}}) {
     SCOPED_TRACE(width);
     squiggly->SetBoundingRect(QRectF(original.topLeft(), QSizeF(width / unit, original.height())));
     std::unique_ptr<SquigglyAnnotationViewItem> item(
-        window.Make<SquigglyAnnotationViewItem, SquigglyAnnotation>(10));
+        window.Make<SquigglyAnnotationViewItem, SquigglyAnnotation>(kSquigglyWithoutQuads));
     const QPainterPath wave = item->GetWavePath();
     // A start above the bottom edge, then the points.
     ASSERT_EQ(wave.elementCount(), points + 1);

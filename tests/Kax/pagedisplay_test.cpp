@@ -105,6 +105,15 @@ pdf = pikepdf.new(); p = page(pdf)
 annot(pdf, p, Subtype=Name.Underline, Rect=[30, 144, 171, 168], F=4, C=[1, 0, 0], QuadPoints=quads)
 save(pdf, "underline-plain")
 
+# Text markups without appearance over two lines of bars, one quadrilateral a line; the second
+# line is shorter, so the Rect holds paper beside it and between the lines.
+LINES = b"0 g 36 201 40 12 re f 82 201 80 12 re f 36 150 30 12 re f 72 150 48 12 re f\n"
+two = [30, 216, 171, 216, 30, 198, 171, 198, 30, 165, 126, 165, 30, 147, 126, 147]
+for kind, colour in (("Highlight", [1, 1, 0]), ("Squiggly", [1, 0, 0]), ("StrikeOut", [1, 0, 0])):
+    pdf = pikepdf.new(); p = page(pdf, LINES)
+    annot(pdf, p, Subtype=Name("/" + kind), Rect=[30, 147, 171, 216], F=4, C=colour, QuadPoints=two)
+    save(pdf, kind.lower() + "-lines")
+
 # Kinds the program has no editor for, drawn from their appearances: a RichMedia's poster (its
 # box off the origin), a hidden RichMedia, and a sound's framed picture.
 pdf = pikepdf.new(); p = page(pdf, b"")
@@ -310,6 +319,17 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        300,
        {QRectF(QPointF(30, 144), QPointF(171, 168))}},
       {"stamp-ap", Fixtures() / "stamp-ap.pdf", 300, {QRectF(QPointF(50, 100), QPointF(250, 200))}},
+      // A band over each line of bars; paper between the lines and beside the shorter one.
+      {"highlight-lines",
+       Fixtures() / "highlight-lines.pdf",
+       300,
+       {QRectF(QPointF(33, 201), QPointF(168, 213)), QRectF(QPointF(33, 150), QPointF(123, 162)),
+        QRectF(QPointF(30, 168), QPointF(171, 195)), QRectF(QPointF(132, 147), QPointF(171, 165))}},
+      // Three highlighted lines, the last one shorter: paper beside it.
+      {"highlight-multiline",
+       corpus / "pdfium" / "annotation_markup_multiline_no_ap.pdf",
+       842,
+       {QRectF(QPointF(390, 603), QPointF(500, 611))}},
       // A line under the words, none round them.
       {"underline-plain",
        Fixtures() / "underline-plain.pdf",
@@ -406,33 +426,60 @@ TEST(PageDisplay, WordsUnderAHighlightStayReadable) {
   }
 }
 
-// An underline without appearance shows a line of its colour along its words' lower edge and
-// nothing of that colour along its box's upper edge.
-TEST(PageDisplay, AnUnderlineRunsUnderItsWords) {
+// Red underline, squiggly and strike-out without appearance draw along each of their
+// quadrilaterals (under the words, through their middle), and nothing where their Rect alone
+// would put a line: the box's upper edge, the paper beside a shorter line, between two lines.
+TEST(PageDisplay, LineMarkupsFollowTheirQuadrilaterals) {
   KaxOpenStartLibraries();
   if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
-  ShownPage shown(Fixtures() / "underline-plain.pdf");
-  ASSERT_TRUE(shown.Ready());
-  const QRect lower = Pixels(QRectF(QPointF(33, 142), QPointF(168, 146)));
-  const QRect upper = Pixels(QRectF(QPointF(30, 165), QPointF(171, 171)));
+  const struct {
+    const char* name;
+    std::vector<QRectF> drawn;
+    std::vector<QRectF> bare;
+  } cases[] = {
+      {"underline-plain",
+       {QRectF(QPointF(33, 142), QPointF(168, 146))},
+       {QRectF(QPointF(30, 165), QPointF(171, 171))}},
+      {"squiggly-lines",
+       {QRectF(QPointF(33, 195), QPointF(168, 201)), QRectF(QPointF(33, 144), QPointF(123, 150))},
+       {QRectF(QPointF(132, 142), QPointF(171, 152)), QRectF(QPointF(30, 168), QPointF(171, 192))}},
+      {"strikeout-lines",
+       {QRectF(QPointF(33, 205), QPointF(168, 209)), QRectF(QPointF(33, 154), QPointF(123, 158))},
+       {QRectF(QPointF(30, 168), QPointF(171, 195)), QRectF(QPointF(132, 147), QPointF(171, 165))}},
+  };
   const auto reds = [](const QImage& image, const QRect& box) {
     int n = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) {
         const QColor c = image.pixelColor(x, y);
-        n += c.red() > 200 && c.green() < 150 && c.blue() < 150 ? 1 : 0;
+        // Red over white or over the black bars, antialiased into two rows or not.
+        n += c.red() > 100 && c.red() > c.green() + 80 && c.red() > c.blue() + 80 ? 1 : 0;
       }
     return n;
   };
-  QImage image;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        image = shown.Shown();
-        return !image.isNull() && reds(image, lower) >= lower.width();
-      },
-      15000));
-  ASSERT_FALSE(image.isNull());
-  EXPECT_EQ(reds(image, upper), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShownPage shown(Fixtures() / (std::string(c.name) + ".pdf"));
+    ASSERT_TRUE(shown.Ready());
+    // Every line shows in at least half of its columns (a wave's slopes are partly covered).
+    const auto allDrawn = [&](const QImage& image) {
+      for (const QRectF& area : c.drawn)
+        if (reds(image, Pixels(area)) < Pixels(area).width() / 2) return false;
+      return true;
+    };
+    QImage image;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          image = shown.Shown();
+          return !image.isNull() && allDrawn(image);
+        },
+        15000));
+    ASSERT_FALSE(image.isNull());
+    for (const QRectF& area : c.bare) {
+      SCOPED_TRACE(testing::Message() << area.x() << "," << area.y());
+      EXPECT_EQ(reds(image, Pixels(area)), 0);
+    }
+  }
 }
 
 // The library's own drawing of the ICCBased image, as the pdfrender tool makes it.
