@@ -166,6 +166,15 @@ class FreeTextForeignEditTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return qobject_cast<FreeTextAnnotationViewItem*>(AnnotationKitShownItem(ui_->View(), index));
   }
+  // Clicks the box into its edit state: its edit area then, or null when it did not get there.
+  FreeTextAnnotationEditAreaItem* ClickToEdit(int index) const {
+    FreeTextAnnotationViewItem* item = Item(index);
+    if (!item) return nullptr;
+    FreeTextAnnotationEditAreaItem* area = item->GetEditArea();
+    ui_->Click(1, PageAt(area, area->GetBox().center()));
+    item = Item(index);
+    return item && item->IsInEditState() ? item->GetEditArea() : nullptr;
+  }
   // A point of an item (its own coordinates) in page units from the page's top left.
   QPointF PageAt(QGraphicsItem* item, QPointF local) const {
     return ui_->FromViewport(1, ui_->View()->GetGraphicsView()->mapFromScene(item->mapToScene(local)));
@@ -239,13 +248,8 @@ TEST_F(FreeTextForeignEditTest, MoveAndResizeKeepTheWordsAndTheirLook) {
     };
     for (const Gesture& gesture : {Gesture{"move", false, row.by}, Gesture{"resize", true, {30, 25}}}) {
       SCOPED_TRACE(gesture.what);
-      FreeTextAnnotationViewItem* item = Item(row.index);
-      ASSERT_NE(item, nullptr);
-      FreeTextAnnotationEditAreaItem* area = item->GetEditArea();
-      ui_->Click(1, PageAt(area, area->GetBox().center()));
-      item = Item(row.index);
-      ASSERT_TRUE(item && item->IsInEditState());
-      area = item->GetEditArea();
+      FreeTextAnnotationEditAreaItem* area = ClickToEdit(row.index);
+      ASSERT_NE(area, nullptr);
       const QRectF box = area->GetBox();
       const QPointF from =
           PageAt(area, gesture.corner ? box.bottomRight() + QPointF(area->lineWidth, area->lineWidth) : box.center());
@@ -418,18 +422,13 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     ASSERT_GT(inkWidth * inkHeight, 0);
     ASSERT_EQ(row.turned, inkHeight > 2 * inkWidth) << before[3];
 
-    FreeTextAnnotationViewItem* item = Item(row.index);
-    ASSERT_NE(item, nullptr);
-    FreeTextAnnotationEditAreaItem* area = item->GetEditArea();
-    ui_->Click(1, PageAt(area, area->GetBox().center()));
-    item = Item(row.index);
-    ASSERT_TRUE(item && item->IsInEditState());
-    area = item->GetEditArea();
+    FreeTextAnnotationEditAreaItem* area = ClickToEdit(row.index);
+    ASSERT_NE(area, nullptr);
     if (row.turned) {
       // The editor shows the words running up the box, as the page does: its blue pixels
       // make a tall narrow band (the blue grips on the box's edge left out). Upright, the words
       // would make two lines across the box.
-      const QRectF rect = item->GetAnnotation()->GetBoundingRect().adjusted(8, 8, -8, -8);
+      const QRectF rect = Item(row.index)->GetAnnotation()->GetBoundingRect().adjusted(8, 8, -8, -8);
       const QPoint from = ui_->ToViewport(1, {rect.left(), 792 + rect.top()});
       const QPoint to = ui_->ToViewport(1, {rect.right(), 792 + rect.bottom()});
       const QImage shown = ui_->Viewport()->grab(QRect(from, to)).toImage();
