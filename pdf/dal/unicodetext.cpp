@@ -108,6 +108,12 @@ const UnicodeText::Encoded& UnicodeText::Encode(char32_t c) {
       } catch (const Error&) {
         encoded.known = false;
       }
+      // A font left to the reader whose widths give a letter beyond ASCII no advance does not
+      // hold it (its producer listed only the glyphs it used): readers would draw it on top of
+      // the next letter, so a fallback face writes it. Combining marks have no advance anyway.
+      if (encoded.known && c >= 0x80 && !(c >= 0x300 && c < 0x370) && !(encoded.width > 0) &&
+          !font_->IsEmbedded())
+        encoded.known = false;
     }
   }
   return encoded_.emplace(c, std::move(encoded)).first->second;

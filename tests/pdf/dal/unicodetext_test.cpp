@@ -317,6 +317,35 @@ TEST_F(UnicodeTextTest, UncoveredCharactersBecomeQuestionMarks) {
   EXPECT_EQ(content.find("Tf \n/"), std::string::npos) << content;
 }
 
+// A font left to the reader whose Widths give a code no advance (a producer listing only the
+// glyphs it used, as office suites write their forms' fonts) does not hold that letter: readers
+// would draw it on top of the next one. The letter goes to a fallback face; Latin-1 letters the
+// widths cover stay in the form's font.
+TEST_F(UnicodeTextTest, CodesWithoutWidthGoToAFallbackFace) {
+  MiniPdf pdf;
+  const int catalog = pdf.Reserve();
+  const int pages = pdf.Reserve();
+  const int page = pdf.Reserve();
+  std::string widths;
+  for (int code = 32; code <= 255; ++code) widths += code >= 128 && code < 160 ? "0 " : "556 ";
+  const int font = pdf.Add("<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /Encoding /WinAnsiEncoding "
+                           "/FirstChar 32 /LastChar 255 /Widths [" + widths + "] >>");
+  const int widget = pdf.Add("<< /Type /Annot /Subtype /Widget /F 4 /P " + MiniPdf::Ref(page) +
+                             " /FT /Tx /T (office) /Rect [20 20 380 40] /DA (/F2 10 Tf 0 g) >>");
+  pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 400 300] /Annots [" +
+                    MiniPdf::Ref(widget) + "] >>");
+  pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
+  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" +
+                       MiniPdf::Ref(widget) + "] /DR << /Font << /F2 " + MiniPdf::Ref(font) + " >> >> >> >>");
+  const auto document = OpenForFields(WriteScratch("office.pdf", pdf.Bytes(catalog)), true);
+  const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"office"));
+  Helpers::TypeSetter setter(field->LayoutSettings(350, 20, Wide(u"Grüße \u20AC5"), "F2"));
+  const std::string content = ToStdString(setter.Generate_FormXObjectString());
+  EXPECT_EQ(content.find('\x80'), std::string::npos) << content;
+  EXPECT_NE(content.find("(Gr\xFC\xDF"), std::string::npos) << content;
+  EXPECT_NE(content.find("Tf \n<"), std::string::npos) << "the Euro sign in a fallback face\n" << content;
+}
+
 // The document's fallback font follows undo: a font whose making is undone is made again, a
 // growth undone is grown again, and the saved file is sound with the words of the values left.
 TEST_F(UnicodeTextTest, FallbackFontFollowsUndo) {
