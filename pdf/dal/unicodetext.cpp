@@ -292,7 +292,7 @@ void UnicodeText::AppendShowOperators(Sarn::Content::Operators& out, const TypeS
 }
 
 ShownLines::ShownLines(Core& core, const FontDictionaryPtr& font, Mosk::String fontName)
-    : core_(core), fontName_(std::move(fontName)), text_(core.GetFonts().CacheFont(font), core.GetFallbackFonts()) {}
+    : fontName_(std::move(fontName)), text_(core.GetFonts().CacheFont(font), core.GetFallbackFonts()) {}
 
 void ShownLines::Append(Sarn::Content::Operators& out, std::string_view utf8, double fontSize) {
   const WString wide = Util::U8ToU16(utf8);

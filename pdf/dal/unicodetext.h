@@ -90,7 +90,6 @@ class ShownLines {
   void AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts, Sarn::Document& document);
 
  private:
-  Core& core_;
   Mosk::String fontName_;
   UnicodeText text_;
   std::vector<Mosk::String> names_;
