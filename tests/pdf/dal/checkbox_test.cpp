@@ -327,18 +327,21 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   // A foreign box with MK draws content built from it: CMYK as CMYK and, when on, its caption,
   // or the usual check mark of ZapfDingbats ("4") when MK has no CA.
   constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
-  const std::string mk = ToStdString(field(*written, u"mk")->MKContent(kRender));
+  const auto mkOf = [&](const auto& box) {
+    return ToStdString(box->MKContent(kRender, box->GetState() == 0, ButtonState::FindSymbolFont({})));
+  };
+  const std::string mk = mkOf(field(*written, u"mk"));
   EXPECT_EQ(mk.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n/Tx BMC \n", 0), 0u) << mk;
   EXPECT_NE(mk.find("(4) Tj"), std::string::npos);
-  EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("/ZaDb"), std::string::npos);
-  EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("(4) Tj"), std::string::npos);
+  EXPECT_NE(mkOf(field(*written, u"mknoca")).find("/ZaDb"), std::string::npos);
+  EXPECT_NE(mkOf(field(*written, u"mknoca")).find("(4) Tj"), std::string::npos);
   EXPECT_EQ(CodeOf([&] { Draw(*field(*written, u"mknoca"), 1); }), 0);
   field(*written, u"mknoca")->SetState(1);
   EXPECT_EQ(Draw(*field(*written, u"mknoca"), 1).Pixel(10, 10)[0], 128);
   // MK's border is stroked inside the box: the edge pixels take its whole colour, where a line
   // on the edge would be cut in half by the box.
   const auto framed = field(*written, u"mkframe");
-  const std::string frame = ToStdString(framed->MKContent(kRender));
+  const std::string frame = mkOf(framed);
   EXPECT_EQ(frame.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1  RG \n1 w \n0.5 0.5 19 19 re \nS \n", 0), 0u) << frame;
   const Raster edges = Draw(*framed, 1);
   for (const auto& [x, y] : {std::pair{0, 10}, {19, 10}, {10, 0}, {10, 19}}) {
