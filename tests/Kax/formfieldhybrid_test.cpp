@@ -116,14 +116,19 @@ if '/XFA' in af:
 
 bool HaveOracles() { return HaveTool("qpdf") && HaveTool("pdftoppm") && HaveTool("python3"); }
 
-// How many pixels of `image` in the page rectangle (x1, y1)-(x2, y2), y upwards, are dark, for
-// an image of the whole page at `scale` pixels a point.
-int DarkPixels(const QImage& image, double scale, double x1, double y1, double x2, double y2) {
-  const QRect area = QRectF(x1 * scale, (792 - y2) * scale, (x2 - x1) * scale, (y2 - y1) * scale).toAlignedRect();
+// How many pixels of `image` inside `area` are darker than `gray`.
+int DarkPixels(const QImage& image, const QRect& area, int gray = 110) {
   int dark = 0;
   for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) dark += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    for (int x = area.left(); x <= area.right(); ++x) dark += qGray(image.pixel(x, y)) < gray ? 1 : 0;
   return dark;
+}
+
+// The same in the page rectangle (x1, y1)-(x2, y2), y upwards, of an image of the whole page at
+// `scale` pixels a point.
+int DarkPixels(const QImage& image, double scale, double x1, double y1, double x2, double y2, int gray = 110) {
+  return DarkPixels(
+      image, QRectF(x1 * scale, (792 - y2) * scale, (x2 - x1) * scale, (y2 - y1) * scale).toAlignedRect(), gray);
 }
 
 }  // namespace
@@ -152,12 +157,7 @@ class FormFieldHybrid : public KaxWindowTest {
   }
   // The dark pixels the view shows inside the page rectangle (x1, y1)-(x2, y2).
   int Ink(double x1, double y1, double x2, double y2) const {
-    const QImage shown = Viewport()->grab().toImage();
-    const QRect area = QRect(At(x1, y2), At(x2, y1)).normalized();
-    int dark = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) dark += qGray(shown.pixel(x, y)) < 110 ? 1 : 0;
-    return dark;
+    return DarkPixels(Viewport()->grab().toImage(), QRect(At(x1, y2), At(x2, y1)).normalized());
   }
   // Clicks the page point (x, y) and waits until the view shows ink inside (x1, y1)-(x2, y2)
   // or none, as `inked` asks.
@@ -218,18 +218,28 @@ TEST_F(FormFieldHybrid, ButtonsWithoutLooksAreDrawnFromMKAndSavedWithLooks) {
   BasicPageItem* item = thumbnails.GetPageItem(1);
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
-  const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
-  const double k = thumbnail.width() / 612.0;
-  EXPECT_GT(DarkPixels(thumbnail, k, 104, 604, 126, 626), 0);
-  EXPECT_EQ(DarkPixels(ViewKitRenderPage(Pdf()->GetPage(1), thumbnail.size()), k, 104, 604, 126, 626), 0);
-  thumbnails.hide();
+  // A box is a few pixels across in a thumbnail: its middle pixel, darker than the pale fills,
+  // tells whether its mark is drawn.
+  const auto thumbnailInk = [item](double x) {
+    const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
+    return DarkPixels(thumbnail, thumbnail.width() / 612.0, x - 2, 613, x + 2, 617, 200);
+  };
+  EXPECT_GT(thumbnailInk(115), 0);
+  EXPECT_EQ(thumbnailInk(175), 0);
+  const QSize thumbnailSize = item->GetImage().size();
+  EXPECT_EQ(DarkPixels(ViewKitRenderPage(Pdf()->GetPage(1), thumbnailSize), thumbnailSize.width() / 612.0, 113, 613,
+                       117, 617, 200),
+            0);
 
   // Clicks: "news" gets its blue cross, "agree" loses its check, the first radio button takes
-  // the dot from the middle one.
+  // the dot from the middle one; the thumbnail follows.
   EXPECT_TRUE(ClickUntil(175, 615, 164, 604, 186, 626, true));
   EXPECT_TRUE(ClickUntil(115, 615, 104, 604, 126, 626, false));
   EXPECT_TRUE(ClickUntil(252, 612, 246, 606, 258, 618, true));
   EXPECT_TRUE(QTest::qWaitFor([this] { return Ink(286, 606, 298, 618) == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return thumbnailInk(115) == 0 && thumbnailInk(175) > 0; }, 10000));
+  thumbnails.hide();
 
   const fs::path saved = scratch_ / "saved.pdf";
   Error err;
