@@ -165,7 +165,9 @@ void PdfDocument::NoteSaveOutcome() {
   constexpr qsizetype kNamed = 5;
   QString list = QStringList(names.mid(0, kNamed)).join(QStringLiteral(", "));
   if (names.size() > kNamed) list += tr(" and %n more", nullptr, int(names.size() - kNamed));
-  const QString which = names.isEmpty() ? tr("a field you filled in") : tr("the field(s) %1").arg(list);
+  const QString which = names.isEmpty()      ? tr("a field you filled in")
+                        : names.size() == 1 ? tr("the field %1").arg(list)
+                                            : tr("the fields %1").arg(list);
   saveNotice_ = tr("'%1' holds its form twice: as fields, and as XFA data that some readers fill the form "
                    "from. The XFA data had no place for %2, so it was left out of the saved file. Your values "
                    "are in the fields, and every reader now shows them.")

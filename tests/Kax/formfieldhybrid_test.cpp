@@ -21,6 +21,7 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/guikit.h"
+#include "tests/Kax/savekit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/Kax/windowkit.h"
 #include "tests/common/toolrunner.h"
@@ -133,28 +134,10 @@ int DarkPixels(const QImage& image, double scale, double x1, double y1, double x
 
 }  // namespace
 
-class FormFieldHybrid : public KaxWindowTest {
+class FormFieldHybrid : public FormFieldWindowTest {
  protected:
-  void Open(const std::string& kind) {
-    file_ = scratch_ / (kind + ".pdf");
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(std::string(kFormFieldKitKindOpening) + kFixtures) + " " +
-               kind + " " + ShellQuote(file_));
-    view_ = OpenAndWait(file_);
-    ASSERT_NE(view_, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !view_->GetVisiblePages().isEmpty(); }, 60000));
-    page_ = view_->GetPageItem(1);
-    fields_ = PageFieldItems(view_, 1);
-    ASSERT_NE(fields_, nullptr);
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
-  }
+  void Open(const std::string& kind) { OpenKind(kFixtures, kind); }
   PdfDocument* Pdf() const { return qobject_cast<PdfDocument*>(view_->GetReadOnlyDocument()); }
-  QGraphicsView* Graphics() const { return view_->GetGraphicsView(); }
-  QWidget* Viewport() const { return Graphics()->viewport(); }
-  // The viewport point of the page point (x, y), y upwards as in the file.
-  QPoint At(double x, double y) const {
-    return Graphics()->mapFromScene(page_->mapToScene(page_->MapPointFromPage(QPointF(x, -y))));
-  }
   // The dark pixels the view shows inside the page rectangle (x1, y1)-(x2, y2).
   int Ink(double x1, double y1, double x2, double y2) const {
     return DarkPixels(Viewport()->grab().toImage(), QRect(At(x1, y2), At(x2, y1)).normalized());
@@ -189,11 +172,6 @@ class FormFieldHybrid : public KaxWindowTest {
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(560, 100));
     QCoreApplication::processEvents();
   }
-
-  fs::path file_;
-  MainDocView* view_ = nullptr;
-  MainDocViewPageItem* page_ = nullptr;
-  FormFieldsControler* fields_ = nullptr;
 };
 
 // Boxes and buttons without AP show their state from MK in the page view and the thumbnail;
@@ -251,9 +229,7 @@ TEST_F(FormFieldHybrid, ButtonsWithoutLooksAreDrawnFromMKAndSavedWithLooks) {
             "size /0 /Off /0 /0\n"
             "size /M /Off /Off /0\n"
             "size /2 /Off /Off /0\n");
-  int status = -1;
-  RunCommand("qpdf --check " + ShellQuote(saved), &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(KaxSaveChecks(saved));
   RunCommand("pdftoppm -r 72 -png -singlefile " + ShellQuote(saved) + " " + ShellQuote(scratch_ / "peer"));
   const QImage peer = QImage(QString::fromStdString((scratch_ / "peer.png").string()));
   ASSERT_FALSE(peer.isNull());
@@ -281,9 +257,7 @@ TEST_F(FormFieldHybrid, SavedValuesFollowIntoTheXFADataOrItIsLeftOut) {
             "name Old Анна & <Co>\n"
             "city Paris\n"
             "agree 1\n");
-  int status = -1;
-  RunCommand("qpdf --check " + ShellQuote(file_), &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(KaxSaveChecks(file_));
 
   TypeInto(200, 532, QStringLiteral("call back"));
   const QString told = SaveInPlace();
@@ -295,8 +269,7 @@ TEST_F(FormFieldHybrid, SavedValuesFollowIntoTheXFADataOrItIsLeftOut) {
             "city[0] Paris\n"
             "notes[0] call back\n"
             "agree[0] /1\n");
-  RunCommand("qpdf --check " + ShellQuote(file_), &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(KaxSaveChecks(file_));
 }
 
 }  // namespace Velmora::Kax::Testing::formfieldhybrid_test

@@ -20,7 +20,9 @@
 #include "Kax/undostack.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
+#include "tests/Kax/windowkit.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -86,6 +88,39 @@ class FormFieldViewTest : public ::testing::Test {
   MainDocViewPageItem* item_ = nullptr;
   FormFieldsControler* fields_ = nullptr;
   MainFormFieldsControler* main_ = nullptr;
+};
+
+// A test in the program's window over a form made by a fixture script that goes on from
+// kFormFieldKitKindOpening: its first page in view with its field items, the page's points in
+// the viewport.
+class FormFieldWindowTest : public KaxWindowTest {
+ protected:
+  // Makes `kind` of `fixtures` in the scratch folder and opens it, the window active.
+  void OpenKind(const char* fixtures, const std::string& kind) {
+    file_ = scratch_ / (kind + ".pdf");
+    Velmora::Testing::RunCommand("/usr/bin/python3 -c " +
+                                 Velmora::Testing::ShellQuote(std::string(kFormFieldKitKindOpening) + fixtures) +
+                                 " " + kind + " " + Velmora::Testing::ShellQuote(file_));
+    view_ = OpenAndWait(file_);
+    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view_->GetVisiblePages().isEmpty(); }, 60000));
+    page_ = view_->GetPageItem(1);
+    fields_ = PageFieldItems(view_, 1);
+    ASSERT_NE(fields_, nullptr);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  }
+  QGraphicsView* Graphics() const { return view_->GetGraphicsView(); }
+  QWidget* Viewport() const { return Graphics()->viewport(); }
+  // The viewport point of the page point (x, y), y upwards as in the file.
+  QPoint At(double x, double y) const {
+    return Graphics()->mapFromScene(page_->mapToScene(page_->MapPointFromPage(QPointF(x, -y))));
+  }
+
+  std::filesystem::path file_;
+  MainDocView* view_ = nullptr;
+  MainDocViewPageItem* page_ = nullptr;
+  FormFieldsControler* fields_ = nullptr;
 };
 
 }  // namespace Velmora::Kax::Testing
