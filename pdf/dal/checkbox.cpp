@@ -81,10 +81,16 @@ Mosk::String CheckBox::GetOnStateName(const FieldPtr& widget) {
   }
   // A box whose states have no looks (other programs leave AP out and draw from MK) names its
   // on state only in AS or V, when it is on.
+  // V speaks for the widget only when it is the field's one widget: boxes of one field may each
+  // have a name of their own.
   const Mosk::String shown = ButtonState::AppearanceState(widget);
   if (!shown.empty() && shown != kOff) return shown;
-  const Mosk::String value = ButtonState::InheritedValue(widget, false, "Velmora::Mosk::DAL::CheckBox::GetOnStateName");
-  if (!value.empty() && value != kOff) return value;
+  const FieldPtr parent = widget->T.IsNull() ? FieldPtr(widget->Parent) : FieldPtr();
+  if (parent.IsNull() || parent->Kids.size() == 1) {
+    const Mosk::String value =
+        ButtonState::InheritedValue(widget, false, "Velmora::Mosk::DAL::CheckBox::GetOnStateName");
+    if (!value.empty() && value != kOff) return value;
+  }
   return "Yes";
 }
 

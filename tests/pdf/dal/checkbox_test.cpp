@@ -282,6 +282,10 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   file.Field("names1", 0, "", file.States("Off 1 Yes"));
   file.Field("namesoff", 0, "", file.States("Off"));
   file.Field("noap", 0, "", "");
+  // Without looks the on state is named by AS, or by V for a field's one widget.
+  file.Field("asonly", 0, "/V /On", "/AS /On");
+  file.Field("vonly", 0, "/V /Ja", "");
+  file.Field("twokids", 2, "/V /B", "");
   file.Field("three", 3, "/Opt [(a) (b)] /V /Yes /DV /Yes", file.States("Off Yes") + " /AS /Yes");
   file.Field("plain", 2, "/V /On /DV /Off", file.States("Off On") + " /AS /On");
   file.Field("pair", 2, "/Opt [[(x) (X)] (y)]", file.States("Off Yes"));
@@ -298,7 +302,8 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
 
   // On-state names.
   const std::pair<std::u16string, std::string> names[] = {
-      {u"names1", "1"}, {u"namesoff", "Yes"}, {u"noap", "Yes"}};
+      {u"names1", "1"}, {u"namesoff", "Yes"}, {u"noap", "Yes"},
+      {u"asonly", "On"},  {u"vonly", "Ja"},     {u"twokids", "Yes"}};
   for (const auto& [name, on] : names)
     EXPECT_EQ(ToStdString(CheckBox::GetOnStateName(field(*written, name)->GetWidgetDictionary())), on);
   EXPECT_EQ(CodeOf([] { CheckBox::GetOnStateName({}); }), ERR_WRONG_PARAM);
