@@ -13,8 +13,6 @@
 
 #include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
-#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
-#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/actionmanager.h"
@@ -188,14 +186,8 @@ TEST_F(FormFieldHybrid, ButtonsWithoutLooksAreDrawnFromMKAndSavedWithLooks) {
   EXPECT_EQ(Ink(246, 606, 258, 618), 0);
 
   // The thumbnail draws the check where the page's own drawing has nothing.
-  ThumbnailViewArea thumbnails(Pdf(), std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
-  thumbnails.FinishSetUp();
-  thumbnails.resize(QSize(260, 600));
-  thumbnails.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumbnails));
-  BasicPageItem* item = thumbnails.GetPageItem(1);
+  BasicPageItem* item = ShowThumbnails();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
   // A box is a few pixels across in a thumbnail: its middle pixel, darker than the pale fills,
   // tells whether its mark is drawn.
   const auto thumbnailInk = [item](double x) {
@@ -217,7 +209,7 @@ TEST_F(FormFieldHybrid, ButtonsWithoutLooksAreDrawnFromMKAndSavedWithLooks) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return Ink(286, 606, 298, 618) == 0; }, 5000));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return thumbnailInk(115) == 0 && thumbnailInk(175) > 0; }, 10000));
-  thumbnails.hide();
+  thumbnails_->hide();
 
   const fs::path saved = scratch_ / "saved.pdf";
   Error err;

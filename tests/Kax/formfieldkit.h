@@ -12,6 +12,8 @@
 
 #include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/mainformfieldscontroler.h"
+#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -116,7 +118,29 @@ class FormFieldWindowTest : public KaxWindowTest {
   QPoint At(double x, double y) const {
     return Graphics()->mapFromScene(page_->mapToScene(page_->MapPointFromPage(QPointF(x, -y))));
   }
+  // Shows a thumbnail view of the open document and waits for its first page's picture; that
+  // page's item, null (with a failure) when it never came.
+  BasicPageItem* ShowThumbnails() {
+    thumbnails_ = std::make_unique<ThumbnailViewArea>(view_->GetReadOnlyDocument(),
+                                                      std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr,
+                                                      nullptr);
+    thumbnails_->FinishSetUp();
+    thumbnails_->resize(QSize(260, 600));
+    thumbnails_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(thumbnails_.get()));
+    BasicPageItem* item = thumbnails_->GetPageItem(1);
+    const bool drawn = item && QTest::qWaitFor([item] { return item->HasImage() && item->GetRenderState() == 0; },
+                                               30000);
+    EXPECT_TRUE(drawn);
+    return drawn ? item : nullptr;
+  }
+  // The thumbnails go before the window and its document.
+  void TearDown() override {
+    thumbnails_.reset();
+    KaxWindowTest::TearDown();
+  }
 
+  std::unique_ptr<ThumbnailViewArea> thumbnails_;
   std::filesystem::path file_;
   MainDocView* view_ = nullptr;
   MainDocViewPageItem* page_ = nullptr;

@@ -20,8 +20,6 @@
 #include "Kax/AcroForms/listformfieldwidget.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
-#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
-#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -306,14 +304,8 @@ TEST_F(FormFieldLive, AThumbnailShowsTheFieldsValue) {
   Open("mark");
   auto* document = qobject_cast<PdfDocument*>(view_->GetReadOnlyDocument());
   ASSERT_NE(document, nullptr);
-  ThumbnailViewArea thumbnails(document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
-  thumbnails.FinishSetUp();
-  thumbnails.resize(QSize(260, 600));
-  thumbnails.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumbnails));
-  BasicPageItem* item = thumbnails.GetPageItem(1);
+  BasicPageItem* item = ShowThumbnails();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
   const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
   const QImage bare = ViewKitRenderPage(document->GetPage(1), thumbnail.size());
   // The field's left half, where its text is, in thumbnail pixels.
