@@ -376,6 +376,7 @@ bool MainTabWidget::SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* f
   const QString path = pdf->GetFilePathName();
   try {
     pdf->Save();
+    TellSaveNotice(pdf, parent);
     return true;
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
@@ -554,6 +555,13 @@ void MainTabWidget::SaveCurrentDocAs() {
   if (!error.IsEmpty())
     KaxErrorMessageDialog::ShowError(SaveFailureText(path, error, true), ErrorToText(error, false),
                                      GetCurrentDocView());
+  else
+    TellSaveNotice(document.data(), GetCurrentDocView());
+}
+
+void MainTabWidget::TellSaveNotice(PdfDocument* pdf, QWidget* parent) {
+  const QString notice = pdf->TakeSaveNotice();
+  if (!notice.isEmpty()) KaxMessageBox::ShowInformation(parent, notice);
 }
 
 void MainTabWidget::OnCleanChanged(bool clean) {

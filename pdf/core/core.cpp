@@ -74,9 +74,11 @@ Sarn::SwapablePtr<Sarn::Dictionary_DocumentInformation> Core::GetInformation() c
 // ---- saving ----
 
 void Core::WritePendingFieldValues() {
+  lastFieldValueCounts_ = FieldValueCounts();
   if (!fieldValueWriter_ || pendingFieldValues_.empty()) return;
   FieldValueCounts counts;
   std::vector<PendingFieldValue> kept;
+  std::vector<PendingFieldValue> written;
   std::size_t next = 0;
   try {
     for (; next < pendingFieldValues_.size(); ++next) {
@@ -87,6 +89,7 @@ void Core::WritePendingFieldValues() {
       switch (result.Outcome) {
         case FieldValueOutcome::kWritten:
           ++counts.Written;
+          written.push_back(record);
           break;
         case FieldValueOutcome::kKept:
           ++counts.Kept;
@@ -107,6 +110,7 @@ void Core::WritePendingFieldValues() {
     throw;
   }
   pendingFieldValues_.swap(kept);
+  if (formDataWriter_ && !written.empty()) formDataWriter_(*this, written, counts);
   lastFieldValueCounts_ = counts;
 }
 

@@ -81,11 +81,20 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
     std::size_t Kept = 0;
     std::size_t Dropped = 0;
     std::size_t AppearancesNotRebuilt = 0;
+    // A form that also carries XFA: true when the save removed /XFA because a written value
+    // had no place in its data; the fully qualified names (UTF-8) of those fields.
+    bool XFARemoved = false;
+    std::vector<std::string> UnboundFields;
   };
   // Puts one pending value into its field (V, AS, I) and regenerates the appearance. The
   // form-field layer registers it (RegisterFieldValueWriter); without one, pending values
   // stay pending.
   using FieldValueWriter = std::function<FieldValueResult(Core&, const PendingFieldValue&)>;
+  // Called once the pending values of a save are written, with the records written, so that
+  // data kept beside the fields (a hybrid form's XFA) follows them; it notes what it did in
+  // the counts. The form-field layer registers it with the field value writer.
+  using FormDataWriter =
+      std::function<void(Core&, const std::vector<PendingFieldValue>&, FieldValueCounts&)>;
 
   // Opens the typed document over `stream`; errors of opening pass through. Then builds the
   // fonts, the functions and the colours (which read the start-up's profile choices).
@@ -167,6 +176,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // The record of `field` (by identity), appended when there is none.
   PendingFieldValue& GetPendingFieldValue(const FieldPtr& field);
   void SetFieldValueWriter(FieldValueWriter writer) { fieldValueWriter_ = std::move(writer); }
+  void SetFormDataWriter(FormDataWriter writer) { formDataWriter_ = std::move(writer); }
   const FieldValueCounts& GetLastFieldValueCounts() const { return lastFieldValueCounts_; }
 
   // ---- page numbers ----
@@ -207,6 +217,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::unique_ptr<Colors> colors_;
   std::vector<PendingFieldValue> pendingFieldValues_;
   FieldValueWriter fieldValueWriter_;
+  FormDataWriter formDataWriter_;
   FieldValueCounts lastFieldValueCounts_;
   std::string formSymbolFontName_ = "ZaDb";
   std::string formTextFontName_ = "F1";
