@@ -11,6 +11,7 @@
 #include "pdf/util.h"
 #include "pdf/content/operators.h"
 #include "pdf/error.h"
+#include "pdf/fonts/fonttype0.h"
 #include "pdf/fonts/simplefont.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/document.h"
@@ -335,6 +336,7 @@ void ShownLineReader::Decode(const Mosk::String& bytes, WString& out) {
     }
   }
   const bool simple = font == nullptr || dynamic_cast<SimpleFont*>(font.get()) != nullptr;
+  auto* type0 = dynamic_cast<FontType0*>(font.get());
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::string_view rest(bytes.data() + at, bytes.size() - at);
@@ -351,8 +353,13 @@ void ShownLineReader::Decode(const Mosk::String& bytes, WString& out) {
         const std::string_view code = rest.substr(0, length);
         WString text;
         std::int32_t used = 0;
-        if (const auto& map = font->GetToUnicode(); map && map->FindUnicode(code, used, text)) {
+        const auto& map = font->GetToUnicode();
+        if (map && map->FindUnicode(code, used, text)) {
           out += text;
+        } else if (map && type0 != nullptr && !type0->GetCIDToUnicode()) {
+          // A glyph the ToUnicode of a font with no character collection leaves out stands for
+          // no characters of its own: one of several glyphs that show one cluster, whose text
+          // another carries. Its CID is no character either.
         } else if (font->GetUnicodeText(code, text)) {
           out += text;
         } else if (const std::uint16_t unicode = font->GetUCS2Code(code); unicode != 0) {
