@@ -11,11 +11,12 @@
 #include "pdf/util.h"
 #include "pdf/content/operators.h"
 #include "pdf/error.h"
-#include "pdf/fonts/fonttype0.h"
 #include "pdf/fonts/simplefont.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/resources/dictionarycidfont.h"
+#include "pdf/typed/resources/dictionarycidsysteminfo.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
@@ -326,17 +327,29 @@ void ShownLineReader::Note(const Sarn::Content::Operator* op) {
 
 void ShownLineReader::Decode(const Mosk::String& bytes, WString& out) {
   BasicFontPtr font;
+  // Whether the font is CID-keyed over the Identity ordering, whose CIDs are glyph indexes
+  // and name no characters.
+  bool identity = false;
   if (resources_.IsNotNull()) {
     try {
       const Sarn::Memory::AutoLockPtr pin(resources_);
       const auto found = resources_->Font.find(std::string_view(fontName_));
-      if (found != resources_->Font.end() && found->second.IsNotNull()) font = core_.GetFonts().CacheFont(found->second);
+      if (found != resources_->Font.end() && found->second.IsNotNull()) {
+        font = core_.GetFonts().CacheFont(found->second);
+        const Sarn::Memory::AutoLockPtr fontPin(found->second);
+        const auto& descendants = found->second->DescendantFonts;
+        if (found->second->FontType == Sarn::Dictionary_Font::kType0 && descendants.size() == 1 &&
+            descendants.front().IsNotNull()) {
+          const Sarn::Memory::AutoLockPtr descendantPin(descendants.front());
+          const auto& info = descendants.front()->CIDSystemInfo;
+          identity = info.IsNotNull() && std::string_view(info->Ordering.data(), info->Ordering.size()) == "Identity";
+        }
+      }
     } catch (const Error&) {
       font.reset();
     }
   }
   const bool simple = font == nullptr || dynamic_cast<SimpleFont*>(font.get()) != nullptr;
-  auto* type0 = dynamic_cast<FontType0*>(font.get());
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::string_view rest(bytes.data() + at, bytes.size() - at);
@@ -356,10 +369,9 @@ void ShownLineReader::Decode(const Mosk::String& bytes, WString& out) {
         const auto& map = font->GetToUnicode();
         if (map && map->FindUnicode(code, used, text)) {
           out += text;
-        } else if (map && type0 != nullptr && !type0->GetCIDToUnicode()) {
-          // A glyph the ToUnicode of a font with no character collection leaves out stands for
-          // no characters of its own: one of several glyphs that show one cluster, whose text
-          // another carries. Its CID is no character either.
+        } else if (map && identity) {
+          // A glyph the ToUnicode of an Identity font leaves out stands for no characters of its
+          // own: one of several glyphs that show one cluster, whose text another carries.
         } else if (font->GetUnicodeText(code, text)) {
           out += text;
         } else if (const std::uint16_t unicode = font->GetUCS2Code(code); unicode != 0) {
