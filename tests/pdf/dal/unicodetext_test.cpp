@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -111,6 +112,26 @@ class UnicodeTextTest : public TextFieldTest {
  protected:
   static bool HaveTools() {
     return HaveOracles() && Velmora::Testing::HaveTool("pdftotext") && Velmora::Testing::HaveTool("pdffonts");
+  }
+  // Adds a free text over `rect` (left, bottom, right, top) showing `lines`, which its
+  // appearance must give back as they were given.
+  static void AddFreeText(const Document& document, const std::array<double, 4>& rect,
+                          const FreeText::TextLines& lines) {
+    const auto page = document.GetPages().at(0);
+    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
+    ASSERT_TRUE(box);
+    box->SetCoordinates(rect);
+    box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
+    const FreeText::TextLines read = box->GetTextFromApStream();
+    ASSERT_EQ(read.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ToStdString(read[i].text), ToStdString(lines[i].text));
+  }
+  // The text of the saved file as TextOf gives it, once qpdf --check has passed it.
+  std::string SoundText(const fs::path& saved) {
+    int status = -1;
+    const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    return TextOf(saved, scratch_.Slash());
   }
 };
 
@@ -254,20 +275,10 @@ TEST_F(UnicodeTextTest, FreeTextLinesKeepEveryLetter) {
                                   {ToString("السلام فرصًا"), 0, -14}};
   {
     const auto document = OpenForFields(path, true);
-    const auto page = document->GetPages().at(0);
-    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
-    ASSERT_TRUE(box);
-    box->SetCoordinates({20, 180, 380, 280});
-    box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
-    const FreeText::TextLines read = box->GetTextFromApStream();
-    ASSERT_EQ(read.size(), lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ToStdString(read[i].text), ToStdString(lines[i].text));
+    AddFreeText(*document, {20, 180, 380, 280}, lines);
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
-  int status = -1;
-  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
-  const std::string text = TextOf(saved, scratch_.Slash());
+  const std::string text = SoundText(saved);
   for (const std::string word : {"Привет", "мир", "ελληνικά", "中文", "Łódź", "€5", "(x)", "سلام", "دنیا"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   // A lam-alef ligature (one glyph, two letters) and a letter with its tanween (two glyphs):
@@ -315,20 +326,10 @@ TEST_F(UnicodeTextTest, IndicAndThaiComeFromTheFaceThatCoversThem) {
     }
     // A free text reads its lines back from its appearance: the glyphs of a cluster that carry
     // none of its letters add none.
-    const auto page = document->GetPages().at(0);
-    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
-    ASSERT_TRUE(box);
-    box->SetCoordinates({20, 20, 380, 120});
-    box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
-    const FreeText::TextLines read = box->GetTextFromApStream();
-    ASSERT_EQ(read.size(), lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ToStdString(read[i].text), ToStdString(lines[i].text));
+    AddFreeText(*document, {20, 20, 380, 120}, lines);
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
-  int status = -1;
-  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
-  const std::string text = TextOf(saved, scratch_.Slash());
+  const std::string text = SoundText(saved);
   EXPECT_EQ(text.find('?'), std::string::npos) << text;
   std::string letters = text;
   letters.erase(std::remove_if(letters.begin(), letters.end(), [](char c) { return c == ' ' || c == '\n'; }),
