@@ -128,8 +128,9 @@ class FreeText : public MarkupAnnotation {
   // and its dictionary when the form's resources hold it), its size (the Tf operand scaled by
   // the text matrix and by the form's own cm, in the form's units) and the fill colour in force
   // as DeviceRGB, converted from its colour space (a device space, or one the form's resources
-  // name for cs) as the renderer draws it on screen (black when the stream sets none; empty
-  // for a pattern, a space the resources lack or one the colour management refuses).
+  // name for cs) as the renderer draws it on screen (black when the stream sets none; the
+  // colour before where the renderer refuses one, as for a space the resources lack; empty for
+  // a pattern).
   // drawsText is false, and the rest empty, without a form or without text shown in it.
   struct DrawnText {
     bool drawsText = false;

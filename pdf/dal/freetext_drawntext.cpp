@@ -36,8 +36,8 @@ using SpacePtr = Colors::SpacePtr;
 // The part of the graphics state that tells how words are drawn; q saves it, Q restores it.
 struct DrawnTextState {
   Mosk::Matrix ctm;
-  // The fill colour space (null for one that is not known) and the fill colour as the screen
-  // shows it, an RGB triple; empty when it is not known (a pattern, an unknown space).
+  // The fill colour space (null after a cs the renderer refuses, or for a pattern) and the fill
+  // colour as the screen shows it, an RGB triple; empty for a pattern.
   SpacePtr space{new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceGray)};
   Annotation::RealList fill{0, 0, 0};
   Mosk::String fontName;
@@ -127,11 +127,14 @@ FreeText::DrawnText FreeText::GetDrawnText() {
       // A pattern paints no colour of one triple; another space starts at its initial colour.
       std::vector<double> initial;
       try {
-        if (state.space.IsNotNull() && state.space->FamilyCode == Sarn::ColorSpace::kPattern) {
-          state.space = SpacePtr();
-          state.fill.clear();
-        } else if (state.space.IsNotNull()) {
-          colors.GetDefaultColor(state.space, initial);
+        if (state.space.IsNotNull()) {
+          const Sarn::Memory::AutoLockPtr spacePin(state.space);
+          if (state.space->FamilyCode == Sarn::ColorSpace::kPattern) {
+            state.space = SpacePtr();
+            state.fill.clear();
+          } else {
+            colors.GetDefaultColor(state.space, initial);
+          }
         }
       } catch (const Error&) {
         state.space = SpacePtr();

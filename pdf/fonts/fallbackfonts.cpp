@@ -207,7 +207,7 @@ std::vector<FallbackFonts::ShapedGlyph> FallbackFonts::Shape(int index, std::u32
     const std::size_t end = std::min<std::size_t>(next == clusters.end() ? text.size() : next->first, text.size());
     std::size_t carrier = members.front();
     for (const std::size_t member : members)
-      if (!maps(glyphs[member].glyph)) {
+      if (glyphs[member].glyph != 0 && !maps(glyphs[member].glyph)) {
         carrier = member;
         break;
       }
