@@ -421,12 +421,17 @@ TEST_F(FormFieldFills, ASavedTextLookWithoutMKHasNoFrame) {
 
 // Letters beyond Latin-1 typed into a text field with real keys are saved readable: the
 // saved look's text layer gives the words back, in the form's font where its encoding holds
-// them and in embedded subset fonts for the rest.
+// them and in embedded subset fonts for the rest (Devanagari and Thai in the Noto faces that
+// cover them, where they are installed).
 TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
   if (!HaveOracles() || !HaveTool("pdftotext") || !HaveTool("pdffonts"))
     GTEST_SKIP() << "needs qpdf, pikepdf and poppler-utils";
   ASSERT_NE(Open(MakeFixture(scratch_.Path(), "fills")), nullptr);
-  const QString typed = QString::fromUtf8("\xC5\x81ukasz \xE2\x82\xAC" "5 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE4\xB8\xAD\xE6\x96\x87");
+  const bool noto = !RunCommand("fc-list 'Noto Sans Devanagari' family").empty() &&
+                    !RunCommand("fc-list 'Noto Sans Thai' family").empty();
+  const QString typed =
+      QString::fromUtf8("\xC5\x81ukasz \xE2\x82\xAC" "5 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE4\xB8\xAD\xE6\x96\x87") +
+      (noto ? QString::fromUtf8(" नमस्ते สวัสดี") : QString());
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
   QTest::keyClick(Viewport(), Qt::Key_End);
   for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
@@ -446,6 +451,7 @@ TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
   const std::string text = RunCommand("pdftotext " + ShellQuote(flat) + " -");
   for (const QString& word : typed.split(' '))
     EXPECT_NE(text.find(word.toStdString()), std::string::npos) << word.toStdString() << "\n" << text;
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
   const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
   int added = 0;
   for (const QString& row : QString::fromStdString(fonts).split('\n')) {
@@ -453,7 +459,10 @@ TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
     ++added;
     EXPECT_TRUE(row.contains(QLatin1String("yes yes"))) << row.toStdString();  // embedded, subset
   }
-  EXPECT_GE(added, 2) << fonts;
+  EXPECT_GE(added, noto ? 4 : 2) << fonts;
+  if (noto)
+    for (const char* face : {"+NotoSansDevanagari-Regular ", "+NotoSansThai-Regular "})
+      EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
 }
 
 // A form of many fields is made page by page: the first page's items at opening, the others as
