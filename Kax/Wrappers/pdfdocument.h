@@ -72,6 +72,10 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // undo stack and the path as they were.
   void SaveTo(const QString& path, Error* err);
 
+  // The full names of the form fields the library could not place in the form's hierarchy
+  // and so lists on no page. Never throws: a failure is logged and gives none.
+  QStringList GetSkippedFormFieldNames();
+
   // Copies written for viewing, removed when the document goes.
   void AddExportedFile(const QString& path) { exportedFiles_.append(path); }
   const QStringList& GetExportedFiles() const { return exportedFiles_; }

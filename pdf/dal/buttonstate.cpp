@@ -1,6 +1,7 @@
 #include "pdf/dal/buttonstate.h"
 
 #include "pdf/core/handles.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -38,13 +39,7 @@ FormPtr ShownStateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap,
 }
 
 void AllWidgets(const FieldPtr& field, WidgetList& widgets) {
-  widgets.clear();
-  const Sarn::Memory::AutoLockPtr pin(field);
-  if (field->Kids.empty()) {
-    widgets.push_back(field);
-    return;
-  }
-  widgets.assign(field->Kids.begin(), field->Kids.end());
+  CollectFieldWidgets(field, widgets);
 }
 
 Mosk::String InheritedValue(const FieldPtr& field, bool defaultValue, const char* function) {
