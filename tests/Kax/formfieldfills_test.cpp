@@ -709,10 +709,12 @@ TEST_F(FormFieldFills, SpacesInAnEmbeddedCffFontAreItsEncodingsSpace) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetValue(), QStringLiteral("a b"));
 
+  // Clicked into and left, then saved: the file keeps every byte.
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("name")));
   ClickOffTheFields();
   EXPECT_EQ(Pdf()->GetUndoStack()->GetCount(), 0);
   EXPECT_FALSE(Label().endsWith(QLatin1String(" *"))) << Label().toStdString();
+  Tabs()->SaveCurrentDoc();
   EXPECT_EQ(ReadFile(file), original);
 
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("name")));
