@@ -254,8 +254,11 @@ void Page::RemoveFormField(const FieldPtr& field, const FieldPtr& widget) {
   std::vector<RemovalStep> steps;
   FieldPtr child = SameObject(field, widget) ? field : widget;
   // A widget under a nameless holder of its field's widgets leaves the holder first.
-  FieldPtr parent = SameObject(field, widget) ? FieldPtr(field->Parent) : FindWidgetHolder(field, widget);
-  if (parent.IsNull()) parent = field;
+  FieldPtr parent = field->Parent;
+  if (!SameObject(field, widget)) {
+    parent = FindWidgetHolder(field, widget);
+    if (parent.IsNull()) parent = field;
+  }
   WalkGuard guard(kRemoveFunction);
   std::size_t depth = 1;
   guard.Enter(child, depth, __LINE__);
