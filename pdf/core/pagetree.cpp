@@ -353,7 +353,8 @@ void EnumTerminal(TerminalFieldList& list, std::vector<FieldPtr>& skipped, const
     if (!passed[i] && kinds[i] != 2) EnumTerminal(list, skipped, copy[i], kinds[i], depth + 1, guard);
 }
 
-void AppendWidgets(const FieldPtr& field, std::size_t depth, WalkGuard& guard, std::vector<FieldPtr>& widgets) {
+void AppendWidgets(const FieldPtr& field, std::size_t depth, WalkGuard& guard,
+                   std::vector<FieldPtr>& widgets) {
   if (!guard.EnterOnce(field, depth, __LINE__)) return;
   const AutoLockPtr pin(field);
   const std::vector<FieldPtr> kids(field->Kids.begin(), field->Kids.end());

@@ -38,9 +38,7 @@ FormPtr ShownStateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap,
   return form;
 }
 
-void AllWidgets(const FieldPtr& field, WidgetList& widgets) {
-  CollectFieldWidgets(field, widgets);
-}
+void AllWidgets(const FieldPtr& field, WidgetList& widgets) { CollectFieldWidgets(field, widgets); }
 
 Mosk::String InheritedValue(const FieldPtr& field, bool defaultValue, const char* function) {
   const FieldPtr holder = FormField::FindInherited(field, function, [defaultValue](const FieldDictionary& f) {

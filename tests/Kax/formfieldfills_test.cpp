@@ -700,8 +700,9 @@ TEST_F(FormFieldFills, TheCorpusButtonSetFormIsFillable) {
 TEST_F(FormFieldFills, SpacesInAnEmbeddedCffFontAreItsEncodingsSpace) {
   if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
   const fs::path file = scratch_ / "cffspace.pdf";
-  RunCommand("/usr/bin/python3 " + ShellQuote(fs::path(Paths::Source()) / "tests/fixtures/make_cffspaceform.py") +
-             " " + ShellQuote(file));
+  RunCommand("/usr/bin/python3 " +
+             ShellQuote(fs::path(Paths::Source()) / "tests/fixtures/make_cffspaceform.py") + " " +
+             ShellQuote(file));
   ASSERT_TRUE(fs::exists(file));
   const std::string original = ReadFile(file);
   ASSERT_NE(Open(file), nullptr);

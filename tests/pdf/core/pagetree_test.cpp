@@ -540,7 +540,7 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
        {4, 5},
        {{4, false}},
        {0, 2},
-       {}}, 
+       {}},
       {"field without kids or widget, then a merged field",
        {"<< /FT /Tx /T (g) >>", "<< /FT /Tx /T (g2)" + widget + " >>"},
        {4, 5},
@@ -564,9 +564,9 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
       // the node repeating the group's FT and the button without a Parent: the node's widgets
       // are the group's, wherever the node stands among them.
       {"nameless holder among a group's widgets",
-       {"<< /FT /Btn /Ff 49152 /T (r1) /Kids [5 0 R 6 0 R 7 0 R] >>", "<< /Parent 4 0 R /FT /Btn" + widget + " >>",
-        "<< /Parent 4 0 R /FT /Btn /Kids [8 0 R] >>", "<< /Parent 4 0 R /FT /Btn" + widget + " >>",
-        "<<" + widget + " >>"},
+       {"<< /FT /Btn /Ff 49152 /T (r1) /Kids [5 0 R 6 0 R 7 0 R] >>",
+        "<< /Parent 4 0 R /FT /Btn" + widget + " >>", "<< /Parent 4 0 R /FT /Btn /Kids [8 0 R] >>",
+        "<< /Parent 4 0 R /FT /Btn" + widget + " >>", "<<" + widget + " >>"},
        {4},
        {{4, false}},
        {0, 2, 0, 2, 2},
@@ -625,7 +625,8 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
       EXPECT_EQ(list[i].second, c.expected[i].second);
     }
     std::vector<std::string> skipped;
-    for (const WString& name : CoreOf().GetSkippedFormFieldNames()) skipped.emplace_back(name.begin(), name.end());
+    for (const WString& name : CoreOf().GetSkippedFormFieldNames())
+      skipped.emplace_back(name.begin(), name.end());
     EXPECT_EQ(skipped, c.skipped);
     document_.reset();
   }
