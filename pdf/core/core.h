@@ -160,7 +160,8 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   void EnumTerminalFormFields(TerminalFieldList& list, std::vector<FieldPtr>* skipped = nullptr);
   // The list EnumTerminalFormFields makes, kept while the document's change stamp stays where
   // it was when the list was made, so that the look-ups of an unchanged document share one
-  // walk of the whole form. The walk's errors pass through and nothing is kept.
+  // walk of the whole form. A field the walk cannot follow is left out (see
+  // GetSkippedFormFieldNames); running out of memory passes through and nothing is kept.
   std::shared_ptr<const TerminalFieldList> GetTerminalFormFields();
   // The full names of the fields that walk left out (empty for a field without a name).
   std::vector<WString> GetSkippedFormFieldNames();
