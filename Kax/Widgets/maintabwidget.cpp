@@ -537,7 +537,9 @@ void MainTabWidget::CloseCurrentTab() {
 
 void MainTabWidget::SaveCurrentDoc() {
   CommitFieldEdit(GetCurrentDocView());
-  if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument()))
+  // A document as it was opened or last saved has nothing to write: the file stays as it is
+  // (a field only clicked into and left, say).
+  if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument()); pdf && !pdf->GetUndoStack()->IsClean())
     SaveInPlace(pdf, GetCurrentDocView(), "Velmora::Kax::MainTabWidget::SaveCurrentDoc");
 }
 

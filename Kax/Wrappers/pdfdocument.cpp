@@ -13,6 +13,7 @@
 #include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/conversions.h"
 #include "Kax/error.h"
 #include "Kax/messageslogger.h"
 #include "Kax/renderer.h"
@@ -178,6 +179,18 @@ QString PdfDocument::TakeSaveNotice() {
   QString notice;
   notice.swap(saveNotice_);
   return notice;
+}
+
+QStringList PdfDocument::GetSkippedFormFieldNames() {
+  QStringList names;
+  try {
+    LockableGuard guard(this);
+    for (const Mosk::WString& name : libraryDocument_->GetCore()->GetSkippedFormFieldNames())
+      names.append(QStringFromWString(name));
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::GetSkippedFormFieldNames")) << error;
+  }
+  return names;
 }
 
 void PdfDocument::SaveToOtherFile(const std::string& path) {

@@ -76,6 +76,10 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // an empty string; taken once.
   QString TakeSaveNotice();
 
+  // The full names of the form fields the library could not place in the form's hierarchy
+  // and so lists on no page. Never throws: a failure is logged and gives none.
+  QStringList GetSkippedFormFieldNames();
+
   // Copies written for viewing, removed when the document goes.
   void AddExportedFile(const QString& path) { exportedFiles_.append(path); }
   const QStringList& GetExportedFiles() const { return exportedFiles_; }

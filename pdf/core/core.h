@@ -164,12 +164,16 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::string FindFormTextFontName() const;
   const std::string& GetFormSymbolFontName() const { return formSymbolFontName_; }
   const std::string& GetFormTextFontName() const { return formTextFontName_; }
-  // Empties `list` and fills it with the terminal fields of the interactive form.
-  void EnumTerminalFormFields(TerminalFieldList& list);
+  // Empties `list` and fills it with the terminal fields of the interactive form; the fields
+  // the walk could not place (see EnumTerminalFormChildFields) go to `skipped` when given.
+  void EnumTerminalFormFields(TerminalFieldList& list, std::vector<FieldPtr>* skipped = nullptr);
   // The list EnumTerminalFormFields makes, kept while the document's change stamp stays where
   // it was when the list was made, so that the look-ups of an unchanged document share one
-  // walk of the whole form. The walk's errors pass through and nothing is kept.
+  // walk of the whole form. A field the walk cannot follow is left out (see
+  // GetSkippedFormFieldNames); running out of memory passes through and nothing is kept.
   std::shared_ptr<const TerminalFieldList> GetTerminalFormFields();
+  // The full names of the fields that walk left out (empty for a field without a name).
+  std::vector<WString> GetSkippedFormFieldNames();
 
   // ---- pending field values ----
   std::vector<PendingFieldValue>& GetPendingFieldValues() { return pendingFieldValues_; }
@@ -229,6 +233,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::shared_ptr<void> annotationRelationCache_;
   std::shared_ptr<const TerminalFieldList> terminalFormFields_;
   std::uint64_t terminalFormFieldsStamp_ = 0;
+  std::vector<FieldPtr> skippedFormFields_;
 };
 
 using CorePtr = std::shared_ptr<Core>;

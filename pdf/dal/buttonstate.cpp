@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pdf/core/handles.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
@@ -44,15 +45,7 @@ FormPtr ShownStateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap,
   return form;
 }
 
-void AllWidgets(const FieldPtr& field, WidgetList& widgets) {
-  widgets.clear();
-  const Sarn::Memory::AutoLockPtr pin(field);
-  if (field->Kids.empty()) {
-    widgets.push_back(field);
-    return;
-  }
-  widgets.assign(field->Kids.begin(), field->Kids.end());
-}
+void AllWidgets(const FieldPtr& field, WidgetList& widgets) { CollectFieldWidgets(field, widgets); }
 
 Mosk::String InheritedValue(const FieldPtr& field, bool defaultValue, const char* function) {
   const FieldPtr holder = FormField::FindInherited(field, function, [defaultValue](const FieldDictionary& f) {

@@ -145,7 +145,9 @@ WString CheckBox::GetExportedValue() {
   }
   const OptionArrayPtr opt = holder->Opt;
   const Sarn::Memory::AutoLockPtr pin(opt);
-  const std::size_t widgets = merged ? 1 : fieldDict_->Kids.size();
+  WidgetList all;
+  if (!merged) ButtonState::AllWidgets(fieldDict_, all);
+  const std::size_t widgets = merged ? 1 : all.size();
   if (opt->size() != widgets)
     throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "Opt and the widgets differ in count");
   const auto& [text, pair] = (*opt)[index];
@@ -158,8 +160,8 @@ std::uint32_t CheckBox::GetWidgetIndex() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::CheckBox::GetWidgetIndex";
   if (fieldDict_.IsNull() || widgetDict_.IsNull() || SameObject(fieldDict_, widgetDict_))
     throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
-  const Sarn::Memory::AutoLockPtr pin(fieldDict_);
-  const auto& kids = fieldDict_->Kids;
+  WidgetList kids;
+  ButtonState::AllWidgets(fieldDict_, kids);
   for (std::size_t i = 0; i < kids.size(); ++i)
     if (SameObject(kids[i], widgetDict_)) return static_cast<std::uint32_t>(i);
   throw Error(ERR_INCONSISTENCY, kFunction, __LINE__, 0, "widget not among the field's Kids");
