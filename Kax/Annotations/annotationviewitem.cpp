@@ -284,8 +284,8 @@ bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
   auto* page = qobject_cast<PdfPage*>(annotation_->GetPage());
   const QImage pageImage = pageItem_->GetImage();
   if (appearance_.isNull() || appearanceKey_ != pageImage.cacheKey()) {
-    appearance_ = page->RenderAppearanceOver(annotation_->GetLibraryAnnotation(), pageImage,
-                                             &appearancePixels_, &appearanceMultiplies_);
+    appearance_ = page->RenderAppearanceLayer(annotation_->GetLibraryAnnotation(), pageImage.size(),
+                                              &appearancePixels_, &appearanceMultiplies_);
     appearanceKey_ = pageImage.cacheKey();
     appearanceHome_ = pageItem_->MapRectFromPage(annotation_->GetBoundingRect());
   }
@@ -299,8 +299,8 @@ bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
                     appearancePixels_.height() * sy);
   const QRectF target = part.translated(borderRect_.topLeft() - appearanceHome_.topLeft());
   painter->save();
-  // Over the page pixels it was drawn on, the picture at an opacity below 1 gives the page
-  // plus that part of the appearance's change, as constant opacity does.
+  // The picture is see-through where the appearance draws nothing, so the annotations drawn
+  // before it keep what lies under its rectangle.
   painter->setOpacity(painter->opacity() * std::clamp(opacity, 0.0, 1.0));
   if (appearanceMultiplies_) painter->setCompositionMode(QPainter::CompositionMode_Multiply);
   if (!DrawImageOnWholePixels(painter, target, appearance_)) {

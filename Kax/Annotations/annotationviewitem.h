@@ -198,9 +198,9 @@ class AnnotationViewItem : public QGraphicsObject {
   // use; made with ConnectModel's.
   virtual void ConnectOwnModel() {}
 
-  // Draws the file's own normal appearance of the annotation, drawn by the library over the
-  // page image under it (so that its blend mode and opacity meet the page as in the file), on
-  // the item's border rectangle; false, having drawn nothing, when the annotation has no
+  // Draws the file's own normal appearance of the annotation, drawn by the library at the page
+  // image's size and see-through where it draws nothing (PdfPage::RenderAppearanceLayer), on
+  // the item's border rectangle, over the page and the annotations before it; false, having drawn nothing, when the annotation has no
   // appearance or the page has no image yet: the item then draws its own look.
   // The appearance is drawn at `opacity`, the annotation's constant opacity (CA).
   bool PaintFileAppearance(QPainter* painter, qreal opacity = 1.0);
@@ -254,7 +254,7 @@ class AnnotationViewItem : public QGraphicsObject {
   bool editState_ = false;
   QPointF pressPosition_;
   QPointer<AnnotationTooltipDisplay> tooltip_;
-  // The appearance drawn over the page image whose cache key is appearanceKey_, and where it
+  // The appearance drawn for the page image whose cache key is appearanceKey_, and where it
   // lies in that image; -1 unknown, 0 none, 1 present.
   QImage appearance_;
   QRect appearancePixels_;
