@@ -111,6 +111,9 @@ class AnnotationViewItem : public QGraphicsObject {
   // The border rectangle; in the edit state the handles' margin around it too.
   QPainterPath shape() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+  // Whether the annotation is locked (its Locked flag, read once until its flags change): the
+  // item then starts no drag, and its menu's Delete entry is disabled.
+  bool IsLocked();
   // Whether another shown annotation item of the same layer has its border rectangle under
   // `scenePos` and takes the pointer there.
   bool AnotherItemHolds(const QPointF& scenePos) const;
@@ -264,6 +267,8 @@ class AnnotationViewItem : public QGraphicsObject {
   QRectF appearanceHome_;
   qint64 appearanceKey_ = 0;
   int hasAppearance_ = -1;
+  // The Locked flag; -1 not read yet.
+  int locked_ = -1;
 };
 
 }  // namespace Velmora::Kax

@@ -10,6 +10,7 @@
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Wrappers/ipage.h"
 
 namespace Velmora::Kax {
 
@@ -20,6 +21,19 @@ constexpr qreal kPredictionMinimumSize = 5;
 
 // max(low, min(value, high)): when low exceeds high, low wins.
 qreal PredictionBound(qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); }
+
+// How far an edge at `edge` follows a pointer step `step` towards the page's side `pageSide`
+// (the side the step goes to) and the media box's `mediaSide` there: an edge on the page stops
+// at the page's side; one a file put beyond it (on the media box outside a smaller crop box)
+// goes on up to the media box's side. Never against the pointer.
+qreal PredictionEdgeStep(qreal edge, qreal step, qreal pageSide, qreal mediaSide) {
+  if (step > 0) {
+    const qreal stop = edge <= pageSide ? pageSide : std::max(edge, mediaSide);
+    return std::max<qreal>(0, std::min(step, stop - edge));
+  }
+  const qreal stop = edge >= pageSide ? pageSide : std::min(edge, mediaSide);
+  return std::min<qreal>(0, std::max(step, stop - edge));
+}
 
 }  // namespace
 
@@ -32,21 +46,19 @@ void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* ev
   preview->SetVisible(true);
   QGraphicsItem* frame = page ? static_cast<QGraphicsItem*>(page) : item->parentItem();
   const QRectF limits = frame ? frame->boundingRect() : QRectF(-1e9, -1e9, 2e9, 2e9);
+  // The page item shows the crop box; the media box around it is where else a file may put
+  // an annotation.
+  const QRectF media = page ? page->MapRectFromPage(page->GetPage()->GetMediaBox()).united(limits) : limits;
   const QRectF r = frame ? preview->mapRectToItem(frame, previewRect) : preview->mapRectToScene(previewRect);
   const auto toFrame = [&](const QPointF& p) {
     return frame ? item->mapToItem(frame, p) : item->mapToScene(p);
   };
+  // In the page item's own coordinates, which a turned page turns with it.
   const QPointF delta = toFrame(event->pos()) - toFrame(event->lastPos());
-  qreal vertical = 0;
-  if (delta.y() < 0)
-    vertical = PredictionBound(r.top() + delta.y(), limits.top(), limits.bottom()) - r.top();
-  else
-    vertical = PredictionBound(r.bottom() + delta.y(), limits.top(), limits.bottom()) - r.bottom();
-  qreal horizontal = 0;
-  if (delta.x() < 0)
-    horizontal = PredictionBound(r.left() + delta.x(), limits.left(), limits.right()) - r.left();
-  else
-    horizontal = PredictionBound(r.right() + delta.x(), limits.left(), limits.right()) - r.right();
+  const qreal vertical = delta.y() < 0 ? PredictionEdgeStep(r.top(), delta.y(), limits.top(), media.top())
+                                       : PredictionEdgeStep(r.bottom(), delta.y(), limits.bottom(), media.bottom());
+  const qreal horizontal = delta.x() < 0 ? PredictionEdgeStep(r.left(), delta.x(), limits.left(), media.left())
+                                         : PredictionEdgeStep(r.right(), delta.x(), limits.right(), media.right());
   const auto fromFrame = [&](const QPointF& p) {
     return frame ? preview->mapFromItem(frame, p) : preview->mapFromScene(p);
   };

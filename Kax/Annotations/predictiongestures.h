@@ -13,7 +13,8 @@ class AnnotationViewItem;
 class RectShapePrediction;
 
 // Moves the item's preview by the event's step, keeping `previewRect` (preview coordinates)
-// inside the page item.
+// inside the page item; an edge the file put outside the page item (on the media box around a
+// smaller crop box) keeps within the media box instead, and no edge goes against the pointer.
 void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event,
                           const QRectF& previewRect);
 // Moves the preview's edges named by the handle `bits` (1 left, 2 right, 4 top, 8 bottom) by
