@@ -124,6 +124,9 @@ TEST_F(AnnotationPageBoxTest, LockedStampStaysAndAnUnlockedOneFollowsThePointer)
     WriteStampPage(file, c.rotate, c.rect);
     const std::vector<StampLine> before = StampDump(file);
     ASSERT_EQ(before.size(), 2u);
+    // Ctrl+O opens the file: the window takes the keyboard again after the last case.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
     MainDocView* view = Open(file);
     ASSERT_NE(view, nullptr);
     Act(67)->trigger();
@@ -178,11 +181,38 @@ TEST_F(AnnotationPageBoxTest, LockedStampStaysAndAnUnlockedOneFollowsThePointer)
     ASSERT_NE(Item(0), nullptr);
     EXPECT_EQ(Item(0)->GetAnnotation()->GetBoundingRect(), lockedRect);
 
-    // The unlocked stamp follows the pointer towards the sides it overhangs.
+    // The unlocked stamp: its corner on the sides it overhangs, dragged outwards, grows it
+    // there; then the whole stamp follows the pointer further that way.
     AnnotationViewItem* stamp = Item(1);
     ASSERT_NE(stamp, nullptr);
     const MainDocViewPageItem* page = stamp->GetPageItem();
     const double pixelsPerUnit = page->GetScaleX() * page->scale();
+    const double dx = (c.xPerDx * c.drag.x() + c.xPerDy * c.drag.y()) / pixelsPerUnit;
+    const double dy = (c.yPerDx * c.drag.x() + c.yPerDy * c.drag.y()) / pixelsPerUnit;
+    // The Rect's numbers whose edges the drags take outwards: x2 or x1, y2 or y1.
+    const int xEdge = dx > 0 ? 2 : 0, yEdge = dy > 0 ? 3 : 1;
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(stamp));
+    ASSERT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{stamp});
+    const QRect box =
+        view->GetGraphicsView()->mapFromScene(stamp->mapToScene(stamp->GetBorderRect())).boundingRect();
+    const QPoint corner(c.drag.x() > 0 ? box.right() : box.left(), c.drag.y() > 0 ? box.bottom() : box.top());
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, corner);
+    QTest::mouseMove(Viewport(), corner + c.drag / 10);
+    QTest::mouseMove(Viewport(), corner + c.drag / 5);
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, corner + c.drag / 5);
+    EXPECT_EQ(Stack()->GetCount(), 1);
+    stamp = Item(1);
+    ASSERT_NE(stamp, nullptr);
+    const QRectF grown = stamp->GetAnnotation()->GetBoundingRect();
+    const std::vector<double> resized = {grown.left(), -grown.bottom(), grown.right(), -grown.top()};
+    for (int i = 0; i < 4; ++i) {
+      const double outwards = i < 2 ? c.original[i] - resized[i] : resized[i] - c.original[i];
+      if (i == xEdge || i == yEdge)
+        EXPECT_GT(outwards, 2.0) << i;
+      else
+        EXPECT_NEAR(outwards, 0.0, 1.0) << i;
+    }
+
     const QPoint from = Centre(stamp);
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, from);
     ASSERT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{stamp});
@@ -190,7 +220,7 @@ TEST_F(AnnotationPageBoxTest, LockedStampStaysAndAnUnlockedOneFollowsThePointer)
     QTest::mouseMove(Viewport(), from + c.drag / 2);
     QTest::mouseMove(Viewport(), from + c.drag);
     QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, from + c.drag);
-    EXPECT_EQ(Stack()->GetCount(), 1);
+    EXPECT_EQ(Stack()->GetCount(), 2);
     Act(2)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Label().endsWith(" *"); }, 10000));
 
@@ -199,11 +229,8 @@ TEST_F(AnnotationPageBoxTest, LockedStampStaysAndAnUnlockedOneFollowsThePointer)
     EXPECT_EQ(after[0].flags, 644);
     EXPECT_EQ(after[0].rect, before[0].rect);
     EXPECT_EQ(after[0].appearance, before[0].appearance);
-    const double dx = (c.xPerDx * c.drag.x() + c.xPerDy * c.drag.y()) / pixelsPerUnit;
-    const double dy = (c.yPerDx * c.drag.x() + c.yPerDy * c.drag.y()) / pixelsPerUnit;
     ASSERT_EQ(after[1].rect.size(), 4u);
-    for (int i = 0; i < 4; ++i)
-      EXPECT_NEAR(after[1].rect[i], c.original[i] + (i % 2 == 0 ? dx : dy), 1.0) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(after[1].rect[i], resized[i] + (i % 2 == 0 ? dx : dy), 1.0) << i;
     EXPECT_EQ(after[1].appearance, before[1].appearance);
     // The saved file's tab goes for the next case.
     window_->GetMainTabWidget()->CloseTab(0);
