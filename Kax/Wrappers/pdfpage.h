@@ -172,6 +172,14 @@ class PdfPage : public BasicConversionPage {
   // without one (squares, circles, lines, polygons, ink, notes), the document unchanged.
   QImage RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
                               const QImage& pageImage, QRect* pixels, bool* multiply, bool generated = false);
+  // The annotation's normal appearance alone, for a page image of `pageSize` pixels (the whole
+  // crop box): a premultiplied ARGB image of the pixels under its Rect (`pixels` receives where
+  // they lie), see-through where the appearance draws nothing, so that it goes over whatever
+  // shows there (the page, the annotations before it) as the file stacks them. An appearance
+  // that multiplies its colours into the page is drawn over white instead, `multiply` set. A
+  // null image as RenderAppearanceOver. Takes the document lock.
+  QImage RenderAppearanceLayer(const std::shared_ptr<Mosk::DAL::Annotation>& annotation, QSize pageSize,
+                               QRect* pixels, bool* multiply);
 
   const std::shared_ptr<Mosk::DAL::Page>& GetLibraryPage() const { return page_; }
   // The page's content editor, made on first request for pages after the tenth; null when the
