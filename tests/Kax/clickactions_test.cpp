@@ -1,13 +1,14 @@
 // What clicks in the program's window do with what a file asks for: named page turns from
 // bookmarks and links go to that page, and so does a bookmark that names only a structure
-// element; what the program does not carry out (JavaScript on a link, a button or a check box, a
-// sound, a RichMedia frame) is said in words, once per click; a click on a field, a hidden field
-// or the page beside its text makes no page-text selection and raises no tip balloon; a note's
-// text shows on hover in the viewing mode as it does while editing annotations; a screen's
-// embedded clip is opened only after Yes. The fixture is written by hand as other producers
-// write such files: a button with a hand-written appearance and no /MK caption, a note whose
-// text is Cyrillic in UTF-16, page text in a font that is not embedded, a RichMedia frame with
-// only its appearance and empty content, raw sound samples without an appearance.
+// element; what the program does not carry out (JavaScript on a link, a button, a check box or
+// a radio button, a sound, a RichMedia frame) is said in words, once per click; a click on a
+// field, a hidden field or the page beside its text makes no page-text selection and raises no
+// tip balloon; a note's text shows on hover in the viewing mode as it does while editing
+// annotations; a screen's embedded clip is opened only after Yes. The fixture is written by
+// hand as other producers write such files: a button with a hand-written appearance and no /MK
+// caption, a note whose text is Cyrillic in UTF-16, page text in a font that is not embedded, a
+// RichMedia frame with only its appearance and empty content, raw sound samples without an
+// appearance.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,6 +73,7 @@ const Spot kScreen{400, 600, 480, 660};
 const Spot kSound{400, 540, 424, 564};
 const Spot kRichMedia{400, 440, 520, 520};
 const Spot kCheck{290, 600, 308, 618};
+const Spot kRadio{320, 600, 338, 618};
 // Beside the text lines, which end before x 280.
 const Spot kHidden{320, 380, 560, 420};
 const QPointF kBlank{570, 294};
@@ -86,20 +88,21 @@ const char* const kNoteText = "<FEFF04170430043C04350442043A04300020043D04300020
 // samples 25, 26 RichMedia annotation with its appearance 27, 28 check box with a JavaScript
 // action and its appearances 29 and 30, 31 hidden text field, 32 and 33 bookmarks that name a
 // structure element only: 34, whose page is its second kid's (35), and 36, whose kids lead
-// back to it (37); 38 the structure tree's root.
+// back to it (37); 38 the structure tree's root; 39 a radio button field whose one widget 40
+// has a JavaScript action.
 void WriteClicksPdf(const fs::path& path) {
   std::vector<std::string> b;
   b.push_back(
       "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines /MarkInfo << /Marked true >> "
       "/StructTreeRoot 38 0 R /AcroForm << /Fields [" +
-      Ref(17) + " " + Ref(19) + " " + Ref(28) + " " + Ref(31) +
+      Ref(17) + " " + Ref(19) + " " + Ref(28) + " " + Ref(31) + " " + Ref(39) +
       "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + Ref(21) + " >> >> >> >>");
   b.push_back("<< /Type /Pages /Count 4 /Kids [4 0 R 5 0 R 6 0 R 7 0 R] >>");
   b.push_back("<< /Type /Outlines /First 12 0 R /Last 33 0 R /Count 5 >>");
   for (int n = 1; n <= kPages; ++n) {
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
                        Ref(21) + " >> >> /Contents " + Ref(7 + n);
-    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R 22 0 R 24 0 R 26 0 R 28 0 R 31 0 R]";
+    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R 22 0 R 24 0 R 26 0 R 28 0 R 31 0 R 40 0 R]";
     b.push_back(page + " >>");
   }
   for (int n = 1; n <= kPages; ++n) {
@@ -167,6 +170,10 @@ void WriteClicksPdf(const fs::path& path) {
   b.push_back("<< /Type /StructElem /S /Sect /P 38 0 R /K 37 0 R >>");
   b.push_back("<< /Type /StructElem /S /Div /P 36 0 R /K [3 36 0 R] >>");
   b.push_back("<< /Type /StructTreeRoot /K [34 0 R 36 0 R] >>");
+  b.push_back("<< /FT /Btn /Ff 49152 /T (choice) /V /Off /Kids [40 0 R] >>");
+  b.push_back("<< /Type /Annot /Subtype /Widget /Parent 39 0 R /F 4 /Rect " + kRadio.Rect() +
+              " /P 4 0 R /AS /Off /AP << /N << /One 29 0 R /Off 30 0 R >> >> /A << /S /JavaScript /JS "
+              "(app.alert\\('chosen'\\);) >> >>");
   KaxOpenWritePdf(path, b);
 }
 
@@ -231,8 +238,8 @@ TEST_F(ClickActionsTest, NamedPageTurnsFromBookmarksAndLinks) {
 }
 
 // What the program does not carry out is said once per click, in words naming it: JavaScript on
-// a link, a push button and a check box (which still flips), a sound annotation clicked once or
-// twice (it is not played), a RichMedia frame. None of these clicks, nor one in the text field,
+// a link, a push button, a check box (which still flips) and a radio button, a sound annotation
+// clicked once or twice (it is not played), a RichMedia frame. None of these clicks, nor one in the text field,
 // on a hidden field or on the page beside the text, starts a page-text selection or raises a tip
 // balloon, with the balloons switched on.
 TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing) {
@@ -277,6 +284,7 @@ TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing)
       {"JavaScript link", [&] { ui_->Click(1, kScriptLink.Centre()); }, "JavaScript"},
       {"JavaScript button", [&] { ui_->Click(1, kButton.Centre()); }, "JavaScript"},
       {"JavaScript check box", [&] { ui_->Click(1, kCheck.Centre()); }, "JavaScript"},
+      {"JavaScript radio button", [&] { ui_->Click(1, kRadio.Centre()); }, "JavaScript"},
       {"sound click", [&] { ui_->Click(1, kSound.Centre()); }, "Sound"},
       {"sound double click", [&] { doubleClick(kSound.Centre()); }, "Sound"},
       {"RichMedia click", [&] { ui_->Click(1, kRichMedia.Centre()); }, "RichMedia"},

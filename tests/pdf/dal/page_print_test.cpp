@@ -232,7 +232,7 @@ TEST_F(PagePrintTest, ForeignAnnotationsAreListedWithSubtypeRectAndFlags) {
   pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Add(
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R "
-      "<< /Subtype /Watermark /Rect [1 2 3 4] >>] >>");
+      "<< /Subtype /Projection /Rect [1 2 3 4] >>] >>");
   pdf.Add("<< /Type /Annot /Subtype /RichMedia /Rect [120 80 20 10] /F 4 /RichMediaContent << >> >>");
   pdf.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>");
   pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [0 0 50 20] >>");
@@ -248,7 +248,7 @@ TEST_F(PagePrintTest, ForeignAnnotationsAreListedWithSubtypeRectAndFlags) {
   };
   EXPECT_EQ(row(found[0]), "RichMedia 20 10 120 80 4");
   EXPECT_EQ(row(found[1]), "3D 0 0 50 50 2");
-  EXPECT_EQ(row(found[2]), "Watermark 1 2 3 4 0");
+  EXPECT_EQ(row(found[2]), "Projection 1 2 3 4 0");
 }
 
 }  // namespace
