@@ -25,6 +25,13 @@ class Annotation;
 class MarkupAnnotation;
 class PDFPageContentEditor;
 
+// An annotation of a kind no item shows (RichMedia, 3D, ...): its Subtype and its rectangle in
+// scene units (page units, y downwards).
+struct ForeignAnnotationArea {
+  QString subtype;
+  QRectF rect;
+};
+
 // The appearance images of a page's form fields: one entry per field in field order, each the
 // field's normal, rollover and down images.
 using ImageVector = QVector<QVector<QImage>>;
@@ -115,6 +122,10 @@ class PdfPage : public BasicConversionPage {
   // without a model left out), in its order, with this page as Qt parent. Never null; empty
   // when listing fails (logged and copied into `err`).
   std::shared_ptr<QVector<Annotation*>> GetAnnotations(Error* err = nullptr);
+  // Where the annotations of kinds no item shows lie (Mosk::DAL::Page::GetForeignAnnotations),
+  // those a screen shows (neither Hidden nor NoView), in Annots order. Empty when listing fails
+  // (logged and copied into `err`).
+  QVector<ForeignAnnotationArea> GetForeignAnnotationAreas(Error* err = nullptr);
   // The object numbers of the page's Annots entries in order (0 for one written in the
   // array), of the page object and of the Annots array (0 when written in the page), read
   // without loading the annotations. False, and an empty list, when they cannot be read.
