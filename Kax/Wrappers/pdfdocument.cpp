@@ -160,19 +160,29 @@ void PdfDocument::Save() {
 
 void PdfDocument::NoteSaveOutcome() {
   const Mosk::DAL::Core::FieldValueCounts& counts = libraryDocument_->GetCore()->GetLastFieldValueCounts();
-  if (!counts.XFARemoved) return;
-  QStringList names;
-  for (const std::string& name : counts.UnboundFields) names.append(QString::fromStdString(name));
   constexpr qsizetype kNamed = 5;
-  QString list = QStringList(names.mid(0, kNamed)).join(QStringLiteral(", "));
-  if (names.size() > kNamed) list += tr(" and %n more", nullptr, int(names.size() - kNamed));
-  const QString which = names.isEmpty()      ? tr("a field you filled in")
-                        : names.size() == 1 ? tr("the field %1").arg(list)
-                                            : tr("the fields %1").arg(list);
-  saveNotice_ = tr("'%1' holds its form twice: as fields, and as XFA data that some readers fill the form "
-                   "from. The XFA data had no place for %2, so it was left out of the saved file. Your values "
-                   "are in the fields, and every reader now shows them.")
-                    .arg(GetFileName(), which);
+  // "the field a" or "the fields a, b and 3 more"; `none` when the list is empty.
+  const auto fields = [this](const std::vector<std::string>& utf8, const QString& none) {
+    QStringList names;
+    for (const std::string& name : utf8)
+      names.append(name.empty() ? tr("(a field without a name)") : QString::fromStdString(name));
+    QString list = QStringList(names.mid(0, kNamed)).join(QStringLiteral(", "));
+    if (names.size() > kNamed) list += tr(" and %n more", nullptr, int(names.size() - kNamed));
+    return names.isEmpty()      ? none
+           : names.size() == 1 ? tr("the field %1").arg(list)
+                               : tr("the fields %1").arg(list);
+  };
+  QStringList notices;
+  if (counts.XFARemoved)
+    notices.append(tr("'%1' holds its form twice: as fields, and as XFA data that some readers fill the form "
+                      "from. The XFA data had no place for %2, so it was left out of the saved file. Your values "
+                      "are in the fields, and every reader now shows them.")
+                       .arg(GetFileName(), fields(counts.UnboundFields, tr("a field you filled in"))));
+  if (!counts.FieldsWithOldLooks.empty())
+    notices.append(tr("'%1' is saved with every value, but the look of %2 could not be written (its box is too "
+                      "small for text, or the field cannot be read), so readers may show what it held before.")
+                       .arg(GetFileName(), fields(counts.FieldsWithOldLooks, QString())));
+  saveNotice_ = notices.join(QStringLiteral("\n\n"));
 }
 
 QString PdfDocument::TakeSaveNotice() {

@@ -72,8 +72,8 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // undo stack and the path as they were.
   void SaveTo(const QString& path, Error* err);
   // What the last save that wrote anything has to tell the user beyond success, in plain words
-  // (a hybrid form whose XFA data was left out because a filled value had no place in it), or
-  // an empty string; taken once.
+  // (a hybrid form whose XFA data was left out because a filled value had no place in it,
+  // fields whose looks could not be written), or an empty string; taken once.
   QString TakeSaveNotice();
 
   // The full names of the form fields the library could not place in the form's hierarchy

@@ -1,5 +1,6 @@
 #include "pdf/core/core.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "pdf/content/content.h"
@@ -50,6 +51,7 @@ Core::~Core() {
   functions_.reset();
   fonts_.reset();
   fallbackFonts_.reset();
+  standardTextFont_ = nullptr;
   // One at a time: a changed content saves itself as it goes, and the typed document may
   // call back into ClearSnapshots, which walks the cache.
   ReleaseContents();
@@ -86,6 +88,7 @@ void Core::WritePendingFieldValues() {
       const PendingFieldValue record = pendingFieldValues_[next];
       const FieldValueResult result = fieldValueWriter_(*this, record);
       counts.AppearancesNotRebuilt += result.AppearancesNotRebuilt;
+      if (result.AppearancesNotRebuilt > 0) counts.FieldsWithOldLooks.push_back(result.FieldName);
       switch (result.Outcome) {
         case FieldValueOutcome::kWritten:
           ++counts.Written;
@@ -114,8 +117,16 @@ void Core::WritePendingFieldValues() {
   lastFieldValueCounts_ = counts;
 }
 
-bool Core::Save() {
+void Core::WriteFieldsForSave() {
   WritePendingFieldValues();
+  if (!formAppearanceWriter_) return;
+  std::vector<std::string>& named = lastFieldValueCounts_.FieldsWithOldLooks;
+  for (std::string& name : formAppearanceWriter_(*this))
+    if (std::find(named.begin(), named.end(), name) == named.end()) named.push_back(std::move(name));
+}
+
+bool Core::Save() {
+  WriteFieldsForSave();
   SaveContents();
   TrimContentCache();
   document_->Save();
@@ -127,7 +138,7 @@ void Core::SaveTo(IO::InputStreamPtr target) {
   if (!target) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
   if (target->IsReadOnly()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
   if (target->GetSize() != 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
-  WritePendingFieldValues();
+  WriteFieldsForSave();
   SaveContents();
   TrimContentCache();
   document_->SaveTo(std::move(target));
@@ -205,6 +216,17 @@ bool IsLibraryFont(const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font, const c
   }
 }
 
+// A new Type 1 font dictionary of one of the standard fonts, without descriptor.
+Sarn::SwapablePtr<Sarn::Dictionary_Font> NewLibraryFont(const char* baseFont, const char* encoding,
+                                                        const std::string& resourceName) {
+  auto* font = new Sarn::Dictionary_Font();
+  font->FontType = Sarn::Dictionary_Font::kType1;
+  font->BaseFont = baseFont;
+  font->EncodingName = encoding;
+  font->ResourceName = resourceName.c_str();
+  return Sarn::SwapablePtr<Sarn::Dictionary_Font>(font);
+}
+
 // The name under which `resources` holds the library's font: `name` when that holds it,
 // else the first of name_1, name_2, ... that does, looking no further than the first free
 // name, which is answered with `found` false.
@@ -232,14 +254,8 @@ std::string EnsureLibraryFont(Sarn::Dictionary_Resource& resources, const std::s
                               const char* encoding) {
   bool found = false;
   std::string candidate = FindLibraryFont(resources, name, baseFont, encoding, found);
-  if (!found) {
-    auto* font = new Sarn::Dictionary_Font();
-    font->FontType = Sarn::Dictionary_Font::kType1;
-    font->BaseFont = baseFont;
-    font->EncodingName = encoding;
-    font->ResourceName = candidate.c_str();
-    resources.Font.insert_or_assign(Mosk::String(candidate.c_str()), Sarn::SwapablePtr<Sarn::Dictionary_Font>(font));
-  }
+  if (!found)
+    resources.Font.insert_or_assign(Mosk::String(candidate.c_str()), NewLibraryFont(baseFont, encoding, candidate));
   return candidate;
 }
 
@@ -272,6 +288,15 @@ void Core::EnsureFormDefaultResources() {
   const Sarn::Memory::AutoLockPtr resourcesPin(resources);
   formSymbolFontName_ = EnsureLibraryFont(*resources, "ZaDb", "ZapfDingbats", "");
   formTextFontName_ = EnsureLibraryFont(*resources, "F1", "Helvetica", kTextFontEncoding);
+}
+
+Sarn::SwapablePtr<Sarn::Dictionary_Font> Core::NewStandardTextFont(const std::string& resourceName) {
+  return NewLibraryFont("Helvetica", kTextFontEncoding, resourceName);
+}
+
+const Sarn::SwapablePtr<Sarn::Dictionary_Font>& Core::GetStandardTextFont() {
+  if (standardTextFont_.IsNull()) standardTextFont_ = NewStandardTextFont("Helv");
+  return standardTextFont_;
 }
 
 std::string Core::FindFormTextFontName() const {

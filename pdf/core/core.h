@@ -74,6 +74,8 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
     FieldValueOutcome Outcome = FieldValueOutcome::kWritten;
     // Widgets of the field that kept their old appearance because a new one could not be made.
     std::uint32_t AppearancesNotRebuilt = 0;
+    // The field's full name (UTF-8) when some of its widgets kept their old appearance.
+    std::string FieldName;
   };
   // The outcomes of the last save's records.
   struct FieldValueCounts {
@@ -85,6 +87,9 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
     // had no place in its data; the fully qualified names (UTF-8) of those fields.
     bool XFARemoved = false;
     std::vector<std::string> UnboundFields;
+    // The full names (UTF-8, each once, in the order met) of the fields with a widget whose
+    // look could not be written: by the value writer, or by the form's look writer.
+    std::vector<std::string> FieldsWithOldLooks;
   };
   // Puts one pending value into its field (V, AS, I) and regenerates the appearance. The
   // form-field layer registers it (RegisterFieldValueWriter); without one, pending values
@@ -95,6 +100,10 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // the counts. The form-field layer registers it with the field value writer.
   using FormDataWriter =
       std::function<void(Core&, const std::vector<PendingFieldValue>&, FieldValueCounts&)>;
+  // Run on every save after the pending values are written: writes the looks of a form that
+  // asks readers to build them, and answers the full names (UTF-8) of the fields whose look
+  // could not be written. The form-field layer registers it with the value writer.
+  using FormAppearanceWriter = std::function<std::vector<std::string>(Core&)>;
 
   // Opens the typed document over `stream`; errors of opening pass through. Then builds the
   // fonts, the functions and the colours (which read the start-up's profile choices).
@@ -162,6 +171,12 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // of "F1_1", "F1_2", ... that does, up to the first free name); empty when it holds none.
   // Reads only: for fields of a document the library has not yet added fonts to.
   std::string FindFormTextFontName() const;
+  // The standard Helvetica of WinAnsiEncoding that looks are written in when the form's DR
+  // gives no font: one dictionary held by the core (never in the document), for the font
+  // cache and for drawing; NewStandardTextFont makes a copy to write into a look's resources
+  // under `resourceName`.
+  const Sarn::SwapablePtr<Sarn::Dictionary_Font>& GetStandardTextFont();
+  static Sarn::SwapablePtr<Sarn::Dictionary_Font> NewStandardTextFont(const std::string& resourceName);
   const std::string& GetFormSymbolFontName() const { return formSymbolFontName_; }
   const std::string& GetFormTextFontName() const { return formTextFontName_; }
   // Empties `list` and fills it with the terminal fields of the interactive form; the fields
@@ -181,6 +196,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   PendingFieldValue& GetPendingFieldValue(const FieldPtr& field);
   void SetFieldValueWriter(FieldValueWriter writer) { fieldValueWriter_ = std::move(writer); }
   void SetFormDataWriter(FormDataWriter writer) { formDataWriter_ = std::move(writer); }
+  void SetFormAppearanceWriter(FormAppearanceWriter writer) { formAppearanceWriter_ = std::move(writer); }
   const FieldValueCounts& GetLastFieldValueCounts() const { return lastFieldValueCounts_; }
 
   // ---- page numbers ----
@@ -204,6 +220,9 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
 
  private:
   void WritePendingFieldValues();
+  // WritePendingFieldValues, then the form appearance writer; the names it gives join the
+  // last counts.
+  void WriteFieldsForSave();
   void SaveContents();
   // Releases the cached contents one by one, each taken out of the cache before it goes: a
   // changed content saves itself on the way out, and the typed document may then call
@@ -222,8 +241,10 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::vector<PendingFieldValue> pendingFieldValues_;
   FieldValueWriter fieldValueWriter_;
   FormDataWriter formDataWriter_;
+  FormAppearanceWriter formAppearanceWriter_;
   FieldValueCounts lastFieldValueCounts_;
   std::string formSymbolFontName_ = "ZaDb";
+  Sarn::SwapablePtr<Sarn::Dictionary_Font> standardTextFont_;
   std::string formTextFontName_ = "F1";
   // Page index: built on demand, dropped when the page tree changes.
   struct PageIndex;

@@ -203,7 +203,7 @@ Helpers::TypeSetter::Settings ComboBox::LayoutSettings(float width, float height
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
   // The stream sets the font under its DR key, which the stream's resources hold.
   Mosk::String key;
-  settings.SetFont(GetBasicFont(key));
+  settings.SetFont(GetLayoutFont(key));
   settings.fontName = key.empty() ? Mosk::String(defaultFontName) : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;
@@ -296,16 +296,20 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
       content = GeneratedContent(GetValue(), kComboboxRender);
       resources = TextResources(false);
     }
-  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
-             !stored.empty()) {
+  } else if (DrawnFromValue(
+                 [this] {
+                   return widgetDict_->MK.IsNotNull() ? MKContent(kComboboxRender)
+                                                      : GeneratedContent(GetValue(), kComboboxRender);
+                 },
+                 content)) {
+    // The stored look shows the old value: a value picked is drawn as saving will write it;
+    // so is every value of a form whose looks readers are to build.
+    resources = TextResources(false);
+  } else if (const String stored = StoredAppearanceContent(state, &resources); !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kComboboxRender);
-    resources = TextResources(false);
-  } else if (HasPendingValue()) {
-    // The stored look shows the old value: a value picked is drawn as saving will write it.
-    content = GeneratedContent(GetValue(), kComboboxRender);
     resources = TextResources(false);
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);

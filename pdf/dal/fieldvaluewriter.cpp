@@ -1,6 +1,7 @@
 #include "pdf/dal/fieldvaluewriter.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pdf/core/pagetree.h"
@@ -14,6 +15,7 @@
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionaryinteractiveform.h"
 #include "pdf/typed/dictionarypagetreenode.h"
 #include "pdf/util.h"
 
@@ -94,6 +96,17 @@ std::uint32_t WriterRebuildWidgets(const CorePtr& core, const FieldPtr& field) {
     if (!rebuilt) ++kept;
   }
   return kept;
+}
+
+// The full name of `field` in UTF-8; empty when it cannot be read.
+std::string WriterFieldName(const FieldPtr& field) {
+  try {
+    const WString name = FormField::FullName(field);
+    const Mosk::String utf8 = Util::U16ToU8(std::u16string_view(name.data(), name.size()));
+    return std::string(utf8.data(), utf8.size());
+  } catch (const Error&) {
+    return {};
+  }
 }
 
 WString WriterFirstValue(const Core::PendingFieldValue& record) {
@@ -224,7 +237,67 @@ Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingF
     result.Outcome = Outcome::kKept;
     result.AppearancesNotRebuilt = 0;
   }
+  if (result.AppearancesNotRebuilt > 0) result.FieldName = WriterFieldName(field);
   return result;
+}
+
+std::vector<std::string> WriteFormAppearances(const CorePtr& core) {
+  if (!core) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::WriteFormAppearances", __LINE__);
+  std::vector<std::string> failed;
+  auto catalog = core->GetCatalog();
+  if (catalog.IsNull()) return failed;
+  Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm> form = catalog->AcroForm;
+  if (form.IsNull() || !form->NeedAppearances) return failed;
+  std::shared_ptr<const TerminalFieldList> fields;
+  try {
+    fields = core->GetTerminalFormFields();
+  } catch (const Error&) {
+    // The form cannot be walked: its looks stay for readers to build.
+    failed.emplace_back();
+    return failed;
+  }
+  for (const auto& entry : *fields) {
+    const FieldPtr& field = entry.first;
+    bool written = true;
+    try {
+      const Sarn::Memory::AutoLockPtr pin(field);
+      switch (FormField::GetFieldType(field)) {
+        case FormField::FIELD_TEXT:
+          written = WriterRebuildWidgets<Text>(core, field) == 0;
+          break;
+        case FormField::FIELD_COMBO_BOX:
+          written = WriterRebuildWidgets<ComboBox>(core, field) == 0;
+          break;
+        case FormField::FIELD_LIST_BOX:
+          written = WriterRebuildWidgets<ListBox>(core, field) == 0;
+          break;
+        case FormField::FIELD_CHECK_BOX:
+        case FormField::FIELD_RADIO_BUTTON: {
+          // A button shows the state its value names; one without a value keeps its AS.
+          const Mosk::String value = ButtonState::InheritedValue(field, false, kFieldvaluewriterFunction);
+          if (!value.empty())
+            WriterSetButtonState(field, value, FormField::GetFieldType(field) == FormField::FIELD_RADIO_BUTTON);
+          break;
+        }
+        case FormField::FIELD_PUSH_BUTTON:
+          break;
+      }
+    } catch (const Error& error) {
+      // A signature field has no look to build; any other field that cannot be read keeps
+      // the form asking readers.
+      written = error.GetCode() == ERR_PDF_UNSUPPORTED_FEATURE;
+    }
+    if (!written) failed.push_back(WriterFieldName(field));
+  }
+  if (failed.empty()) {
+    // Every look is written: readers are told to draw them as they are.
+    if (form.IsIndirect())
+      form.MakeWritable();
+    else
+      catalog.MakeWritable();
+    form->NeedAppearances = false;
+  }
+  return failed;
 }
 
 void RegisterFieldValueWriter(const CorePtr& core) {
@@ -238,6 +311,10 @@ void RegisterFieldValueWriter(const CorePtr& core) {
       return result;
     }
     return WriteFieldValue(locked, record);
+  });
+  core->SetFormAppearanceWriter([weak](Core&) {
+    const CorePtr locked = weak.lock();
+    return locked ? WriteFormAppearances(locked) : std::vector<std::string>();
   });
 }
 

@@ -11,17 +11,29 @@
 // getting looks of both drawn from MK (WriteMissingLook). Values are written as held, unchecked against the options.
 // Every widget of a text, combo or list box gets its appearance rebuilt as the kind's
 // write-mode setter rebuilds it; one that cannot be rebuilt keeps the old appearance, counted
-// in the result, and the value is written all the same. A record whose field cannot be read
+// in the result with the field's name, and the value is written all the same. A record whose field cannot be read
 // (a damaged kind or widget) is kept. No record stops the save. A foreign field whose DA font
 // is an embedded subset is rebuilt with that font: characters outside the subset show no
 // glyph, while V holds the whole value.
+#include <string>
+#include <vector>
+
 #include "pdf/core/core.h"
 
 namespace Velmora::Mosk::DAL {
 
 Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingFieldValue& record);
 
-// Makes WriteFieldValue the core's field value writer. The writer holds the core weakly.
+// For a form that asks readers to build its looks (NeedAppearances true): rebuilds the look
+// of every widget of every text, combo and list box from its stored value, and sets each
+// check box's and radio button's AS from its value (a button without one keeps its AS);
+// then sets NeedAppearances false, or keeps it when some look could not be written. Answers
+// the full names (UTF-8) of those fields, empty for a field without a name or a form that
+// cannot be walked. Signature fields and push buttons are left as they are.
+std::vector<std::string> WriteFormAppearances(const CorePtr& core);
+
+// Makes WriteFieldValue the core's field value writer and WriteFormAppearances its form
+// appearance writer. The writers hold the core weakly.
 void RegisterFieldValueWriter(const CorePtr& core);
 
 }  // namespace Velmora::Mosk::DAL

@@ -250,6 +250,13 @@ class FormField : public Memory::MemCountable {
   // The same, with `key` set to the DR key the font is found under: the name an appearance
   // stream whose resources are DR must set, which may differ from the DA's name in case.
   Helpers::BasicFontPtr GetBasicFont(Mosk::String& key);
+  // The font a generated text look is written in: the DA font as GetBasicFont finds it, else
+  // (no DR, a DA without a font name or naming a font DR lacks, a font that cannot be read)
+  // the standard Helvetica of WinAnsiEncoding, which TextResources puts into the look's own
+  // resources under `key`, a name DR does not use.
+  Helpers::BasicFontPtr GetLayoutFont(Mosk::String& key);
+  // True when the form asks readers to build the looks of its fields (NeedAppearances).
+  bool FormNeedsAppearances();
   // The background gray of generated appearances: 0.7, 0.8, 0.6 for the three templates,
   // white for none (and any other value).
   static float BackgroundGray(std::int32_t apTemplate);
@@ -270,7 +277,8 @@ class FormField : public Memory::MemCountable {
 
   // Rebuilds the widget's appearance from the field's stored value, as the write-mode value
   // setters do: false, with the old appearance kept, when it cannot be rebuilt (a box of
-  // 4 points or less, a DA font missing from DR, an error of the kind's generator).
+  // 4 points or less, a check box's DA font missing from DR, an error of the kind's
+  // generator).
   bool RebuildStoredAppearance();
 
  protected:
@@ -300,8 +308,9 @@ class FormField : public Memory::MemCountable {
 
   // Called before an operation releases AP to rebuild it, with the widget box it will have:
   // throws when the rebuild could not be made, so that the old appearance stays. The base
-  // refuses a box of 4 points or less either way (ERR_WRONG_PARAM) and needs the DA font
-  // in DR; a kind whose look holds no text overrides it.
+  // refuses a box of 4 points or less either way (ERR_WRONG_PARAM) and needs a layout font
+  // (GetLayoutFont; a check box the DA font in DR); a kind whose look holds no text overrides
+  // it.
   virtual void CheckAppearanceRebuild(double width, double height);
 
   // The common frame of generated appearance streams: a new form XObject added to the
@@ -347,10 +356,17 @@ class FormField : public Memory::MemCountable {
   // settings.fallbackFontNames. The text is kept for TextResources.
   void SetLayoutText(Helpers::TypeSetter::Settings& settings, const WString& value);
   // The resources of an appearance drawn with the settings SetLayoutText filled last: the
-  // form's DR itself when the DA font showed everything, else a dictionary of its own with the
-  // DA font and the fallback fonts: the document's (made or grown) when `write`, else
-  // drawing copies that never enter the document. DR itself stays as it is.
+  // form's DR itself when the DA font from DR showed everything, else a dictionary of its own
+  // with the layout font (DR's, or the standard Helvetica GetLayoutFont chose) and the
+  // fallback fonts: the document's (made or grown) when `write`, else drawing copies that
+  // never enter the document. DR itself stays as it is.
   Sarn::SwapablePtr<Sarn::Dictionary_Resource> TextResources(bool write);
+  // Sets `content` to the look `make` draws from the field's value, for a field whose stored
+  // look does not show it: one with a value waiting for the next save (an error of `make`
+  // passes on), or any field of a form that asks readers to build its looks, whose stored
+  // ones are often empty (an error of `make` answers false, and the stored look is drawn).
+  // False when neither applies.
+  bool DrawnFromValue(const std::function<Mosk::String()>& make, Mosk::String& content);
   // The decoded data of the widget's stored appearance for `state`: R (state 1) or D
   // (state 2) when present, else N; an entry that is a state dictionary gives its first
   // state (in byte order) with a stream. Empty when there is none.

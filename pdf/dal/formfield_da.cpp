@@ -54,7 +54,13 @@ FormField::DAParser::Token FormField::DAParser::NextToken() {
   if (position_ >= text_.size()) return Token{Token::kEnd, {}};
   const std::size_t start = position_;
   const std::string_view all(text_.data(), text_.size());
-  if (IsDigit(text_[position_])) {
+  // A number: digits with an optional fraction, and a sign or a leading point ("-1", ".5")
+  // as content streams write them.
+  std::size_t digits = position_;
+  if (text_[digits] == '-' || text_[digits] == '+') ++digits;
+  if (digits < text_.size() && text_[digits] == '.') ++digits;
+  if (digits < text_.size() && IsDigit(text_[digits])) {
+    position_ = digits;
     while (position_ < text_.size() && IsDigit(text_[position_])) ++position_;
     if (position_ < text_.size() && text_[position_] == '.') {
       ++position_;
@@ -73,9 +79,17 @@ bool FormField::DAParser::Parse() {
     // Digits with an optional fraction ("1." included), read without the locale.
     std::string_view digits = token.text;
     if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+      negative = digits.front() == '-';
+      digits.remove_prefix(1);
+    }
+    // from_chars takes no leading point: "0" goes before it.
+    std::string spelled(digits);
+    if (!spelled.empty() && spelled.front() == '.') spelled.insert(spelled.begin(), '0');
     float value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return value;
+    std::from_chars(spelled.data(), spelled.data() + spelled.size(), value);
+    return negative ? -value : value;
   };
   for (;;) {
     const Token token = NextToken();
@@ -84,6 +98,7 @@ bool FormField::DAParser::Parse() {
       stack.push_back(token);
     } else if (token.text == "Tf") {
       if (stack.size() != 2 || stack[1].kind != Token::kNumber || stack[0].kind != Token::kWord) return false;
+      if (stack[1].text.front() == '-') return false;  // no negative size
       fontSize_ = number(stack[1]);
       fontName_.assign(stack[0].text.substr(1));
       stack.clear();
@@ -259,6 +274,42 @@ Helpers::BasicFontPtr FormField::GetBasicFont(Mosk::String& key) {
   return core_->GetFonts().CacheFont(font);
 }
 
+Helpers::BasicFontPtr FormField::GetLayoutFont(Mosk::String& key) {
+  Validate();
+  try {
+    return GetBasicFont(key);
+  } catch (const Error&) {
+    // DR is optional and a DA may name no font or one DR lacks: such a look is written in the
+    // standard Helvetica, as other readers draw these fields.
+  }
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources;
+  try {
+    resources = FormResources();
+  } catch (const Error&) {
+    resources = nullptr;
+  }
+  key = "Helv";
+  if (resources.IsNotNull()) {
+    const Sarn::Memory::AutoLockPtr pin(resources);
+    for (std::size_t suffix = 1; resources->Font.find(std::string_view(key)) != resources->Font.end() ||
+                                 resources->Font.GetCarried().Get(std::string_view(key));
+         ++suffix)
+      key = "Helv_" + ToString(std::to_string(suffix));
+  }
+  return core_->GetFonts().CacheFont(core_->GetStandardTextFont());
+}
+
+bool FormField::FormNeedsAppearances() {
+  try {
+    const auto catalog = core_->GetCatalog();
+    if (catalog.IsNull()) return false;
+    const Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm> form = catalog->AcroForm;
+    return form.IsNotNull() && form->NeedAppearances;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 // ---- appearance template ----
 
 float FormField::BackgroundGray(std::int32_t apTemplate) {
@@ -318,7 +369,14 @@ void FormField::CheckAppearanceRebuild(double width, double height) {
   if (!(width > 4) || !(height > 4))
     throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::CheckAppearanceRebuild", __LINE__, 0,
                 "widget box of 4 points or less");
-  GetBasicFont();
+  // A check box draws its mark in the DA font of DR; the kinds that lay out text fall back
+  // on the standard Helvetica.
+  if (fieldType_ == FIELD_CHECK_BOX) {
+    GetBasicFont();
+  } else {
+    Mosk::String key;
+    GetLayoutFont(key);
+  }
 }
 
 Sarn::SwapablePtr<Sarn::Dictionary_Appearance> FormField::AppearanceSkeleton(

@@ -45,6 +45,20 @@ Sarn::SwapablePtr<Sarn::Dictionary_Resource> FormField::FormResources() {
   return core_->GetCatalog()->AcroForm->DR;
 }
 
+bool FormField::DrawnFromValue(const std::function<Mosk::String()>& make, Mosk::String& content) {
+  if (HasPendingValue()) {
+    content = make();
+    return true;
+  }
+  if (!FormNeedsAppearances()) return false;
+  try {
+    content = make();
+  } catch (const Error&) {
+    return false;
+  }
+  return true;
+}
+
 Mosk::String FormField::StoredAppearanceContent(std::int32_t state,
                                                 Sarn::SwapablePtr<Sarn::Dictionary_Resource>* resources) {
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;

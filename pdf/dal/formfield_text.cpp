@@ -39,13 +39,22 @@ void FormField::SetLayoutText(Helpers::TypeSetter::Settings& settings, const WSt
 
 Sarn::SwapablePtr<Sarn::Dictionary_Resource> FormField::TextResources(bool write) {
   const Sarn::SwapablePtr<Sarn::Dictionary_Resource> form = FormResources();
-  if (!layoutText_ || !layoutText_->UsesFallback()) return form;
-  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources(new Sarn::Dictionary_Resource());
+  if (!layoutText_) return form;
+  // The layout font is DR's when DR holds its key; else it is the standard Helvetica.
+  Sarn::SwapablePtr<Sarn::Dictionary_Font> formFont;
   if (form.IsNotNull()) {
     const Sarn::Memory::AutoLockPtr pin(form);
     const auto found = form->Font.find(std::string_view(layoutFontKey_));
-    if (found != form->Font.end()) resources->Font.insert_or_assign(found->first, found->second);
+    if (found != form->Font.end()) formFont = found->second;
   }
+  if (formFont.IsNotNull() && !layoutText_->UsesFallback()) return form;
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources(new Sarn::Dictionary_Resource());
+  if (formFont.IsNotNull())
+    resources->Font.insert_or_assign(layoutFontKey_, formFont);
+  else
+    resources->Font.insert_or_assign(layoutFontKey_,
+                                     write ? Core::NewStandardTextFont(ToStdString(layoutFontKey_))
+                                           : core_->GetStandardTextFont());
   layoutText_->AddFonts(resources->Font, layoutFallbackNames_, write ? &core_->GetDocument() : nullptr);
   return resources;
 }

@@ -498,7 +498,7 @@ Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
   // The stream sets the font under its DR key, which the stream's resources hold.
   Mosk::String key;
-  settings.SetFont(GetBasicFont(key));
+  settings.SetFont(GetLayoutFont(key));
   settings.fontName = key.empty() ? Mosk::String(defaultFontName) : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;
@@ -748,16 +748,15 @@ void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, 
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
     content = DrawnContent(false, kListboxRender);
     resources = TextResources(false);
-  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
-             !stored.empty()) {
+  } else if (DrawnFromValue([this] { return DrawnContent(widgetDict_->MK.IsNotNull(), kListboxRender); }, content)) {
+    // The stored look shows the old selection: a selection made is drawn as saving will write
+    // it; so is every selection of a form whose looks readers are to build.
+    resources = TextResources(false);
+  } else if (const String stored = StoredAppearanceContent(state, &resources); !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = DrawnContent(true, kListboxRender);
-    resources = TextResources(false);
-  } else if (HasPendingValue()) {
-    // The stored look shows the old selection: a selection made is drawn as saving will write it.
-    content = DrawnContent(false, kListboxRender);
     resources = TextResources(false);
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);

@@ -186,7 +186,7 @@ Helpers::TypeSetter::Settings PushButton::CaptionSettings(float width, float hei
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
   // The stream sets the font under its DR key, which the stream's resources hold.
   Mosk::String key;
-  settings.SetFont(GetBasicFont(key));
+  settings.SetFont(GetLayoutFont(key));
   settings.fontName = key.empty() ? Mosk::String("F1") : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;

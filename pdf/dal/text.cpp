@@ -164,7 +164,7 @@ Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, co
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
   // The stream sets the font under its DR key, which the stream's resources hold.
   Mosk::String key;
-  settings.SetFont(GetBasicFont(key));
+  settings.SetFont(GetLayoutFont(key));
   settings.fontName = key.empty() ? Mosk::String(defaultFontName) : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;
@@ -318,13 +318,14 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
       content = GeneratedContent(GetValue(), true, kTextRender);
       resources = TextResources(false);
     }
-  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
-             !stored.empty()) {
+  } else if (DrawnFromValue([this] { return MKContent(kTextRender); }, content)) {
+    // A value filled in (the stored look shows the old one) is drawn as saving will write it,
+    // from MK and DA; so is every value of a form whose looks readers are to build.
+    resources = TextResources(false);
+  } else if (const String stored = StoredAppearanceContent(state, &resources); !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
-  } else if (widgetDict_->MK.IsNotNull() || HasPendingValue()) {
-    // MK's look; a value filled in (the stored look shows the old one) is drawn as saving will
-    // write it, which follows MK too.
+  } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kTextRender);
     resources = TextResources(false);
   }

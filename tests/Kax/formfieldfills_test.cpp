@@ -122,6 +122,55 @@ pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(
 pdf.save(out)
 )";
 
+// Forms as other producers write them; the script goes on from kFormFieldKitKindOpening.
+// need.pdf, as office suites write a form that asks readers to build its looks
+// (NeedAppearances true, every stored look an empty "/Tx BMC EMC", DR holding F1): the text
+// fields "qty" (150), "city" and "place" (empty), the drop-down "who" (Man, of Man and Woman)
+// and the list "colour" (Red, of Blue, Red, Green). nodr.pdf, blank.pdf and tm.pdf: one text
+// field "two" with two widgets (Rect 50 700 300 722 and 50 600 300 622) whose looks show "This
+// should be visible", its DA "/Helv 12 Tf 0 g" under a form without DR, "/ 12 Tf 0 g", or
+// "0 g /Helv 12 Tf 1 0 0 1 2 6 Tm".
+constexpr const char* kForeignLooks = R"(fields=[];annots=[]
+def look(w,h,data=b'/Tx BMC\nEMC\n'):
+  return pdf.make_stream(data,Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,w,h],Resources=Dictionary())
+def widget(rect,**k):
+  w=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,Rect=rect,P=page,F=4,**k))
+  annots.append(w);return w
+if kind=='need':
+  da=String('/F1 12 Tf 0 g')
+  for i,(name,value) in enumerate((('qty','150'),('city',''),('place',''))):
+    fields.append(widget([50,700-50*i,250,722-50*i],FT=Name.Tx,T=String(name),V=String(value),DA=da,AP=Dictionary(N=look(200,22))))
+  fields.append(widget([300,700,500,722],FT=Name.Ch,Ff=131072,T=String('who'),Opt=Array([String('Man'),String('Woman')]),
+    V=String('Man'),DA=da,AP=Dictionary(N=look(200,22))))
+  fields.append(widget([300,560,500,640],FT=Name.Ch,T=String('colour'),Opt=Array([String(c) for c in ('Blue','Red','Green')]),
+    V=String('Red'),DA=da,AP=Dictionary(N=look(200,80))))
+  pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(F1=helv)),DA=da,NeedAppearances=True)
+else:
+  da=String({'nodr':'/Helv 12 Tf 0 g','blank':'/ 12 Tf 0 g','tm':'0 g /Helv 12 Tf 1 0 0 1 2 6 Tm'}[kind])
+  old=b'/Tx BMC BT /Helv 12 Tf 0 g 2 6 Td (This should be visible) Tj ET EMC'
+  two=pdf.make_indirect(Dictionary(FT=Name.Tx,T=String('two'),V=String('This should be visible'),DA=da))
+  two.Kids=Array([widget([50,y,300,y+22],Parent=two,AP=Dictionary(N=look(250,22,old))) for y in (700,600)])
+  fields.append(two)
+  pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DA=da)
+  if kind!='nodr': pdf.Root.AcroForm.DR=Dictionary(Font=Dictionary(Helv=helv))
+page.Annots=Array(annots)
+pdf.save(out)
+)";
+
+// Whether the saved form still asks readers to build its looks.
+constexpr const char* kAsksScript = R"(import pikepdf,sys
+print(bool(pikepdf.open(sys.argv[1]).Root.AcroForm.get('/NeedAppearances',False)),end='')
+)";
+
+// The dark pixels of an image as it shows on a white page.
+int DarkPixels(const QImage& image) {
+  const QImage shown = ViewKitOnWhite(image);
+  int dark = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+  return dark;
+}
+
 // What pikepdf reads as /V of the field named `name`: a text string's text, a name with its
 // slash, an array as [x y], "-" when absent.
 constexpr const char* kValueScript = R"(import pikepdf,sys
@@ -183,6 +232,13 @@ bool HaveOracles() { return HaveTool("qpdf") && HaveTool("python3"); }
 fs::path MakeFixture(const fs::path& folder, const std::string& kind) {
   const fs::path out = folder / (kind + ".pdf");
   RunCommand("/usr/bin/python3 -c " + ShellQuote(std::string(kFormFieldKitKindOpening) + kFixtures) + " " +
+             kind + " " + ShellQuote(out));
+  return out;
+}
+
+fs::path MakeForeignLooks(const fs::path& folder, const std::string& kind) {
+  const fs::path out = folder / (kind + ".pdf");
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(std::string(kFormFieldKitKindOpening) + kForeignLooks) + " " +
              kind + " " + ShellQuote(out));
   return out;
 }
@@ -370,6 +426,31 @@ class FormFieldFills : public KaxWindowTest {
     }
   }
 
+  // Types `letters` into the text field `name` in place of what it holds, as an input method
+  // delivers them, and leaves the field.
+  void Retype(const QString& name, const QString& letters) {
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(name)));
+    QTest::keyClick(Viewport(), Qt::Key_End);
+    for (int i = 0; i < 30; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
+    for (const QChar letter : letters)
+      QTest::sendKeyEvent(QTest::Click, Viewport(), Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    ClickOffTheFields();
+  }
+  // What the view would tell the user about its form, caught here instead of the window's
+  // message box.
+  QSignalSpy Told() {
+    QObject::disconnect(view_, &MainDocView::FormFieldProblem, nullptr, nullptr);
+    return QSignalSpy(view_, &MainDocView::FormFieldProblem);
+  }
+  // The dark pixels of the look the view shows for the `nth` widget of `name`.
+  int ShownDarkPixels(const QString& name, int nth = 0) {
+    ProxyFormFieldItem* item = Item(name, nth);
+    if (!item) return -1;
+    QVector<QImage> images(3);
+    item->GetModel()->Render(1, 1, 1, &images);
+    return DarkPixels(images[0]);
+  }
+
   MainDocView* view_ = nullptr;
   FormFieldsControler* fields_ = nullptr;
 };
@@ -498,6 +579,77 @@ TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
   if (noto)
     for (const char* face : {"+NotoSansDevanagari-Regular ", "+NotoSansThai-Regular "})
       EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
+}
+
+// A form that asks readers to build its looks shows the values its empty stored looks do not;
+// letters its font lacks, typed, and the values left as they were are in the saved file's
+// looks, and the saved form no longer asks.
+TEST_F(FormFieldFills, AFormThatAsksForLooksShowsItsValuesAndIsSavedWithThem) {
+  if (!HaveOracles() || !HaveTool("pdftotext")) GTEST_SKIP() << "needs qpdf, pikepdf and pdftotext";
+  ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "need")), nullptr);
+  QSignalSpy told = Told();
+  for (const char* name : {"qty", "who", "colour"}) EXPECT_GT(ShownDarkPixels(name), 20) << name;
+  EXPECT_EQ(ShownDarkPixels("city"), 0);
+  const QString cyrillic = QString::fromUtf8("\xD0\x96\xD1\x91\xD0\xBB\xD1\x82\xD1\x8B\xD0\xB9 \xD0\xB4\xD0\xBE\xD0\xBC");
+  const QString polish = QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC" "5");
+  Retype("city", cyrillic);
+  Retype("place", polish);
+  EXPECT_GT(ShownDarkPixels("city"), 20);
+  const fs::path saved = SaveAs("need-saved.pdf");
+  EXPECT_EQ(told.count(), 0);
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAsksScript) + " " + ShellQuote(saved)), "False");
+  const std::string text = RunCommand("pdftotext " + ShellQuote(saved) + " -");
+  for (const QString& value : {QStringLiteral("150"), cyrillic, polish, QStringLiteral("Man"), QStringLiteral("Red")})
+    EXPECT_NE(text.find(value.toStdString()), std::string::npos) << value.toStdString() << "\n" << text;
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+}
+
+// A form without DR, a DA without a font name, a DA with a Tm: the typed value is taken
+// without a word of damage and shows on both widgets of the field, in the program, after
+// reopening and in pdftoppm; the old look's text is gone.
+TEST_F(FormFieldFills, TypedValuesOfFormsWithoutAFontShowOnEveryWidget) {
+  if (!HaveOracles() || !HaveTool("pdftotext") || !HaveTool("pdftoppm"))
+    GTEST_SKIP() << "needs qpdf, pikepdf and poppler-utils";
+  const QString typed = QString::fromUtf8("Typed \xC5\x81\xC3\xB3" "d\xC5\xBA 42");
+  for (const char* kind : {"nodr", "blank", "tm"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), kind)), nullptr);
+    QSignalSpy told = Told();
+    const int before = ShownDarkPixels("two", 1);
+    Retype("two", typed);
+    EXPECT_EQ(told.count(), 0);
+    for (int nth = 0; nth < 2; ++nth) {
+      ASSERT_NE(Item("two", nth), nullptr);
+      EXPECT_EQ(std::dynamic_pointer_cast<TextAcroForm>(Item("two", nth)->GetModel())->GetValue(), typed);
+    }
+    EXPECT_NE(ShownDarkPixels("two", 1), before);
+    EXPECT_GT(ShownDarkPixels("two", 1), 20);
+    const fs::path saved = SaveAs(std::string(kind) + "-saved.pdf");
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAsksScript) + " " + ShellQuote(saved)), "False");
+    const std::string text = RunCommand("pdftotext " + ShellQuote(saved) + " -");
+    EXPECT_EQ(text.find("This should be visible"), std::string::npos) << text;
+    const std::size_t first = text.find(typed.toStdString());
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(typed.toStdString(), first + 1), std::string::npos) << text;
+    // pdftoppm draws the value on both widgets: dark pixels inside each box at 72 dpi.
+    RunCommand("pdftoppm -r 72 -png -singlefile " + ShellQuote(saved) + " " + ShellQuote(scratch_ / kind));
+    const QImage page(QString::fromStdString((scratch_ / (std::string(kind) + ".png")).string()));
+    ASSERT_FALSE(page.isNull());
+    for (const int top : {792 - 722, 792 - 622}) EXPECT_GT(DarkPixels(page.copy(50, top, 250, 22)), 20) << top;
+    int status = -1;
+    const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    // Reopened, the field holds and shows the value on both widgets, with nothing to report.
+    ASSERT_NE(Open(saved), nullptr);
+    QSignalSpy reopened = Told();
+    for (int nth = 0; nth < 2; ++nth) EXPECT_GT(ShownDarkPixels("two", nth), 20) << nth;
+    EXPECT_EQ(std::dynamic_pointer_cast<TextAcroForm>(Item("two")->GetModel())->GetValue(), typed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopened.count(), 0);
+  }
 }
 
 // A form of many fields is made page by page: the first page's items at opening, the others as

@@ -258,8 +258,9 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
   EXPECT_EQ(RunCommand("qpdf --json=2 " + ShellQuote(full[0])), before);
 }
 
-// A deleted field's record is dropped, a field whose DA font DR lacks gets its V and keeps its
-// appearance, and a password stays pending.
+// A deleted field's record is dropped, a field whose DA font DR lacks gets its V and a look in
+// the standard Helvetica, one whose box is too small for text gets its V and keeps its
+// appearance (named among the fields with old looks), and a password stays pending.
 TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   MakeForms("cases");
@@ -275,11 +276,13 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
     };
     const FieldPtr gone = FindFieldByName(d, u"Gone");
     const FieldPtr noFont = FindFieldByName(d, u"NoFont");
+    const FieldPtr tiny = FindFieldByName(d, u"Tiny");
     const auto secret = wrap(u"Secret");
-    const FormPtr stored = noFont->AP->N_Form;
+    const FormPtr stored = tiny->AP->N_Form;
     storedRef = Testing::RefText(stored);
     wrap(u"Gone")->SetValue(WriterWide(u"lost"));
-    wrap(u"NoFont")->SetValue(WriterWide(u"kept look"));
+    wrap(u"NoFont")->SetValue(WriterWide(u"new look"));
+    wrap(u"Tiny")->SetValue(WriterWide(u"kept look"));
     secret->SetValue(WriterWide(u"hush"));
     // The field removed as the application removes one: out of the form, the page and the file.
     auto catalog = d.GetCore()->GetCatalog();
@@ -293,22 +296,65 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
     d.GetCore()->GetDocument().DeleteObject(gone);
     EXPECT_TRUE(document->Save());
     const Core::FieldValueCounts counts = d.GetCore()->GetLastFieldValueCounts();
-    EXPECT_EQ(counts.Written, 1u);
+    EXPECT_EQ(counts.Written, 2u);
     EXPECT_EQ(counts.Kept, 1u);
     EXPECT_EQ(counts.Dropped, 1u);
     EXPECT_EQ(counts.AppearancesNotRebuilt, 1u);
+    EXPECT_EQ(counts.FieldsWithOldLooks, std::vector<std::string>{"Tiny"});
     ASSERT_EQ(d.GetCore()->GetPendingFieldValues().size(), 1u);
     EXPECT_EQ(d.GetCore()->GetPendingFieldValues()[0].Field.GetRep(), secret->GetFieldDictionary().GetRep());
     EXPECT_EQ(secret->GetValue(), WriterWide(u"hush"));
-    EXPECT_EQ(noFont->AP->N_Form.GetRep(), stored.GetRep());
+    EXPECT_EQ(tiny->AP->N_Form.GetRep(), stored.GetRep());
   }
   const std::string values = WriterPikeValues(path);
-  EXPECT_NE(values.find("NoFont /V=kept look"), std::string::npos) << values;
+  EXPECT_NE(values.find("NoFont /V=new look"), std::string::npos) << values;
+  EXPECT_NE(values.find("Tiny /V=kept look"), std::string::npos) << values;
   EXPECT_EQ(values.find("hush"), std::string::npos) << values;
-  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "NoFont", "/AP"), "/AP={\"/N\": \"" + storedRef + "\"}\n");
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "Tiny", "/AP"), "/AP={\"/N\": \"" + storedRef + "\"}\n");
+  if (HavePopplerText())
+    EXPECT_NE(RunCommand("pdftotext " + ShellQuote(path) + " -").find("new look"), std::string::npos);
   int status = -1;
   const std::string check = RunCommand("qpdf --check " + ShellQuote(path) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << check;
+}
+
+// A form that asks readers to build its looks, its stored ones empty: saved, every text and
+// choice field has a look of its value, filled or not, the check box's AS follows its V, and
+// the form no longer asks; with a field whose look cannot be written, it still asks, and that
+// field is named.
+TEST_F(FieldValueWriterTest, AFormThatAsksForLooksIsSavedWithThem) {
+  if (!HaveOracles() || !HavePopplerText()) GTEST_SKIP() << "qpdf, pikepdf or pdftotext missing";
+  MakeForms("need");
+  constexpr const char* kFormScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+f=p.Root.AcroForm
+print(bool(f.get('/NeedAppearances',False)),[str(a.AS) for a in f.Fields if a.FT=='/Btn'][0],end='')
+)";
+  for (const char* name : {"writer-need.pdf", "writer-need-tiny.pdf"}) {
+    SCOPED_TRACE(name);
+    const bool tiny = std::string(name).find("tiny") != std::string::npos;
+    const fs::path path = scratch_ / name;
+    {
+      const auto document = OpenForFields(path, false);
+      const FieldPtr qty = FindFieldByName(*document, u"Qty");
+      std::allocate_shared<Text>(Memory::Allocator<Text>(), document->GetCore(),
+                                 document->GetPages().at(0)->GetDictionary(), qty, qty)
+          ->SetValue(WriterWide(u"\u0416\u0451\u043b\u0442\u044b\u0439 \u0434\u043e\u043c"));
+      EXPECT_TRUE(document->Save());
+      const auto& named = document->GetCore()->GetLastFieldValueCounts().FieldsWithOldLooks;
+      EXPECT_EQ(named, tiny ? std::vector<std::string>{"Tiny"} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kFormScript) + " " + ShellQuote(path)),
+              tiny ? "True /Yes" : "False /Yes");
+    // A form that still asks is drawn by poppler from DA and DR, whose Helvetica has no
+    // Cyrillic: the typed value shows only where the looks were written.
+    const std::string text = RunCommand("pdftotext " + ShellQuote(path) + " -");
+    for (const char* value : {"\u0416\u0451\u043b\u0442\u044b\u0439 \u0434\u043e\u043c", "Man", "Red"})
+      if (!tiny || value[0] != '\xD0') EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+    int status = -1;
+    const std::string check = RunCommand("qpdf --check " + ShellQuote(path) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+  }
 }
 
 // A writer that throws leaves the records not yet handled pending.

@@ -308,7 +308,9 @@ TEST_F(FormFieldBaseTest, DefaultAppearanceStringsParse) {
       {"/Helv 12 Tf 0 0 0 1 k", true, "Helv", 12, 0, 0, 0},
       {"12 /Helv Tf", false, "", 0, 0, 0, 0},
       {"/F2 10 Tf 1 0 0 rg", true, "F2", 10, 1, 0, 0},
-      {"/Helv 1. Tf .5 g", false, "", 0, 0, 0, 0},
+      {"/Helv 1. Tf .5 g", true, "Helv", 1, 0.5f, 0.5f, 0.5f},
+      {"/ 12 Tf 0 -.25 +1 rg", true, "", 12, 0, -0.25f, 1},
+      {"0 g /Helv 12 Tf 1 0 0 1 -2 6 Tm", true, "Helv", 12, 0, 0, 0},
       {"1. g\n/Cour\t7.25 Tf", true, "Cour", 7.25f, 1, 1, 1},
       {"", true, "", 0, 0, 0, 0},
       {"0 0 0 rg /He 8 Tf", true, "He", 8, 0, 0, 0},
@@ -484,21 +486,21 @@ TEST_F(FormFieldBaseTest, TemplatesRebuildOrKeepTheOldLook) {
   field->SetCoordinates(10, 10, 110, 60);
   EXPECT_EQ(field->allocations, allocations + 1);
   EXPECT_EQ(field->GetWidgetDictionary()->AP->N_Form->BBox->URy.ToDouble(), 50);
-  // ...and refuses one the text layout cannot take, or a rebuild without the DA font.
+  // ...and refuses one the text layout cannot take.
   const auto ap = field->GetWidgetDictionary()->AP;
   for (const double height : {4.0, 0.5}) {
     EXPECT_EQ(CodeOf([&] { field->SetCoordinates(10, 10, 110, 10 + height); }), ERR_WRONG_PARAM);
   }
   EXPECT_EQ(CodeOf([&] { field->SetCoordinates(10, 10, 10, 60); }), ERR_WRONG_PARAM);
-  FieldPtr dict = field->GetFieldDictionary();
-  dict->DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("/Missing 9 Tf 0 g"));
-  EXPECT_EQ(CodeOf([&] { field->SetAPTemplate(FormField::AP_TEMPLATE_GRAY); }), ERR_OBJECT_NOT_FOUND);
-  EXPECT_EQ(CodeOf([&] { field->SetCoordinates(0, 0, 300, 300); }), ERR_OBJECT_NOT_FOUND);
-  EXPECT_EQ(field->GetWidgetDictionary()->AP.GetRep(), ap.GetRep());
-  EXPECT_EQ(field->GetAPTemplate(), FormField::AP_TEMPLATE_LIGHT_GRAY);
   double x1, y1, x2, y2;
   field->GetCoordinates(x1, y1, x2, y2);
   EXPECT_EQ(y2, 60);
+  // A DA font DR lacks refuses nothing: the look is written in the standard Helvetica.
+  FieldPtr dict = field->GetFieldDictionary();
+  dict->DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("/Missing 9 Tf 0 g"));
+  EXPECT_EQ(CodeOf([&] { field->SetAPTemplate(FormField::AP_TEMPLATE_GRAY); }), 0);
+  EXPECT_EQ(field->GetAPTemplate(), FormField::AP_TEMPLATE_GRAY);
+  EXPECT_NE(field->GetWidgetDictionary()->AP.GetRep(), ap.GetRep());
 
   // A failing rebuild puts the old appearance and box back.
   struct Failing : ProbeField {
@@ -517,8 +519,9 @@ TEST_F(FormFieldBaseTest, TemplatesRebuildOrKeepTheOldLook) {
       Memory::Allocator<Failing>(), FormField::FIELD_TEXT, core, field->GetPageDictionary(),
       field->GetFieldDictionary(), field->GetWidgetDictionary());
   dict->DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("/F1_1 9 Tf 0 g"));
+  const auto before = field->GetWidgetDictionary()->AP;
   EXPECT_EQ(CodeOf([&] { failing->SetCoordinates(0, 0, 300, 300); }), ERR_NOT_IMPLEMENTED);
-  EXPECT_EQ(field->GetWidgetDictionary()->AP.GetRep(), ap.GetRep());
+  EXPECT_EQ(field->GetWidgetDictionary()->AP.GetRep(), before.GetRep());
   field->GetCoordinates(x1, y1, x2, y2);
   EXPECT_EQ(y2, 60);
 }

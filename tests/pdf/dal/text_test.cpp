@@ -11,6 +11,7 @@
 #include "pdf/colour/colors.h"
 #include "pdf/dal/document.h"
 #include "pdf/io/file.h"
+#include "pdf/typed/rectangle.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/util.h"
@@ -417,11 +418,23 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   }
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
             "0 0 1 0 k \n0 0 100 20 re \n f \n1 0 0 0 K \n");
-  // A rebuild that cannot be made (the DA font is not in DR) leaves flag and appearance.
+  // A DA font DR lacks: the look is written in the standard Helvetica of WinAnsiEncoding,
+  // set under a name of the look's own resources that DR does not use ("Helv" is DR's).
   const auto orphan = field(u"nofont");
+  ASSERT_EQ(CodeOf([&] { orphan->SetFlag(FormField::FLAG_MULTILINE, true); }), 0);
+  const FormPtr rebuilt = orphan->GetWidgetDictionary()->AP->N_Form;
+  EXPECT_NE(ToStdString(rebuilt->Data).find("/Helv_1 9 Tf"), std::string::npos) << ToStdString(rebuilt->Data);
+  ASSERT_TRUE(rebuilt->Resources.IsNotNull());
+  const auto standard = rebuilt->Resources->Font.find(std::string_view("Helv_1"));
+  ASSERT_NE(standard, rebuilt->Resources->Font.end());
+  EXPECT_EQ(standard->second->BaseFont, "Helvetica");
+  EXPECT_EQ(standard->second->EncodingName, "WinAnsiEncoding");
+  EXPECT_TRUE(standard->second->FontDescriptor.IsNull());
+  // A rebuild that cannot be made (a box the layout cannot take) leaves flag and appearance.
+  orphan->GetWidgetDictionary()->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(0, 0, 3, 3));
   const void* ap = orphan->GetWidgetDictionary()->AP.GetRep();
-  EXPECT_EQ(CodeOf([&] { orphan->SetFlag(FormField::FLAG_MULTILINE, true); }), ERR_OBJECT_NOT_FOUND);
-  EXPECT_FALSE(orphan->GetFlag(FormField::FLAG_MULTILINE));
+  EXPECT_EQ(CodeOf([&] { orphan->SetFlag(FormField::FLAG_MULTILINE, false); }), ERR_WRONG_PARAM);
+  EXPECT_TRUE(orphan->GetFlag(FormField::FLAG_MULTILINE));
   EXPECT_EQ(orphan->GetWidgetDictionary()->AP.GetRep(), ap);
   // The typed MK reads a count of 2 as no colour; one set in memory is refused when drawn.
   const auto bad = field(u"bad");
@@ -513,12 +526,24 @@ TEST_F(TextFieldTest, FixtureFieldsWithMK) {
     EXPECT_EQ(ToStdString(field->MKContent("test")), golden);
   }
   // Drawn, the field's stored look (white behind the text) wins over MK, as other readers draw
-  // it.
-  const auto document = Open(variants / "fields-mk-cmyk.pdf");
-  const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
-  const Raster stored = Draw(*field, 2);
-  const std::uint8_t* white = stored.Pixel(stored.Width - 10, stored.Height / 2);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(white[c], 255) << c;
+  // it; the form asks readers to build its looks (NeedAppearances), and then they draw MK's
+  // fill (yellow) behind the value, as this library does.
+  const fs::path drawn = variants / "fields-mk-cmyk-drawn.pdf";
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("/usr/bin/python3 -c " +
+                                 ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                                                     "p.Root.AcroForm.NeedAppearances=False\np.save(sys.argv[2])") +
+                                 " " + ShellQuote(variants / "fields-mk-cmyk.pdf") + " " +
+                                 ShellQuote(drawn)));
+  for (const bool built : {false, true}) {
+    SCOPED_TRACE(built);
+    const auto document = Open(built ? variants / "fields-mk-cmyk.pdf" : drawn);
+    const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
+    const Raster shown = Draw(*field, 2);
+    const std::uint8_t* pixel = shown.Pixel(shown.Width - 10, shown.Height / 2);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1] > 200, true);
+    EXPECT_EQ(pixel[2] < 128, built) << int(pixel[2]);
+  }
 }
 
 // The text fields of the shared corpus draw without fault: those without AP paint nothing on
