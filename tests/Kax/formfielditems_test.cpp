@@ -462,13 +462,15 @@ TEST_F(FormFieldItems, UpdateSlotsFollowRemovalUndoAndAddition) {
 TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
   if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
   // A signature field (a kind the library does not type) as the page's second field, and the
-  // text field's look made undecodable.
+  // text field's look made undecodable; the form no longer asks readers to build its looks, so
+  // that the stored one is what is drawn.
   OpenEdited("signature.pdf",
       "sig=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot,Subtype=pikepdf.Name.Widget,"
       "FT=pikepdf.Name.Sig,T=pikepdf.String('Signed'),Rect=[300,500,400,540],P=page,F=4))\n"
       "a=list(page.Annots); a.insert(1,sig); page.Annots=pikepdf.Array(a)\n"
       "f=list(pdf.Root.AcroForm.Fields); f.insert(1,sig); pdf.Root.AcroForm.Fields=pikepdf.Array(f)\n"
-      "page.Annots[0].AP.N.write(b'this is not deflated data', filter=pikepdf.Name.FlateDecode)");
+      "page.Annots[0].AP.N.write(b'this is not deflated data', filter=pikepdf.Name.FlateDecode)\n"
+      "pdf.Root.AcroForm.NeedAppearances=False");
   const unsigned count = Page()->GetNumberOfFormFields();
   ASSERT_EQ(count, unsigned(kCount + 1));
   ASSERT_EQ(fields_->GetItemCount(), int(count));

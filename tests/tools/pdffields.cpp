@@ -12,7 +12,8 @@
 // its "/" (as qpdf shows names), empty when there is none. The file is opened as the
 // application opens it (field values pending); --fill sets a text, a combo value, a list
 // selection "a|b", or a check box or radio button on-state name or "Off", before the list;
-// --save saves through the field value writer into OUT; --render draws each widget listed
+// --save saves through the field value writer into OUT, naming each field whose look it could
+// not write in a line OLDLOOK <file> name="<full name>"; --render draws each widget listed
 // into OUTROOT-<k>.png (k from 1) at DPI pixels an inch. Exit status 0 when every field was
 // read, filled and drawn.
 #include <png.h>
@@ -389,6 +390,8 @@ bool Run(const Settings& settings) {
   if (!settings.save.empty()) {
     try {
       document->SaveTo(std::make_shared<IO::File>(settings.save, true, false));
+      for (const std::string& name : core->GetLastFieldValueCounts().FieldsWithOldLooks)
+        std::printf("OLDLOOK %s name=\"%s\"\n", file, Quote(name).c_str());
     } catch (const Error& e) {
       std::printf("ERROR %s name=\"\" error=\"%s\"\n", file, Quote(e.ToString()).c_str());
       ok = false;
