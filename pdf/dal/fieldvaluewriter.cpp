@@ -276,7 +276,7 @@ std::vector<std::string> WriteFormAppearances(const CorePtr& core) {
           // A button shows the state its value names; one without a value keeps its AS.
           const Mosk::String value = ButtonState::InheritedValue(field, false, kFieldvaluewriterFunction);
           if (!value.empty())
-            WriterSetButtonState(field, value, FormField::GetFieldType(field) == FormField::FIELD_RADIO_BUTTON);
+            WriterSetButtonState(core, field, value, FormField::GetFieldType(field) == FormField::FIELD_RADIO_BUTTON);
           break;
         }
         case FormField::FIELD_PUSH_BUTTON:

@@ -126,7 +126,8 @@ pdf.save(out)
 // need.pdf, as office suites write a form that asks readers to build its looks
 // (NeedAppearances true, every stored look an empty "/Tx BMC EMC", DR holding F1): the text
 // fields "qty" (150), "city" and "place" (empty), the drop-down "who" (Man, of Man and Woman)
-// and the list "colour" (Red, of Blue, Red, Green). nodr.pdf, blank.pdf and tm.pdf: one text
+// and the list "colour" (Red, of Blue, Red, Green); needtiny.pdf the same with a text field
+// "tiny" whose box is 3 points high. nodr.pdf, blank.pdf and tm.pdf: one text
 // field "two" with two widgets (Rect 50 700 300 722 and 50 600 300 622) whose looks show "This
 // should be visible", its DA "/Helv 12 Tf 0 g" under a form without DR, "/ 12 Tf 0 g", or
 // "0 g /Helv 12 Tf 1 0 0 1 2 6 Tm".
@@ -136,8 +137,9 @@ def look(w,h,data=b'/Tx BMC\nEMC\n'):
 def widget(rect,**k):
   w=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,Rect=rect,P=page,F=4,**k))
   annots.append(w);return w
-if kind=='need':
+if kind.startswith('need'):
   da=String('/F1 12 Tf 0 g')
+  if kind=='needtiny': fields.append(widget([50,500,250,503],FT=Name.Tx,T=String('tiny'),V=String('x'),DA=da,AP=Dictionary(N=look(200,3))))
   for i,(name,value) in enumerate((('qty','150'),('city',''),('place',''))):
     fields.append(widget([50,700-50*i,250,722-50*i],FT=Name.Tx,T=String(name),V=String(value),DA=da,AP=Dictionary(N=look(200,22))))
   fields.append(widget([300,700,500,722],FT=Name.Ch,Ff=131072,T=String('who'),Opt=Array([String('Man'),String('Woman')]),
@@ -604,6 +606,14 @@ TEST_F(FormFieldFills, AFormThatAsksForLooksShowsItsValuesAndIsSavedWithThem) {
   int status = -1;
   const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << check;
+  EXPECT_TRUE(Pdf()->TakeSaveNotice().isEmpty());
+  // A field whose look cannot be written keeps the form asking, and the save names it.
+  ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "needtiny")), nullptr);
+  Retype("place", polish);
+  const fs::path asking = SaveAs("needtiny-saved.pdf");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAsksScript) + " " + ShellQuote(asking)), "True");
+  const QString notice = Pdf()->TakeSaveNotice();
+  EXPECT_TRUE(notice.contains(QLatin1String("the field tiny"))) << notice.toStdString();
 }
 
 // A form without DR, a DA without a font name, a DA with a Tm: the typed value is taken

@@ -206,6 +206,8 @@ TEST_F(CoreTest, FormResourcesKeepAnExistingF1) {
     // A second call finds the fonts it put in.
     core->EnsureFormDefaultResources();
     EXPECT_EQ(core->GetFormTextFontName(), "F1_1");
+    // NeedAppearances is left as the form has it; the save writes every look and clears it.
+    EXPECT_TRUE(core->GetCatalog()->AcroForm->NeedAppearances);
     EXPECT_TRUE(document->Save());
   }
   EXPECT_EQ(showObject(f1Number), before);
@@ -214,7 +216,7 @@ TEST_F(CoreTest, FormResourcesKeepAnExistingF1) {
   EXPECT_EQ(status, 0) << check;
   const auto reopened = Open(path);
   const auto form = reopened->GetCore()->GetCatalog()->AcroForm;
-  EXPECT_TRUE(form->NeedAppearances);
+  EXPECT_FALSE(form->NeedAppearances);
   const auto& fonts = form->DR->Font;
   ASSERT_TRUE(fonts.count(std::string_view("F1_1")));
   EXPECT_EQ(fonts.find(std::string_view("F1_1"))->second->BaseFont, "Helvetica");
