@@ -247,7 +247,9 @@ std::vector<std::string> WriteFormAppearances(const CorePtr& core) {
   auto catalog = core->GetCatalog();
   if (catalog.IsNull()) return failed;
   Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm> form = catalog->AcroForm;
-  if (form.IsNull() || !form->NeedAppearances) return failed;
+  // A signed form that must only be appended to keeps the looks its signatures cover.
+  constexpr std::uint32_t kAppendOnly = 2;
+  if (form.IsNull() || !form->NeedAppearances || (form->SigFlags & kAppendOnly) != 0) return failed;
   std::shared_ptr<const TerminalFieldList> fields;
   try {
     fields = core->GetTerminalFormFields();

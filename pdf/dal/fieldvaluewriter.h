@@ -29,7 +29,8 @@ Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingF
 // check box's and radio button's AS from its value (a button without one keeps its AS);
 // then sets NeedAppearances false, or keeps it when some look could not be written. Answers
 // the full names (UTF-8) of those fields, empty for a field without a name or a form that
-// cannot be walked. Signature fields and push buttons are left as they are.
+// cannot be walked. Signature fields and push buttons are left as they are, and so is a form
+// whose SigFlags say it may only be appended to (its signatures cover the looks).
 std::vector<std::string> WriteFormAppearances(const CorePtr& core);
 
 // Makes WriteFieldValue the core's field value writer and WriteFormAppearances its form

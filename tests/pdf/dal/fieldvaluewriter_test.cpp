@@ -321,7 +321,7 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
 // A form that asks readers to build its looks, its stored ones empty: saved, every text and
 // choice field has a look of its value, filled or not, the check box's AS follows its V, and
 // the form no longer asks; with a field whose look cannot be written, it still asks, and that
-// field is named.
+// field is named. A signed form that may only be appended to keeps its looks and still asks.
 TEST_F(FieldValueWriterTest, AFormThatAsksForLooksIsSavedWithThem) {
   if (!HaveOracles() || !HavePopplerText()) GTEST_SKIP() << "qpdf, pikepdf or pdftotext missing";
   MakeForms("need");
@@ -355,6 +355,14 @@ print(bool(f.get('/NeedAppearances',False)),[str(a.AS) for a in f.Fields if a.FT
     const std::string check = RunCommand("qpdf --check " + ShellQuote(path) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
   }
+  const fs::path signedForm = scratch_ / "writer-need-signed.pdf";
+  {
+    const auto document = OpenForFields(signedForm, false);
+    EXPECT_TRUE(document->Save());
+    EXPECT_TRUE(document->GetCore()->GetLastFieldValueCounts().FieldsWithOldLooks.empty());
+  }
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kFormScript) + " " + ShellQuote(signedForm)),
+            "True /Off");
 }
 
 // A writer that throws leaves the records not yet handled pending.
