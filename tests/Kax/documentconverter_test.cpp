@@ -168,8 +168,7 @@ struct DocConvOutcome {
   bool threadEnded = false;
 };
 
-DocConvOutcome DocConvRun(AsyncDocumentConverter* worker, ConversionOptions* request,
-                          const std::function<void(const DocConvOutcome&)>& onProgress = {}) {
+DocConvOutcome DocConvRun(AsyncDocumentConverter* worker, ConversionOptions* request) {
   DocConvOutcome out;
   QObject context;
   const auto result = [&out](const char* what) {
@@ -190,7 +189,6 @@ DocConvOutcome DocConvRun(AsyncDocumentConverter* worker, ConversionOptions* req
   QObject::connect(worker, &AsyncDocumentConverter::Progress, &context, [&](int value) {
     out.events.push_back("Progress");
     out.progress.push_back(value);
-    if (onProgress) onProgress(out);
   });
   QObject::connect(worker, &AsyncDocumentConverter::Finished, &context,
                    [&out] { out.events.push_back("Finished"); });
@@ -628,7 +626,9 @@ TEST_F(DocumentConverterPdfTest, AWriterThrowingAnIntEndsInAnError) {
 
 // Holds a run at its first progress report past half way until the test, told of it on the
 // GUI thread, has cancelled it: the engine then meets the flag at its next poll, however fast
-// the pages go.
+// the pages go. The hold itself tells the GUI thread: the converter's own copy of that report
+// is queued before the hold begins, and the GUI thread may take it before the hold is known,
+// after which no report comes until the hold gives up.
 class DocConvHalfWayCancel {
  public:
   explicit DocConvHalfWayCancel(AsyncDocumentConverter* worker) : worker_(worker) {
@@ -639,7 +639,10 @@ class DocConvHalfWayCancel {
     hold_ = QObject::connect(
         monitor, &ProgressMonitor::Progress, monitor,
         [this](int value) {
-          if (maximum_ > 0 && 2 * value >= maximum_ && !held_.exchange(true)) gate_.tryAcquire(1, 60000);
+          if (maximum_ > 0 && 2 * value >= maximum_ && !held_.exchange(true)) {
+            QMetaObject::invokeMethod(&told_, [this] { CancelWhenHeld(); }, Qt::QueuedConnection);
+            gate_.tryAcquire(1, 60000);
+          }
         },
         Qt::DirectConnection);
   }
@@ -648,22 +651,25 @@ class DocConvHalfWayCancel {
     QObject::disconnect(hold_);
     if (!sent_) gate_.release();
   }
-  // For the run's progress callback: cancels once the run is held.
+  bool Sent() const { return sent_; }
+
+ private:
+  // On the GUI thread, once the run is held: cancels it and lets it go on to meet the flag.
   void CancelWhenHeld() {
     if (sent_ || !held_) return;
     sent_ = true;
     worker_->Cancel();
     gate_.release();
   }
-  bool Sent() const { return sent_; }
 
- private:
   AsyncDocumentConverter* worker_;
   QSemaphore gate_;
   std::atomic<int> maximum_{-1};
   std::atomic<bool> held_{false};
   bool sent_ = false;
   QMetaObject::Connection range_, hold_;
+  // Lives on the GUI thread: the hold's call runs there, and not after the object is gone.
+  QObject told_;
 };
 
 TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
@@ -685,7 +691,7 @@ TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   DocConvOutcome stopped;
   {
     DocConvHalfWayCancel cancel(worker);
-    stopped = DocConvRun(worker, first, [&](const DocConvOutcome&) { cancel.CancelWhenHeld(); });
+    stopped = DocConvRun(worker, first);
     ASSERT_TRUE(cancel.Sent());
   }
   ExpectOrderedRun(stopped, "ConversionCancelled");
@@ -742,7 +748,7 @@ TEST_F(DocumentConverterPdfTest, PicturesOfPagesArriveOnlyWhenTheRunEnds) {
   DocConvOutcome stopped;
   {
     DocConvHalfWayCancel cancel(worker);
-    stopped = DocConvRun(worker, request(), [&](const DocConvOutcome&) { cancel.CancelWhenHeld(); });
+    stopped = DocConvRun(worker, request());
     ASSERT_TRUE(cancel.Sent());
   }
   EXPECT_EQ(stopped.result, "ConversionCancelled");

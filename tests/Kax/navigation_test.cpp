@@ -31,9 +31,11 @@
 #include "Kax/PreviewPanel/thumbnailswidget.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Widgets/actionmanager.h"
+#include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/footertoolbar.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "tests/Kax/annotationkit.h"
@@ -150,6 +152,10 @@ class NavigationTest : public ::testing::Test {
   void SetUp() override {
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
+    // The first-step hints off, as the Help menu turns them off: the second step's bubble
+    // would otherwise stand over the page the screen comparisons read for its 20 seconds.
+    if (Act(63)->isChecked()) Act(63)->trigger();
+    ASSERT_FALSE(ui_->Window()->GetBubbleHintController()->GetBubblesEnabled());
   }
   void TearDown() override { ui_.reset(); }
 

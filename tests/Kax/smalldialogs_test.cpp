@@ -457,8 +457,9 @@ TEST(KaxSmallDialogsTest, AboutBoxIsLegibleAndClosesByItsButtonOrEscape) {
           << text->text().toStdString();
       EXPECT_FALSE(text->text().contains(QStringLiteral(".."))) << text->text().toStdString();
       if (!escape) {
-        // The colours as drawn: the cross and the text against the box's own picture.
-        QTest::qWait(50);
+        // The colours as drawn, once the box is on the screen: the cross and the text against
+        // the box's own picture.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         const QImage picture = dialog->grab().toImage();
         const QRect cross = close->geometry();
         const QColor paper = picture.pixelColor(cross.left() - 8, cross.center().y());
@@ -471,7 +472,10 @@ TEST(KaxSmallDialogsTest, AboutBoxIsLegibleAndClosesByItsButtonOrEscape) {
         looked = true;
         ClickButton(dialog, QStringLiteral("m_closeButton"));
       } else {
-        // Escape as typed: through the window to whatever has the keyboard.
+        // Escape as typed: through the window to whatever has the keyboard, once the window
+        // system has made the box the active window (it does so after the box is shown, later
+        // on a busy machine).
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 10000));
         EXPECT_EQ(QApplication::activeWindow(), dialog);
         EXPECT_EQ(QApplication::focusWidget(), close);
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);

@@ -533,9 +533,14 @@ class OcrScanTest : public Mosk::DAL::Testing::DalTest {
     for (const OcrWord& w : words) ours.push_back(w.text);
     const std::vector<std::string> truth = OcrTruth(source);
     const double recall = OcrRecall(truth, ours);
-    const fs::path dir = scratch_ / "cli";
-    fs::create_directories(dir);
-    const double peer = OcrRecall(truth, OcrCommandLineWords(scan, dir));
+    // The command line reads a scan once however often the test recognises it.
+    auto peerWords = commandLineWords_.find(scan);
+    if (peerWords == commandLineWords_.end()) {
+      const fs::path dir = scratch_ / "cli";
+      fs::create_directories(dir);
+      peerWords = commandLineWords_.emplace(scan, OcrCommandLineWords(scan, dir)).first;
+    }
+    const double peer = OcrRecall(truth, peerWords->second);
     EXPECT_GE(recall, 0.95) << scan;
     EXPECT_GE(recall, peer - 0.02) << scan << " tesseract: " << peer;
 
@@ -560,6 +565,7 @@ class OcrScanTest : public Mosk::DAL::Testing::DalTest {
   }
 
   std::unique_ptr<PDF::Document> document_;
+  std::map<std::string, std::vector<std::string>> commandLineWords_;
 };
 
 TEST_F(OcrScanTest, ScannedPagesAreRead) {

@@ -385,7 +385,13 @@ QUARLIN_CORPUS_CHECK_F(ResourcesFilesTest, CorpusPagesFindEveryNameTheyUse, "sam
   if (!doc) return;
   Velmora::Testing::CorpusTally("opened");
   Totals totals;
-  CheckFile(file.Name(), doc, Testing::QpdfJsonView(file, password, true), Testing::QpdfCheck(file, password) != 0, totals);
+  int viewStatus = -1;
+  const std::string view = Testing::QpdfJsonView(file, password, true, &viewStatus);
+  // A file whose view qpdf warns about is one its check finds damaged too (the check reads all
+  // the view reads, and more: it parses every content stream, 20 seconds of the decompression
+  // bomb pdfium/bug_555784.pdf), so the check runs on the files the view reads cleanly.
+  const bool repaired = viewStatus != 0 || Testing::QpdfCheck(file, password) != 0;
+  CheckFile(file.Name(), doc, view, repaired, totals);
   Velmora::Testing::CorpusTally("compared", totals.compared);
   Velmora::Testing::CorpusTally("names", totals.names);
 }
