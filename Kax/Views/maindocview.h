@@ -145,10 +145,11 @@ class MainDocView : public BasicDocView, public ActionTarget {
   // The view's mouse handler and the page items of the mode.
   void ApplyInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
   void SetMouseHandler(NoOpDocViewMouseHandler* handler);
-  // Outside the editing modes a click on a link or a screen annotation follows it, while a
-  // drag stays the mode's own, and the pointer shows a hand over one.
+  // Outside the editing modes a click on a link or a screen annotation follows it (on a file
+  // attachment it offers the file), while a drag stays the mode's own, and the pointer shows
+  // a hand over one.
   bool FollowsLinks() const;
-  // The topmost shown link or screen annotation item at the point; null for none.
+  // The topmost shown link, screen or file attachment item at the point; null for none.
   AnnotationViewItem* LinkAt(const QPoint& viewportPosition) const;
   void FollowLink(AnnotationViewItem* item);
   // A press on a link is held back from the mode's handler: a click follows the link and

@@ -107,7 +107,8 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // file has none; null on failure (page 0 or past the last page: the library's wrong-parameter
   // error).
   BookmarkItemModel* AddBookmark(const QString& title, int pageNo, Error* err = nullptr);
-  // One record per attachment, in the library's order; the caller owns them.
+  // One record per attachment, in the library's order, then one per file attachment
+  // annotation with an embedded file, page by page in Annots order; the caller owns them.
   QVector<AttachmentRecord*> GetAttachments(Error* err = nullptr);
   QString GetAttachmentName(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
   QString GetAttachmentDescription(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
@@ -122,6 +123,9 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // and renames). With `deleteWithDocument` the path joins the exported files. An unknown
   // name writes nothing.
   void ExportAttachment(const QString& name, const QString& path, bool deleteWithDocument, Error* err = nullptr);
+  // Writes the file of the file attachment annotation that is object `number` on page
+  // `pageNo` (from 1) to `path`; nothing, with an error, when the page holds no such annotation.
+  void ExportAnnotationAttachment(int pageNo, qint64 number, const QString& path, Error* err = nullptr);
 
  signals:
   // The page set of an open document never changes: nothing emits the other page-set

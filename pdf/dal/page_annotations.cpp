@@ -386,6 +386,44 @@ Page::AnnotationHandle Page::FindAnnotation(std::int64_t number) {
   return {};
 }
 
+Page::AnnotationHandles Page::FindFileAttachments() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::FindFileAttachments";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  AnnotationHandles list;
+  const auto take = [&](const AnnotationDictPtr& entry) {
+    if (entry.IsNull() || entry->Subtype != Kind::FileAttachment) return;
+    try {
+      if (AnnotationHandle handle = CreateAnnotation(entry)) list.push_back(std::move(handle));
+    } catch (const Error& e) {
+      if (!IsEntryError(e)) throw;
+    }
+  };
+  Sarn::Document& document = core_->GetDocument();
+  if (const auto plain = PlainAnnots(document, page_, nullptr)) {
+    for (const COS::ObjectPtr& element : *plain) {
+      if (!element || !element->IsReference()) continue;
+      // The subtype is looked at before anything is built: a page may hold thousands of links.
+      const COS::ObjectPtr target = Sarn::FetchCheckedTarget(&document, element);
+      if (!target || !target->IsDictionary()) continue;
+      const COS::ObjectPtr subtype = target->GetDictionary().Get("Subtype");
+      if (!subtype || !subtype->IsName("FileAttachment")) continue;
+      try {
+        take(AnnotationDictPtr(
+            Sarn::LoadCheckedReference(&document, element, target, &Sarn::Dictionary_Annotation::Accepts)));
+      } catch (const Error& e) {
+        if (!IsEntryError(e)) throw;
+      }
+    }
+    return list;
+  }
+  const AutoLockPtr pagePin(page_);
+  const auto annots = page_->Annots;
+  if (annots.IsNull()) return list;
+  const AutoLockPtr annotsPin(annots);
+  for (std::size_t i = 0; i < annots->size(); ++i) take((*annots)[i].second);
+  return list;
+}
+
 std::uint32_t Page::GetAnnotationIndex(const AnnotationHandle& annotation) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::GetAnnotationIndex";
   if (!annotation) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "no annotation");
