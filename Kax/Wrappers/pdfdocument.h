@@ -108,7 +108,8 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // error).
   BookmarkItemModel* AddBookmark(const QString& title, int pageNo, Error* err = nullptr);
   // One record per attachment, in the library's order, then one per file attachment
-  // annotation with an embedded file, page by page in Annots order; the caller owns them.
+  // annotation with an embedded file of its own (not one of those attachments' streams), page
+  // by page in Annots order; the caller owns them.
   QVector<AttachmentRecord*> GetAttachments(Error* err = nullptr);
   QString GetAttachmentName(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
   QString GetAttachmentDescription(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);

@@ -3,6 +3,7 @@
 #include "Kax/Wrappers/pdfdocument.h"
 
 #include <QDir>
+#include <QSet>
 #include <memory>
 
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
@@ -37,15 +38,17 @@ QDateTime PdfFileStreamDate(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Stream_Fil
   return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
-// The records of the page's file attachment annotations that carry an embedded file; one
-// that cannot be read is logged and left out.
-void AppendAnnotationAttachments(Mosk::DAL::Page& page, int pageNo, QVector<AttachmentRecord*>& result) {
+// The records of the page's file attachment annotations that carry an embedded file, but for
+// the files whose stream is one of `listed` (object numbers of the document's attachments: the
+// same file, listed once); one that cannot be read is logged and left out.
+void AppendAnnotationAttachments(Mosk::DAL::Page& page, int pageNo, const QSet<qint64>& listed,
+                                 QVector<AttachmentRecord*>& result) {
   for (const auto& handle : page.FindFileAttachments()) {
     auto* annotation = dynamic_cast<Mosk::DAL::FileAttachment*>(handle.get());
     if (!annotation || !annotation->GetDictionary().IsIndirect()) continue;
     try {
       const auto stream = annotation->GetFileStream();
-      if (stream.IsNull()) continue;
+      if (stream.IsNull() || (stream.IsIndirect() && listed.contains(stream.GetObjNum()))) continue;
       auto record = std::make_unique<AttachmentRecord>();
       const Mosk::String name = annotation->GetFileName();
       record->name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -121,6 +124,7 @@ BookmarkItemModel* PdfDocument::AddBookmark(const QString& title, int pageNo, Er
 
 QVector<AttachmentRecord*> PdfDocument::GetAttachments(Error* err) {
   QVector<AttachmentRecord*> result;
+  QSet<qint64> listed;
   try {
     Mosk::DAL::AttachmentList list;
     {
@@ -128,6 +132,12 @@ QVector<AttachmentRecord*> PdfDocument::GetAttachments(Error* err) {
       libraryDocument_->GetAttachments(list);
     }
     for (const Mosk::DAL::AttachmentPtr& attachment : list) {
+      try {
+        LockableGuard guard(this);
+        if (const auto stream = attachment->GetStream(); stream.IsIndirect()) listed.insert(stream.GetObjNum());
+      } catch (...) {
+        // A file without a stream is listed all the same.
+      }
       auto* record = new AttachmentRecord;
       record->size = GetAttachmentSize(attachment);
       record->modified = GetAttachmentModifyDate(attachment);
@@ -142,7 +152,7 @@ QVector<AttachmentRecord*> PdfDocument::GetAttachments(Error* err) {
     LockableGuard guard(this);
     const std::vector<Mosk::DAL::PageHandle> pages = libraryDocument_->GetPages();
     for (std::size_t i = 0; i < pages.size(); ++i)
-      if (pages[i]) AppendAnnotationAttachments(*pages[i], static_cast<int>(i + 1), result);
+      if (pages[i]) AppendAnnotationAttachments(*pages[i], static_cast<int>(i + 1), listed, result);
   } catch (...) {
     ReportEngineFailure(KAX_BOOKMARKS_SITE("GetAttachments"), err, EngineCallForm::Query);
   }

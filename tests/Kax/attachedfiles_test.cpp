@@ -91,6 +91,8 @@ add(Subtype=Name.Text, Rect=Array([100, 100, 100, 100]), C=Array([1, 0.8, 0]),
               'xfa:spec="2.0.2"><p dir="ltr"><span style="font-family:Helvetica">Примечание</span> '
               'к разделу</p></body>'))
 pdf.attachments['tree.txt'] = pikepdf.AttachedFileSpec(pdf, b'tree bytes', filename='tree.txt')
+add(Subtype=Name.FileAttachment, Rect=Array([400, 650, 420, 674]), Contents=String('the same file'),
+    FS=pdf.Root.Names.EmbeddedFiles.Names[1])
 pdf.save(sys.argv[1])
 )PY";
 
@@ -239,8 +241,9 @@ TEST_F(AttachedFilesTest, ClickOffersToSaveOrOpenTheFile) {
   EXPECT_EQ(files, 2u);
 }
 
-// The attachments panel lists the annotations' files after the document's own, with their
-// names, descriptions and sizes, and exports one through the save dialog.
+// The attachments panel lists the annotations' files after the document's own (a file both
+// hold once), with their names, descriptions and dates, and exports one through the save
+// dialog.
 TEST_F(AttachedFilesTest, PanelListsTheAnnotationsFiles) {
   auto document = std::make_unique<PdfDocument>(KaxOpenQPath(Fixture().pdf), QString(), nullptr);
   AttachmentsWidget panel(nullptr);
