@@ -46,6 +46,17 @@ void PdfPageOverlay(Mosk::DAL::Page& page, QImage* image, const char* name, cons
   }
 }
 
+// Logs the exception being handled under `name`.
+void LogCaughtFailure(const char* name) {
+  try {
+    throw;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, name)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, name)) << "Some unknown exception is caught";
+  }
+}
+
 // The item type of a highlight, squiggly or strike-out handle; 0 for any other kind.
 int TextMarkupLookType(const Mosk::DAL::Annotation& annotation) {
   if (dynamic_cast<const Mosk::DAL::Highlight*>(&annotation)) return AnnotationHighlight;
@@ -87,11 +98,8 @@ void PaintTextMarkupOver(Mosk::DAL::Page& page, IReadOnlyDoc* document, Mosk::DA
     if (c.size() != 3) return;
     const double opacity = std::clamp(annotation.GetOpacity(), 0.0, 1.0);
     colour = QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(opacity));
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-    return;
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+    LogCaughtFailure(kName);
     return;
   }
   // Composition modes take effect on 32-bit images only.

@@ -21,8 +21,6 @@
 #include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/PreviewPanel/attachmentswidget.h"
-#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
-#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/basicpageitem.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
@@ -357,14 +355,9 @@ TEST(AttachedFilesPictures, ThumbnailsDrawMarkupsPerQuadrilateral) {
   KaxOpenStartLibraries();
   if (!Fixture().Ready()) GTEST_SKIP() << "pikepdf is needed";
   PdfDocument document(KaxOpenQPath(Fixture().pdf), QString(), nullptr);
-  ThumbnailViewArea view(&document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
-  view.FinishSetUp();
-  view.resize(QSize(260, 600));
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  BasicPageItem* item = view.GetPageItem(1);
+  ViewKitThumbnails thumbnails(&document);
+  BasicPageItem* item = thumbnails.Drawn();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
   const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
   const double k = thumbnail.width() / 612.0;
   const auto area = [&](double x1, double y1, double x2, double y2) {
