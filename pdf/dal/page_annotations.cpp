@@ -1,5 +1,6 @@
 // Page: the annotation factory, the listing and searches over Annots, new annotations and
 // their removal.
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -400,21 +401,17 @@ Page::AnnotationHandles Page::FindFileAttachments() {
   };
   Sarn::Document& document = core_->GetDocument();
   if (const auto plain = PlainAnnots(document, page_, nullptr)) {
-    for (const COS::ObjectPtr& element : *plain) {
-      if (!element || !element->IsReference()) continue;
-      // The subtype is looked at before anything is built: a page may hold thousands of links.
-      const COS::ObjectPtr target = Sarn::FetchCheckedTarget(&document, element);
-      if (!target || !target->IsDictionary()) continue;
+    // The subtypes are looked at before anything is built: a page may hold thousands of links,
+    // and one without a file attachment is left as it is.
+    const bool any = std::any_of(plain->begin(), plain->end(), [&](const COS::ObjectPtr& element) {
+      if (!element || !element->IsReference()) return false;
+      COS::ObjectPtr target;
+      if (document.GetCOSObject(element, target).GetCode() != 0 || !target || !target->IsDictionary())
+        return false;
       const COS::ObjectPtr subtype = target->GetDictionary().Get("Subtype");
-      if (!subtype || !subtype->IsName("FileAttachment")) continue;
-      try {
-        take(AnnotationDictPtr(
-            Sarn::LoadCheckedReference(&document, element, target, &Sarn::Dictionary_Annotation::Accepts)));
-      } catch (const Error& e) {
-        if (!IsEntryError(e)) throw;
-      }
-    }
-    return list;
+      return subtype && subtype->IsName("FileAttachment");
+    });
+    if (!any) return list;
   }
   const AutoLockPtr pagePin(page_);
   const auto annots = page_->Annots;

@@ -270,8 +270,9 @@ TEST_F(AttachedFilesTest, PanelListsTheAnnotationsFiles) {
 }
 
 // The attachment and the caret show the appearances the file holds, as pdftoppm draws them: the
-// green and yellow boxes, not the program's icon; the stroked "^", not a filled spike. The note
-// without area shows its icon at its corner and the words of its rich text on hovering.
+// green and yellow boxes, not the program's icon; the stroked "^", not a filled spike. An
+// attachment without appearance and colour shows its icon in black. The note without area shows its
+// icon at its corner and the words of its rich text on hovering.
 TEST(AttachedFilesPictures, AppearancesAndTheNoteWithoutArea) {
   KaxOpenStartLibraries();
   if (!Fixture().Ready() || !HaveTool("pdftoppm")) GTEST_SKIP() << "pikepdf and pdftoppm are needed";
@@ -327,6 +328,11 @@ TEST(AttachedFilesPictures, AppearancesAndTheNoteWithoutArea) {
     EXPECT_NEAR(mine, CountPixels(attachmentPeer, attachmentPeer.rect(), colour), mine / 5 + 2);
   }
   EXPECT_GE(ViewKitPsnr(attachmentShown, attachmentPeer), 15.0);
+
+  // The attachment without an appearance and without a colour shows its icon in black.
+  EXPECT_GT(CountPixels(shown(windowRect(QRectF(400, 650, 20, 24))), QRect(0, 0, 99, 99),
+                        [](QColor c) { return c.lightness() < 100; }),
+            20);
 
   // The caret: its stroke in blue, the inside below the apex white as in pdftoppm.
   const QRectF caretBox(100, 600, 30, 20);
