@@ -132,6 +132,24 @@ void AttachmentsWidget::ReloadAttachments() {
   const QVector<AttachmentRecord*> records = pdf->GetAttachments();
   for (const AttachmentRecord* record : records) AddAttachmentRow(record);
   qDeleteAll(records);
+  // The annotations' files are looked for once the page shows: that reads the annotations of
+  // every page, which opening a document does not wait for.
+  annotationFilesPending_ = true;
+  if (isVisible()) ListAnnotationFiles();
+}
+
+void AttachmentsWidget::ListAnnotationFiles() {
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (!annotationFilesPending_ || !pdf) return;
+  annotationFilesPending_ = false;
+  const QVector<AttachmentRecord*> records = pdf->GetAnnotationAttachments();
+  for (const AttachmentRecord* record : records) AddAttachmentRow(record);
+  qDeleteAll(records);
+}
+
+void AttachmentsWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ListAnnotationFiles();
 }
 
 void AttachmentsWidget::AddAttachmentRow(const AttachmentRecord* record) {
@@ -158,6 +176,7 @@ void AttachmentsWidget::AddAttachmentRow(const AttachmentRecord* record) {
 
 void AttachmentsWidget::ClearAttachments() {
   while (table_->rowCount() > 0) table_->removeRow(0);
+  annotationFilesPending_ = false;
 }
 
 void AttachmentsWidget::EnableExportAndDelete(const QModelIndex& index) {

@@ -107,10 +107,12 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // file has none; null on failure (page 0 or past the last page: the library's wrong-parameter
   // error).
   BookmarkItemModel* AddBookmark(const QString& title, int pageNo, Error* err = nullptr);
-  // One record per attachment, in the library's order, then one per file attachment
-  // annotation with an embedded file of its own (not one of those attachments' streams), page
-  // by page in Annots order; the caller owns them.
+  // One record per attachment, in the library's order; the caller owns them.
   QVector<AttachmentRecord*> GetAttachments(Error* err = nullptr);
+  // One record per file attachment annotation with an embedded file of its own (not one of the
+  // attachments' streams), page by page in Annots order; the caller owns them. Reads the
+  // annotations of every page that holds one.
+  QVector<AttachmentRecord*> GetAnnotationAttachments(Error* err = nullptr);
   QString GetAttachmentName(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
   QString GetAttachmentDescription(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
   // Invalid without a modification date; the date's zone is not used.

@@ -124,7 +124,6 @@ BookmarkItemModel* PdfDocument::AddBookmark(const QString& title, int pageNo, Er
 
 QVector<AttachmentRecord*> PdfDocument::GetAttachments(Error* err) {
   QVector<AttachmentRecord*> result;
-  QSet<qint64> listed;
   try {
     Mosk::DAL::AttachmentList list;
     {
@@ -132,12 +131,6 @@ QVector<AttachmentRecord*> PdfDocument::GetAttachments(Error* err) {
       libraryDocument_->GetAttachments(list);
     }
     for (const Mosk::DAL::AttachmentPtr& attachment : list) {
-      try {
-        LockableGuard guard(this);
-        if (const auto stream = attachment->GetStream(); stream.IsIndirect()) listed.insert(stream.GetObjNum());
-      } catch (...) {
-        // A file without a stream is listed all the same.
-      }
       auto* record = new AttachmentRecord;
       record->size = GetAttachmentSize(attachment);
       record->modified = GetAttachmentModifyDate(attachment);
@@ -148,13 +141,29 @@ QVector<AttachmentRecord*> PdfDocument::GetAttachments(Error* err) {
   } catch (...) {
     ReportEngineFailure(KAX_BOOKMARKS_SITE("GetAttachments"), err, EngineCallForm::Query);
   }
+  return result;
+}
+
+QVector<AttachmentRecord*> PdfDocument::GetAnnotationAttachments(Error* err) {
+  QVector<AttachmentRecord*> result;
   try {
     LockableGuard guard(this);
+    // The streams of the document's attachments: a file both hold is listed with those.
+    QSet<qint64> listed;
+    Mosk::DAL::AttachmentList list;
+    libraryDocument_->GetAttachments(list);
+    for (const Mosk::DAL::AttachmentPtr& attachment : list) {
+      try {
+        if (const auto stream = attachment->GetStream(); stream.IsIndirect()) listed.insert(stream.GetObjNum());
+      } catch (const Mosk::Error&) {
+        // An attachment without a stream holds no file an annotation could share.
+      }
+    }
     const std::vector<Mosk::DAL::PageHandle> pages = libraryDocument_->GetPages();
     for (std::size_t i = 0; i < pages.size(); ++i)
       if (pages[i]) AppendAnnotationAttachments(*pages[i], static_cast<int>(i + 1), listed, result);
   } catch (...) {
-    ReportEngineFailure(KAX_BOOKMARKS_SITE("GetAttachments"), err, EngineCallForm::Query);
+    ReportEngineFailure(KAX_BOOKMARKS_SITE("GetAnnotationAttachments"), err, EngineCallForm::Query);
   }
   return result;
 }
@@ -254,8 +263,11 @@ void PdfDocument::ExportAnnotationAttachment(int pageNo, qint64 number, const QS
     if (pageNo < 1 || static_cast<std::size_t>(pageNo) > pages.size() || !pages[pageNo - 1])
       throw Mosk::Error(Mosk::ERR_OUT_OF_RANGE, "Velmora::Kax::PdfDocument::ExportAnnotationAttachment", __LINE__,
                         pageNo);
-    const auto handle = pages[pageNo - 1]->FindAnnotation(number);
-    auto* annotation = dynamic_cast<Mosk::DAL::FileAttachment*>(handle.get());
+    Mosk::DAL::FileAttachment* annotation = nullptr;
+    const auto found = pages[pageNo - 1]->FindFileAttachments();
+    for (const auto& handle : found)
+      if (handle->GetDictionary().IsIndirect() && handle->GetDictionary().GetObjNum() == number)
+        annotation = dynamic_cast<Mosk::DAL::FileAttachment*>(handle.get());
     if (!annotation)
       throw Mosk::Error(Mosk::ERR_OBJECT_NOT_FOUND, "Velmora::Kax::PdfDocument::ExportAnnotationAttachment",
                         __LINE__, number);

@@ -239,14 +239,17 @@ TEST_F(AttachedFilesTest, ClickOffersToSaveOrOpenTheFile) {
   EXPECT_EQ(files, 2u);
 }
 
-// The attachments panel lists the annotations' files after the document's own (a file both
-// hold once), with their names, descriptions and dates, and exports one through the save
-// dialog.
+// The attachments panel lists the annotations' files after the document's own once it shows
+// (a file both hold once), with their names, descriptions and dates, and exports one through
+// the save dialog.
 TEST_F(AttachedFilesTest, PanelListsTheAnnotationsFiles) {
   auto document = std::make_unique<PdfDocument>(KaxOpenQPath(Fixture().pdf), QString(), nullptr);
   AttachmentsWidget panel(nullptr);
   panel.SetDocument(document.get());
   QTableWidget* table = panel.GetTable();
+  // The annotations' files join the list once the page shows.
+  EXPECT_EQ(table->rowCount(), 1);
+  panel.show();
   ASSERT_EQ(table->rowCount(), 3);
   QStringList rows;
   for (int row = 0; row < 3; ++row)
