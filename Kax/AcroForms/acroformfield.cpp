@@ -5,14 +5,18 @@
 #include <cstdint>
 #include <limits>
 
+#include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
 #include "Kax/geometry.h"
 #include "Kax/limits.h"
 #include "pdf/colorrgb.h"
+#include "pdf/dal/action.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"
+#include "pdf/typed/dictionaryinteractiveformfield.h"
+#include "pdf/typed/navigation/dictionaryadditionalactions.h"
 
 namespace Velmora::Kax {
 
@@ -333,6 +337,29 @@ bool AcroFormField::ApplyGraphicsTemplate(const QMap<QString, QVariant>& propert
   const unsigned stored = it.value().toUInt(&converts);
   if (converts) SetGraphicsTemplate(GraphicsTemplates(stored));
   return true;
+}
+
+PDFAction* AcroFormField::GetClickAction() {
+  Mosk::DAL::ActionPtr action;
+  {
+    LockableGuard guard(GetPage()->GetDocument());
+    Mosk::DAL::ActionDictionaryPtr source;
+    for (const Mosk::DAL::FieldPtr* dictionary :
+         {&field_->GetWidgetDictionary(), &field_->GetFieldDictionary()}) {
+      if (dictionary->IsNull()) continue;
+      if (!(*dictionary)->A.IsNull()) {
+        source = (*dictionary)->A;
+      } else if (!(*dictionary)->AA.IsNull() && !(*dictionary)->AA->U.IsNull()) {
+        source = (*dictionary)->AA->U;
+      }
+      if (!source.IsNull()) break;
+    }
+    if (!source.IsNull()) action = Mosk::DAL::Action::Create(source, field_->GetCore());
+  }
+  if (!action) return nullptr;
+  PDFAction* wrapper = PDFAction::Create(action, GetPage()->GetDocument());
+  if (wrapper) wrapper->setParent(nullptr);
+  return wrapper;
 }
 
 }  // namespace Velmora::Kax

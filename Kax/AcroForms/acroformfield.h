@@ -23,6 +23,7 @@ class FormField;
 
 namespace Velmora::Kax {
 
+class PDFAction;
 class PdfPage;
 
 class AcroFormField : public QObject {
@@ -103,6 +104,11 @@ class AcroFormField : public QObject {
   static QSize ImageSize(const QRectF& rect, const QRectF& crop, double zoom, double scaleX, double scaleY);
   int GetImageWidth() const { return imageWidth_; }
   int GetImageHeight() const { return imageHeight_; }
+
+  // What a click on the field (a push button, a check box, a radio button) asks for: the
+  // widget's action (A, else the mouse-up action of AA), else the field's; a new wrapper that
+  // belongs to the caller, null when there is none. Library errors pass to the caller.
+  PDFAction* GetClickAction();
 
   const std::shared_ptr<Mosk::DAL::FormField>& GetLibraryField() const { return field_; }
   PdfPage* GetPage() const { return page_; }

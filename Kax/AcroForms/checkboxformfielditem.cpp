@@ -43,13 +43,15 @@ void CheckBoxFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   event->accept();
 }
 
-void CheckBoxFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
+void CheckBoxFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   // The widget never sees the release. In a view the flip is an undoable command of the view's
-  // form controller; an item on its own flips the field itself.
+  // form controller, and the box's own action follows it; an item on its own flips the field
+  // itself.
   if (GetFrame() && GetControler()->GetMainControler()) {
     // The pressed look goes whether or not the command is taken.
     if (GetBackground()) GetBackground()->ShowState(0);
     EmitStateChanged();
+    if (event->button() == Qt::LeftButton) FollowClickAction();
     return;
   }
   RunReporting("Velmora::Kax::CheckBoxFormFieldItem::mouseReleaseEvent", [this] {

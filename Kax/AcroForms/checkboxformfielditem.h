@@ -1,7 +1,8 @@
 #pragma once
 // The scene item of one check box widget: a transparent widget over the field's appearance. A
 // click flips the field as one undoable command of the view's form controller, and every item of
-// the field's name shows the new state.
+// the field's name shows the new state; then the box's own action, if any, runs as a push
+// button's does (one the program does not carry out is told once per click).
 #include <QVector>
 #include <memory>
 

@@ -22,6 +22,11 @@ void FormFieldValueCommand::redo() {
   if (first && !IsSucceeded()) Refresh();
 }
 
+void FormFieldValueCommand::Show() {
+  Refresh();
+  if (document_ && pageNo_ > 0) emit document_->PageAnnotationsChanged(pageNo_);
+}
+
 void FormFieldValueCommand::OnFirstRedo() {
   try {
     SetValue();
@@ -32,7 +37,7 @@ void FormFieldValueCommand::OnFirstRedo() {
     if (failure_) *failure_ = error;
     throw;
   }
-  Refresh();
+  Show();
 }
 
 }  // namespace Velmora::Kax

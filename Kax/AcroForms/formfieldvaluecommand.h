@@ -1,7 +1,7 @@
 #pragma once
 // The base of the commands that change one field's value: the first run writes the value into
 // the field, and every run, undo included, lets the field's items show the value the library
-// now holds. The whole run holds the document lock; a first run that fails leaves the field as
+// now holds and has the page's thumbnail drawn again (PageAnnotationsChanged). The whole run holds the document lock; a first run that fails leaves the field as
 // it was, drops the command and shows the field again.
 #include "Kax/AcroForms/formfieldscommand.h"
 
@@ -26,12 +26,15 @@ class FormFieldValueCommand : public FormFieldsCommand {
   virtual void Refresh() = 0;
 
   void OnFirstRedo() override;
-  void OnUndone() override { Refresh(); }
-  void OnRedone() override { Refresh(); }
+  void OnUndone() override { Show(); }
+  void OnRedone() override { Show(); }
 
   quint32 index_;
 
  private:
+  // Refresh, and the views that draw the page's fields into its picture draw it again.
+  void Show();
+
   Error* failure_ = nullptr;
 };
 

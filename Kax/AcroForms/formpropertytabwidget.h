@@ -14,6 +14,10 @@ class FormPropertyTabWidget : public QTabWidget {
 
   explicit FormPropertyTabWidget(QWidget* parent = nullptr);
 
+  // The height kept above a page: kTabBarHeight, or the tab bar's own height where the
+  // interface font makes it taller.
+  int TabBarRoom() const;
+
   // The current page's size hint; invalid without pages.
   QSize sizeHint() const override;
 

@@ -689,6 +689,8 @@ constexpr qint64 kFieldSliceMs = 15;
 void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   pendingPages_.clear();
   pendingFailures_.clear();
+  // Fields the form's hierarchy gives no place are on no page: named with the first report.
+  if (PdfDocument* document = GetPdfDocument()) pendingFailures_.append(document->GetSkippedFormFieldNames());
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
     MainDocViewPageItem* item = view_->GetPageItem(n);
     FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;

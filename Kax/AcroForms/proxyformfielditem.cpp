@@ -1,11 +1,13 @@
 #include "Kax/AcroForms/proxyformfielditem.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
-#include <QFocusEvent>
+#include <memory>
 #include <utility>
 
 #include "Kax/AcroForms/acroformfield.h"
@@ -16,6 +18,8 @@
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Wrappers/Actions/actionexecuter.h"
+#include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
@@ -317,6 +321,22 @@ void ProxyFormFieldItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) 
   // Taken again, the focus would leave and come back, ending the editing in between.
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
   mousePressEvent(event);
+}
+
+void ProxyFormFieldItem::FollowClickAction() {
+  if (!model_) return;
+  std::shared_ptr<PDFAction> action;
+  RunReporting("Velmora::Kax::ProxyFormFieldItem::FollowClickAction",
+               [&] { action.reset(model_->GetClickAction()); });
+  MainDocViewPageItem* page = GetControler() ? GetControler()->GetPageItem() : nullptr;
+  MainDocView* view = page ? page->GetMainDocView() : nullptr;
+  if (!action || !view || !view->GetActionExecuter()) return;
+  QMetaObject::invokeMethod(
+      view,
+      [view = QPointer<MainDocView>(view), action] {
+        if (view && view->GetActionExecuter()) view->GetActionExecuter()->ExecuteAction(action.get());
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace Velmora::Kax

@@ -130,6 +130,10 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   bool RunReporting(const char* function, const std::function<void()>& work);
   // The model's three appearance images at the page item's zoom and scales.
   QVector<QImage> RenderModel();
+  // Runs the field's click action (AcroFormField::GetClickAction), if it has one, on the page's
+  // view once the release is through the scene, as a link's is run: the action may ask the
+  // user first, and one the program does not carry out (JavaScript, ...) is told in words.
+  void FollowClickAction();
 
  private slots:
   void DrawBorderRect();

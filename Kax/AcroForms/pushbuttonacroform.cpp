@@ -1,42 +1,15 @@
 #include "Kax/AcroForms/pushbuttonacroform.h"
 
-#include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
-#include "pdf/dal/action.h"
 #include "pdf/dal/pushbutton.h"
-#include "pdf/typed/dictionaryinteractiveformfield.h"
-#include "pdf/typed/navigation/dictionaryadditionalactions.h"
 
 namespace Velmora::Kax {
 
 PushButtonAcroForm::PushButtonAcroForm(std::shared_ptr<Mosk::DAL::PushButton> field, PdfPage* page,
                                        QObject* parent)
     : AcroFormField(field, page, parent), pushButton_(std::move(field)) {}
-
-PDFAction* PushButtonAcroForm::GetClickAction() {
-  Mosk::DAL::ActionPtr action;
-  {
-    LockableGuard guard(GetPage()->GetDocument());
-    Mosk::DAL::ActionDictionaryPtr source;
-    for (const Mosk::DAL::FieldPtr* dictionary :
-         {&pushButton_->GetWidgetDictionary(), &pushButton_->GetFieldDictionary()}) {
-      if (dictionary->IsNull()) continue;
-      if (!(*dictionary)->A.IsNull()) {
-        source = (*dictionary)->A;
-      } else if (!(*dictionary)->AA.IsNull() && !(*dictionary)->AA->U.IsNull()) {
-        source = (*dictionary)->AA->U;
-      }
-      if (!source.IsNull()) break;
-    }
-    if (!source.IsNull()) action = Mosk::DAL::Action::Create(source, pushButton_->GetCore());
-  }
-  if (!action) return nullptr;
-  PDFAction* wrapper = PDFAction::Create(action, GetPage()->GetDocument());
-  if (wrapper) wrapper->setParent(nullptr);
-  return wrapper;
-}
 
 QString PushButtonAcroForm::GetNormalCaption() {
   LockableGuard guard(GetPage()->GetDocument());

@@ -9,8 +9,6 @@ class PushButton;
 
 namespace Velmora::Kax {
 
-class PDFAction;
-
 class PushButtonAcroForm : public AcroFormField {
   Q_OBJECT
 
@@ -27,10 +25,6 @@ class PushButtonAcroForm : public AcroFormField {
   void SetNormalCaption(const QString& caption);
   QString GetDownCaption();
   void SetDownCaption(const QString& caption);
-  // What a click on the button asks for: the widget's action (A, else the mouse-up action of
-  // AA), else the field's; a new wrapper that belongs to the caller, null when the button has
-  // none. Library errors pass to the caller.
-  PDFAction* GetClickAction();
 
  private:
   std::shared_ptr<Mosk::DAL::PushButton> pushButton_;

@@ -1,17 +1,11 @@
 #include "Kax/AcroForms/pushbuttonformfielditem.h"
 
 #include <QGraphicsSceneMouseEvent>
-#include <QPointer>
-#include <memory>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/pushbuttonacroform.h"
 #include "Kax/AcroForms/pushbuttonformfieldwidget.h"
-#include "Kax/Views/maindocview.h"
-#include "Kax/Views/maindocviewpageitem.h"
-#include "Kax/Wrappers/Actions/actionexecuter.h"
-#include "Kax/Wrappers/Actions/pdfaction.h"
 
 namespace Velmora::Kax {
 
@@ -48,22 +42,7 @@ void PushButtonFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
   if (GetBackground()) GetBackground()->ShowState(0);
   PassAsMove(event);
   if (event->button() == Qt::LeftButton && QRectF(QPointF(), GetGeometry().size()).contains(event->pos()))
-    Follow();
-}
-
-void PushButtonFormFieldItem::Follow() {
-  std::shared_ptr<PDFAction> action;
-  RunReporting("Velmora::Kax::PushButtonFormFieldItem::Follow",
-               [&] { action.reset(pushButton_->GetClickAction()); });
-  MainDocView* view = GetControler() ? GetControler()->GetPageItem()->GetMainDocView() : nullptr;
-  if (!action || !view || !view->GetActionExecuter()) return;
-  // The action may ask the user first: it runs once the release is through the scene.
-  QMetaObject::invokeMethod(
-      view,
-      [view = QPointer<MainDocView>(view), action] {
-        if (view && view->GetActionExecuter()) view->GetActionExecuter()->ExecuteAction(action.get());
-      },
-      Qt::QueuedConnection);
+    FollowClickAction();
 }
 
 void PushButtonFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {

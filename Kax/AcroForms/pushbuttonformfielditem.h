@@ -35,8 +35,6 @@ class PushButtonFormFieldItem : public EditorFormFieldItem<PushButtonFormFieldWi
 
  private:
   void PassAsMove(QGraphicsSceneMouseEvent* event);
-  // Runs the button's action, if it has one, on the page's view.
-  void Follow();
 
   std::shared_ptr<PushButtonAcroForm> pushButton_;
 };

@@ -64,6 +64,7 @@ void RadioButtonFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event
   // A button the click left as it was shows its normal look again.
   if (GetBackground()) GetBackground()->ShowState(0);
   ProxyFormFieldItem::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) FollowClickAction();
 }
 
 void RadioButtonFormFieldItem::keyPressEvent(QKeyEvent* event) {

@@ -3,7 +3,8 @@
 // qualified name, under which the view's form controller keeps the widgets of the field together.
 // A click, or Return while it has the focus, turns the button on, or off when it is on and the
 // field allows no button to be turned off by a click; the new state is one undoable command of
-// the view's form controller, after which every button of the group is drawn again.
+// the view's form controller, after which every button of the group is drawn again. A click then
+// runs the button's own action, if any, as a push button's is run.
 #include <QString>
 #include <QVector>
 #include <memory>

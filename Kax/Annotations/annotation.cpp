@@ -165,6 +165,13 @@ bool Annotation::GetFlag(ANNOTATION_FLAGS flag) {
   return annotation_->GetFlag(flag);
 }
 
+bool Annotation::IsLocked() {
+  bool locked = false;
+  CallLibraryUnlocked(__FILE__, __LINE__, "Velmora::Kax::Annotation::IsLocked",
+                      [&] { locked = GetFlag(AnnotationFlagLocked); });
+  return locked;
+}
+
 QColor Annotation::GetColor() {
   Mosk::DAL::Annotation::RealList components;
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::GetColor",

@@ -146,6 +146,9 @@ class Annotation : public QObject {
   virtual QRectF GetBoundingRect();
   // A library error reaches the caller.
   virtual bool GetFlag(ANNOTATION_FLAGS flag);
+  // Whether the Locked flag (F 128) is set: the user may not move, resize or delete the
+  // annotation. False when the library cannot read the flags (logged).
+  bool IsLocked();
   // Transparent when the annotation has no colour or the library cannot read it.
   virtual QColor GetColor();
   // Whether the file gives the colour as an empty array (no border is drawn), which an

@@ -134,6 +134,16 @@ QString RefusedAnnotationEditText(const Error& error) {
          reason;
 }
 
+QString LockedAnnotationsText(int locked, int asked) {
+  if (locked == asked)
+    return asked == 1 ? QObject::tr("This annotation is locked: it cannot be deleted, moved or resized.")
+                      : QObject::tr("These annotations are locked: they cannot be deleted, moved or resized.");
+  return locked == 1
+             ? QObject::tr("One of the selected annotations is locked and was not deleted; the others were.")
+             : QObject::tr("%1 of the selected annotations are locked and were not deleted; the others were.")
+                   .arg(locked);
+}
+
 AnnotationController::AnnotationController(MainDocView* view)
     : QObject(view),
       view_(view),
@@ -857,12 +867,21 @@ bool AnnotationController::PushPageChange(MainDocViewPageItem* pageItem, std::fu
   return pushed;
 }
 
+bool AnnotationController::PushGeometryChange(AnnotationViewItem* item, std::function<void()> apply) {
+  if (!item) return false;
+  if (item->IsLocked()) {
+    if (MainDocViewPageItem* pageItem = item->GetPageItem()) ReloadPage(static_cast<int>(pageItem->GetPageNo()));
+    return false;
+  }
+  return PushChange(item, std::move(apply));
+}
+
 void AnnotationController::ProcessItemMoveRequest(AnnotationViewItem* item, QPointF offset) {
   if (!item) return;
   if (offset == QPointF(0, 0)) return;
   Annotation* model = item->GetAnnotation();
   // The annotations grouped with it move along, in the same command.
-  PushChange(item, [model, offset] { MoveAnnotationGroup(model, offset); });
+  PushGeometryChange(item, [model, offset] { MoveAnnotationGroup(model, offset); });
 }
 
 void AnnotationController::ProcessGroupMoveRequest(AnnotationGroupItem*, QPointF) {}
@@ -907,8 +926,8 @@ void AnnotationController::ProcessBoundingRectSizeChangeRequest(AnnotationViewIt
     default:
       break;
   }
-  PushChange(item,
-             [model, newRect, keepAppearance] { model->SetBoundingRect(newRect, false, keepAppearance); });
+  PushGeometryChange(
+      item, [model, newRect, keepAppearance] { model->SetBoundingRect(newRect, false, keepAppearance); });
 }
 
 void AnnotationController::ProcessAddReplayRequest(MarkupAnnotationViewItem* item) {
@@ -1061,16 +1080,23 @@ void AnnotationController::ProcessItemDeleteRequest(AnnotationViewItem* item) {
 
 void AnnotationController::DeleteItems(const QVector<AnnotationViewItem*>& items) {
   if (items.isEmpty()) return;
-  AnnotationViewItem* first = items.first();
-  QVector<Annotation*> models;
-  for (AnnotationViewItem* item : items) {
-    Unselect(item);
-    models.append(item->GetAnnotation());
+  // Locked annotations stay, selected; the others go.
+  QVector<AnnotationViewItem*> deleted;
+  for (AnnotationViewItem* item : items)
+    if (!item->IsLocked()) deleted.append(item);
+  const int locked = int(items.size() - deleted.size());
+  if (!deleted.isEmpty()) {
+    QVector<Annotation*> models;
+    for (AnnotationViewItem* item : std::as_const(deleted)) {
+      Unselect(item);
+      models.append(item->GetAnnotation());
+    }
+    PushChange(deleted.first(), [models] {
+      for (Annotation* model : models)
+        if (auto* page = qobject_cast<PdfPage*>(model->GetPage())) page->RemoveAnnotation(model);
+    });
   }
-  PushChange(first, [models] {
-    for (Annotation* model : models)
-      if (auto* page = qobject_cast<PdfPage*>(model->GetPage())) page->RemoveAnnotation(model);
-  });
+  if (locked > 0 && view_) KaxMessageBox::ShowInformation(view_, LockedAnnotationsText(locked, int(items.size())));
 }
 
 MainDocViewPageItem* AnnotationController::SenderPage() const {

@@ -67,6 +67,8 @@ struct AnnotationCreationData;
 // What the user reads when the library refused an annotation edit: that nothing changed, and
 // the reason in the user's words (the record itself goes to the log).
 QString RefusedAnnotationEditText(const Error& error);
+// What the user reads when `locked` of the `asked` annotations to delete are locked and stay.
+QString LockedAnnotationsText(int locked, int asked);
 
 class AnnotationController : public QObject {
   Q_OBJECT
@@ -116,6 +118,10 @@ class AnnotationController : public QObject {
   bool PushChange(AnnotationViewItem* item, std::function<void()> apply);
   // The same for a change of the page of `pageItem` that no item asks for.
   bool PushPageChange(MainDocViewPageItem* pageItem, std::function<void()> apply);
+  // PushChange for a change of where the annotation of `item` lies or of its size (a move, a
+  // new rectangle, new points): a locked annotation refuses it, and its page's items are
+  // shown again as they were.
+  bool PushGeometryChange(AnnotationViewItem* item, std::function<void()> apply);
   // The tool chosen last; the select tool at first. It is on the pages while editing.
   ANNOTATION_TOOL GetTool() const { return tool_; }
   // Words typed and not handed on yet become their command now, before a save or a close asks

@@ -32,6 +32,12 @@ bool TypeControllerPush(QObject* typeController, AnnotationViewItem* item, std::
   return main && item && main->PushChange(item, std::move(apply));
 }
 
+// The same for a change of where the annotation lies or of its size, which a locked one refuses.
+bool TypeControllerPushGeometry(QObject* typeController, AnnotationViewItem* item, std::function<void()> apply) {
+  auto* main = qobject_cast<AnnotationController*>(typeController->parent());
+  return main && item && main->PushGeometryChange(item, std::move(apply));
+}
+
 // The dialog's fields whose old and new values differ, written to a closed shape's model.
 template <class Model>
 void TypeControllerApplyClosedShape(Model* model, const InDialogClosedShapeProperties& before,
@@ -272,7 +278,7 @@ void InkAnnotationController::ProcessBorderRectScaledRequest(Velmora::Kax::InkAn
                                                              QVector<Velmora::Kax::Line> newLines) {
   auto* model = item ? qobject_cast<InkAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldLines == newLines)) return;
-  TypeControllerPush(this, item, [model, newRect, newLines] {
+  TypeControllerPushGeometry(this, item, [model, newRect, newLines] {
     model->SetBoundingRect(newRect);
     model->SetLines(newLines);
   });
@@ -289,7 +295,7 @@ void LineAnnotationController::ProcessLineCoordinatesChangeRequest(Velmora::Kax:
                                                                    QRectF newRect, QLineF newLine) {
   auto* model = item ? qobject_cast<LineAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldLine == newLine)) return;
-  TypeControllerPush(this, item, [model, newRect, newLine] {
+  TypeControllerPushGeometry(this, item, [model, newRect, newLine] {
     model->SetBoundingRect(newRect);
     model->SetLineCoordinates(newLine.p1(), newLine.p2());
   });
@@ -306,7 +312,7 @@ void PolygonAnnotationController::ProcessPolygonPointsChangeRequest(
     QPolygonF newPolygon) {
   auto* model = item ? qobject_cast<PolygonAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldPolygon == newPolygon)) return;
-  TypeControllerPush(this, item, [model, newRect, newPolygon] {
+  TypeControllerPushGeometry(this, item, [model, newRect, newPolygon] {
     model->SetBoundingRect(newRect);
     model->SetPolygon(newPolygon);
   });
@@ -323,7 +329,7 @@ void PolyLineAnnotationController::ProcessPolyLinePointsChangeRequest(
     QRectF newRect, QVector<QPointF> newPoints) {
   auto* model = item ? qobject_cast<PolyLineAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldPoints == newPoints)) return;
-  TypeControllerPush(this, item, [model, newRect, newPoints] {
+  TypeControllerPushGeometry(this, item, [model, newRect, newPoints] {
     model->SetBoundingRect(newRect);
     model->SetPolyLine(newPoints);
   });
@@ -449,7 +455,7 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
                near(newRect.bottomRight(), oldRect.bottomRight() + offset) && oldCallout.size() == newCallout.size();
   for (qsizetype i = 0; whole && i < oldCallout.size(); ++i) whole = near(newCallout[i], oldCallout[i] + offset);
   if (whole) {
-    TypeControllerPush(this, item, [model, offset] { model->MoveBy(offset); });
+    TypeControllerPushGeometry(this, item, [model, offset] { model->MoveBy(offset); });
     return;
   }
   // Everything the new appearance is drawn from is read before anything changes: the new
@@ -464,7 +470,7 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
                 model->GetRotation() == 0 ? newBox.topLeft() - oldBox.topLeft() : QPointF())
           : TypeControllerLayOutFreeText(item, model, newBox, newRect);
   // The box keeps its indents inside the rectangle: it follows the rectangle.
-  TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, drawing, colours] {
+  TypeControllerPushGeometry(this, item, [model, newRect, oldCallout, newCallout, drawing, colours] {
     if (!drawing.complete) {
       // What could not be read back is not drawn anew: the file's appearance is kept and
       // scaled onto the new rectangle rather than replaced by one that shows less.
@@ -488,7 +494,7 @@ void FreeTextAnnotationController::ProcessCalloutPositionsChangeRequest(
   // The box does not move: its lines stay where they are.
   const TypeControllerFreeTextDrawing drawing =
       TypeControllerReadFreeTextDrawing(item, model, model->GetTextFromAppStream(), QPointF());
-  TypeControllerPush(this, item, [model, newRect, newCallout, newEnding, colours, drawing] {
+  TypeControllerPushGeometry(this, item, [model, newRect, newCallout, newEnding, colours, drawing] {
     if (!drawing.complete) {
       model->SetBoundingRect(newRect, false, true);
       model->SetCalloutCoordinates(newCallout);
@@ -552,7 +558,7 @@ void StampAnnotationController::ProcessStampItemRotateRequest(Velmora::Kax::Stam
   auto* model = item ? qobject_cast<StampAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldMatrix == newMatrix && oldRect == newRect)) return;
   // The appearance turns inside the rectangle that holds it turned; both keep its content.
-  TypeControllerPush(this, item, [model, oldMatrix, newMatrix, oldRect, newRect] {
+  TypeControllerPushGeometry(this, item, [model, oldMatrix, newMatrix, oldRect, newRect] {
     if (oldMatrix != newMatrix) model->SetTransformationMatrix(newMatrix);
     if (oldRect != newRect) model->SetBoundingRect(newRect, false, true);
   });

@@ -250,6 +250,7 @@ void AnnotationViewItem::CreateContextMenu() {
 }
 
 void AnnotationViewItem::ApplyViewFlags() {
+  locked_ = -1;
   // A pop-up note is shown and hidden by its parent's requests.
   if (annotation_->GetType() == AnnotationPopUp) return;
   bool hidden = false;
@@ -284,8 +285,8 @@ bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
   auto* page = qobject_cast<PdfPage*>(annotation_->GetPage());
   const QImage pageImage = pageItem_->GetImage();
   if (appearance_.isNull() || appearanceKey_ != pageImage.cacheKey()) {
-    appearance_ = page->RenderAppearanceOver(annotation_->GetLibraryAnnotation(), pageImage,
-                                             &appearancePixels_, &appearanceMultiplies_);
+    appearance_ = page->RenderAppearanceLayer(annotation_->GetLibraryAnnotation(), pageImage.size(),
+                                              &appearancePixels_, &appearanceMultiplies_);
     appearanceKey_ = pageImage.cacheKey();
     appearanceHome_ = pageItem_->MapRectFromPage(annotation_->GetBoundingRect());
   }
@@ -299,8 +300,8 @@ bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
                     appearancePixels_.height() * sy);
   const QRectF target = part.translated(borderRect_.topLeft() - appearanceHome_.topLeft());
   painter->save();
-  // Over the page pixels it was drawn on, the picture at an opacity below 1 gives the page
-  // plus that part of the appearance's change, as constant opacity does.
+  // The picture is see-through where the appearance draws nothing, so the annotations drawn
+  // before it keep what lies under its rectangle.
   painter->setOpacity(painter->opacity() * std::clamp(opacity, 0.0, 1.0));
   if (appearanceMultiplies_) painter->setCompositionMode(QPainter::CompositionMode_Multiply);
   if (!DrawImageOnWholePixels(painter, target, appearance_)) {
@@ -414,6 +415,7 @@ void AnnotationViewItem::HidePropertiesEntry() {
 
 QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) {
   EnsureContextMenu();
+  deleteAction_->setEnabled(!IsLocked());
   return menu_->exec(screenPos);
 }
 
@@ -505,8 +507,23 @@ bool AnnotationViewItem::sceneEvent(QEvent* event) {
       event->ignore();
       return true;
     }
+  } else if (editState_ && type == QEvent::GraphicsSceneMouseMove && IsLocked()) {
+    // A locked annotation stays where it is: no drag of it, nor of its handles, begins.
+    event->accept();
+    return true;
   }
-  return QGraphicsObject::sceneEvent(event);
+  const bool handled = QGraphicsObject::sceneEvent(event);
+  if (editState_ &&
+      (type == QEvent::GraphicsSceneHoverEnter || type == QEvent::GraphicsSceneHoverMove ||
+       type == QEvent::GraphicsSceneMousePress) &&
+      IsLocked())
+    setCursor(Qt::ArrowCursor);
+  return handled;
+}
+
+bool AnnotationViewItem::IsLocked() {
+  if (locked_ < 0) locked_ = annotation_->IsLocked() ? 1 : 0;
+  return locked_ == 1;
 }
 
 void AnnotationViewItem::PaintSelectionOutline(QPainter* painter) const {
@@ -617,6 +634,7 @@ void AnnotationViewItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
   if (editable_ && !editState_) emit Clicked(this, nullptr);
   if (editState_) {
     EnsureContextMenu();
+    deleteAction_->setEnabled(!IsLocked());
     menu_->exec(event->screenPos());
   }
   event->accept();

@@ -111,6 +111,9 @@ class AnnotationViewItem : public QGraphicsObject {
   // The border rectangle; in the edit state the handles' margin around it too.
   QPainterPath shape() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+  // Whether the annotation is locked (its Locked flag, read once until its flags change): the
+  // item then starts no drag, and its menu's Delete entry is disabled.
+  bool IsLocked();
   // Whether another shown annotation item of the same layer has its border rectangle under
   // `scenePos` and takes the pointer there.
   bool AnotherItemHolds(const QPointF& scenePos) const;
@@ -198,9 +201,9 @@ class AnnotationViewItem : public QGraphicsObject {
   // use; made with ConnectModel's.
   virtual void ConnectOwnModel() {}
 
-  // Draws the file's own normal appearance of the annotation, drawn by the library over the
-  // page image under it (so that its blend mode and opacity meet the page as in the file), on
-  // the item's border rectangle; false, having drawn nothing, when the annotation has no
+  // Draws the file's own normal appearance of the annotation, drawn by the library at the page
+  // image's size and see-through where it draws nothing (PdfPage::RenderAppearanceLayer), on
+  // the item's border rectangle, over the page and the annotations before it; false, having drawn nothing, when the annotation has no
   // appearance or the page has no image yet: the item then draws its own look.
   // The appearance is drawn at `opacity`, the annotation's constant opacity (CA).
   bool PaintFileAppearance(QPainter* painter, qreal opacity = 1.0);
@@ -254,7 +257,7 @@ class AnnotationViewItem : public QGraphicsObject {
   bool editState_ = false;
   QPointF pressPosition_;
   QPointer<AnnotationTooltipDisplay> tooltip_;
-  // The appearance drawn over the page image whose cache key is appearanceKey_, and where it
+  // The appearance drawn for the page image whose cache key is appearanceKey_, and where it
   // lies in that image; -1 unknown, 0 none, 1 present.
   QImage appearance_;
   QRect appearancePixels_;
@@ -264,6 +267,8 @@ class AnnotationViewItem : public QGraphicsObject {
   QRectF appearanceHome_;
   qint64 appearanceKey_ = 0;
   int hasAppearance_ = -1;
+  // The Locked flag; -1 not read yet.
+  int locked_ = -1;
 };
 
 }  // namespace Velmora::Kax

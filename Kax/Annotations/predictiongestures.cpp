@@ -10,6 +10,7 @@
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Wrappers/ipage.h"
 
 namespace Velmora::Kax {
 
@@ -18,10 +19,22 @@ namespace {
 // A handle leaves at least this many units in each direction.
 constexpr qreal kPredictionMinimumSize = 5;
 
-// max(low, min(value, high)): when low exceeds high, low wins.
-qreal PredictionBound(qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); }
 
 }  // namespace
+
+qreal PageEdgeStep(qreal edge, qreal step, qreal pageSide, qreal mediaSide) {
+  if (step > 0) {
+    const qreal stop = edge <= pageSide ? pageSide : std::max(edge, mediaSide);
+    return std::max<qreal>(0, std::min(step, stop - edge));
+  }
+  const qreal stop = edge >= pageSide ? pageSide : std::min(edge, mediaSide);
+  return std::min<qreal>(0, std::max(step, stop - edge));
+}
+
+QRectF PageItemMediaRect(const MainDocViewPageItem* page) {
+  if (!page) return QRectF(-1e9, -1e9, 2e9, 2e9);
+  return page->MapRectFromPage(page->GetPage()->GetMediaBox()).united(page->boundingRect());
+}
 
 void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event,
                           const QRectF& previewRect) {
@@ -32,21 +45,19 @@ void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* ev
   preview->SetVisible(true);
   QGraphicsItem* frame = page ? static_cast<QGraphicsItem*>(page) : item->parentItem();
   const QRectF limits = frame ? frame->boundingRect() : QRectF(-1e9, -1e9, 2e9, 2e9);
+  // The page item shows the crop box; the media box around it is where else a file may put
+  // an annotation.
+  const QRectF media = page ? PageItemMediaRect(page) : limits;
   const QRectF r = frame ? preview->mapRectToItem(frame, previewRect) : preview->mapRectToScene(previewRect);
   const auto toFrame = [&](const QPointF& p) {
     return frame ? item->mapToItem(frame, p) : item->mapToScene(p);
   };
+  // In the page item's own coordinates, which a turned page turns with it.
   const QPointF delta = toFrame(event->pos()) - toFrame(event->lastPos());
-  qreal vertical = 0;
-  if (delta.y() < 0)
-    vertical = PredictionBound(r.top() + delta.y(), limits.top(), limits.bottom()) - r.top();
-  else
-    vertical = PredictionBound(r.bottom() + delta.y(), limits.top(), limits.bottom()) - r.bottom();
-  qreal horizontal = 0;
-  if (delta.x() < 0)
-    horizontal = PredictionBound(r.left() + delta.x(), limits.left(), limits.right()) - r.left();
-  else
-    horizontal = PredictionBound(r.right() + delta.x(), limits.left(), limits.right()) - r.right();
+  const qreal vertical = delta.y() < 0 ? PageEdgeStep(r.top(), delta.y(), limits.top(), media.top())
+                                       : PageEdgeStep(r.bottom(), delta.y(), limits.bottom(), media.bottom());
+  const qreal horizontal = delta.x() < 0 ? PageEdgeStep(r.left(), delta.x(), limits.left(), media.left())
+                                         : PageEdgeStep(r.right(), delta.x(), limits.right(), media.right());
   const auto fromFrame = [&](const QPointF& p) {
     return frame ? preview->mapFromItem(frame, p) : preview->mapFromScene(p);
   };
@@ -60,10 +71,13 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
                             RectShapePrediction* preview) {
   if (!preview) return;
   item->ShowTooltip(false);
-  QGraphicsItem* frame = item->GetPageItem();
+  MainDocViewPageItem* frame = item->GetPageItem();
   const QPointF delta = preview->mapFromParent(event->pos()) - preview->mapFromParent(event->lastPos());
   const auto pageRect = [&] {
     return frame ? preview->mapRectFromItem(frame, frame->boundingRect()) : QRectF(-1e9, -1e9, 2e9, 2e9);
+  };
+  const auto mediaRect = [&] {
+    return frame ? preview->mapRectFromItem(frame, PageItemMediaRect(frame)) : QRectF(-1e9, -1e9, 2e9, 2e9);
   };
   const auto translate = [&](qreal dx, qreal dy) {
     preview->setTransform(QTransform::fromTranslate(dx, dy), true);
@@ -73,7 +87,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     const QRectF r = preview->GetRect();
     if (delta.x() != 0) {
       const qreal right =
-          PredictionBound(r.right() + delta.x(), r.x() + kPredictionMinimumSize, pageRect().right());
+          delta.x() > 0 ? r.right() + PageEdgeStep(r.right(), delta.x(), pageRect().right(), mediaRect().right())
+                        : std::max(r.right() + delta.x(), r.x() + kPredictionMinimumSize);
       preview->SetRectSize(right - r.x(), r.height());
     }
   }
@@ -82,7 +97,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     const QRectF r = preview->GetRect();
     if (delta.x() != 0) {
       const qreal left =
-          PredictionBound(r.x() + delta.x(), pageRect().left(), r.right() - kPredictionMinimumSize);
+          delta.x() < 0 ? r.x() + PageEdgeStep(r.x(), delta.x(), pageRect().left(), mediaRect().left())
+                        : std::min(r.x() + delta.x(), r.right() - kPredictionMinimumSize);
       translate(left - r.x(), 0);
       preview->SetRectSize(r.right() - left, r.height());
     }
@@ -92,7 +108,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     const QRectF r = preview->GetRect();
     if (delta.y() != 0) {
       const qreal top =
-          PredictionBound(r.y() + delta.y(), pageRect().top(), r.bottom() - kPredictionMinimumSize);
+          delta.y() < 0 ? r.y() + PageEdgeStep(r.y(), delta.y(), pageRect().top(), mediaRect().top())
+                        : std::min(r.y() + delta.y(), r.bottom() - kPredictionMinimumSize);
       translate(0, top - r.y());
       preview->SetRectSize(r.width(), r.bottom() - top);
     }
@@ -102,7 +119,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     const QRectF r = preview->GetRect();
     if (delta.y() != 0) {
       const qreal bottom =
-          PredictionBound(r.bottom() + delta.y(), r.y() + kPredictionMinimumSize, pageRect().bottom());
+          delta.y() > 0 ? r.bottom() + PageEdgeStep(r.bottom(), delta.y(), pageRect().bottom(), mediaRect().bottom())
+                        : std::max(r.bottom() + delta.y(), r.y() + kPredictionMinimumSize);
       preview->SetRectSize(r.width(), bottom - r.y());
     }
   }

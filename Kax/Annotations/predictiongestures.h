@@ -10,14 +10,26 @@ class QGraphicsSceneMouseEvent;
 namespace Velmora::Kax {
 
 class AnnotationViewItem;
+class MainDocViewPageItem;
 class RectShapePrediction;
 
+// How far an edge at `edge` follows a pointer step `step` towards the page's side `pageSide`
+// (on the side the step goes to) and the media box's side `mediaSide` there: an edge on the
+// page stops at the page's side; one the file put beyond it (on the media box around a
+// smaller crop box) goes on up to the media box's side. Never against the pointer.
+qreal PageEdgeStep(qreal edge, qreal step, qreal pageSide, qreal mediaSide);
+// The page item's media box in its coordinates, at least its own rectangle (the crop box); a
+// rectangle 1e9 units from the origin each way without a page item.
+QRectF PageItemMediaRect(const MainDocViewPageItem* page);
+
 // Moves the item's preview by the event's step, keeping `previewRect` (preview coordinates)
-// inside the page item.
+// inside the page item; an edge the file put outside the page item (on the media box around a
+// smaller crop box) keeps within the media box instead, and no edge goes against the pointer.
 void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event,
                           const QRectF& previewRect);
 // Moves the preview's edges named by the handle `bits` (1 left, 2 right, 4 top, 8 bottom) by
-// the event's step; no edge leaves the page and the rectangle keeps 5 units in each direction.
+// the event's step; no edge leaves the page (PageEdgeStep) and the rectangle keeps 5 units in
+// each direction.
 // The handle bits of the first of a rectangle's eight handles, in the order right, left, top,
 // bottom, top-left, top-right, bottom-left, bottom-right, that lies closer than `handleSize`
 // to (x, y); 0 for none.

@@ -128,6 +128,7 @@ void ConversionSelectionController::SelectAreasInRect(const QRectF& rect, bool i
       continue;
     }
     part = item->mapRectFromScene(part);
+    const QPointF clicked = item->MapPointToPage(part.topLeft());
     auto* page = qobject_cast<BasicConversionPage*>(item->GetPage());
     const bool ocr = !page || page->IsOCRPage();
     if (!ocr && !areaSelection_) {
@@ -154,6 +155,9 @@ void ConversionSelectionController::SelectAreasInRect(const QRectF& rect, bool i
     if (!page) continue;
     const QRectF onPage = item->MapRectToPage(part);
     const QRectF area = ocr ? onPage : page->GetConversionTokensBoundingRect(onPage);
+    // A click takes the line of text it lands on; beside the text, or on a page without any,
+    // it takes nothing.
+    if (press && (ocr || !area.adjusted(-1, -1, 1, 1).contains(clicked))) continue;
     if (area != QRectF(0, 0, 0, 0)) areas.append({n, area});
   }
   if (!interactive && !areas.isEmpty()) {

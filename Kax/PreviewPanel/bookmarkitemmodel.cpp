@@ -40,7 +40,7 @@ quint32 BookmarkItemModel::GetDestinationPageNo(Error* err) const {
     LockableGuard guard(document_);
     const Mosk::DAL::DestinationPtr destination = outline_->GetDestination();
     // A named destination answers from the destination its name stands for.
-    if (!destination) return 0;
+    if (!destination) return StructureElementPageNo();
     const std::int32_t number = destination->GetPageNo();
     if (number > 0) return static_cast<quint32>(number);
     const Mosk::DAL::PageHandle page = destination->GetPage();
@@ -58,10 +58,20 @@ PagePlace BookmarkItemModel::GetDestinationPlace(Error* err) const {
     LockableGuard guard(document_);
     const Mosk::DAL::DestinationPtr destination = outline_->GetDestination();
     if (destination) return PlaceOfDestination(*destination);
+    PagePlace place;
+    place.page = StructureElementPageNo();
+    return place;
   } catch (...) {
     ReportEngineFailure(KAX_BOOKMARK_SITE("GetDestinationPlace"), err, EngineCallForm::Query);
   }
   return PagePlace();
+}
+
+quint32 BookmarkItemModel::StructureElementPageNo() const {
+  // An action, where there is one, says where the bookmark leads.
+  if (outline_->GetItem()->A.IsNotNull()) return 0;
+  const std::int32_t number = outline_->GetStructureElementPageNo();
+  return number > 0 ? static_cast<quint32>(number) : 0;
 }
 
 bool BookmarkItemModel::IsOpen(Error* err) const {

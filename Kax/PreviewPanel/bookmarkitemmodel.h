@@ -33,8 +33,11 @@ class BookmarkItemModel : public QObject {
   QString GetTitle(Error* err = nullptr) const;
   // The page (from 1) of the item's destination; 0 without one, for a named destination, or
   // on failure. A destination that refers to its page dictionary answers that page's number.
+  // An item with neither a destination nor an action answers the page of the structure
+  // element it names (SE), if any.
   quint32 GetDestinationPageNo(Error* err = nullptr) const;
-  // The place the item's destination names (PlaceOfDestination); page 0 as above.
+  // The place the item's destination names (PlaceOfDestination), or the whole page of its
+  // structure element as above; page 0 as above.
   PagePlace GetDestinationPlace(Error* err = nullptr) const;
   bool IsOpen(Error* err = nullptr) const;
   // Opens or closes the item; emits OpenChanged after success.
@@ -58,6 +61,10 @@ class BookmarkItemModel : public QObject {
   void BoldChanged(bool bold);
 
  private:
+  // The page of the structure element of an item without an action; 0 for none. Under the
+  // document lock; library errors pass through.
+  quint32 StructureElementPageNo() const;
+
   std::shared_ptr<Mosk::DAL::Outline> outline_;
   IReadOnlyDoc* document_;
 };

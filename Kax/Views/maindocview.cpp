@@ -13,6 +13,7 @@
 #include "Kax/Annotations/FileAttachment/fileattachmentannotationviewitem.h"
 #include "Kax/Annotations/Link/linkannotationviewitem.h"
 #include "Kax/Annotations/Screen/screenannotationviewitem.h"
+#include "Kax/Annotations/Sound/soundannotationviewitem.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/CustomExcelConversion/cecdoccontroller.h"
@@ -28,9 +29,11 @@
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
+#include "Kax/Wrappers/Actions/pdfnamedaction.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
 #include "Kax/messageslogger.h"
 #include "Kax/undostack.h"
 
@@ -339,6 +342,7 @@ AnnotationViewItem* MainDocView::LinkAt(const QPoint& viewportPosition) const {
     if (!item->isVisible()) continue;
     if (auto* link = dynamic_cast<LinkAnnotationViewItem*>(item)) return link;
     if (auto* screen = dynamic_cast<ScreenAnnotationViewItem*>(item)) return screen;
+    if (auto* sound = dynamic_cast<SoundAnnotationViewItem*>(item)) return sound;
     if (auto* attachment = dynamic_cast<FileAttachmentAnnotationViewItem*>(item)) return attachment;
   }
   return nullptr;
@@ -351,31 +355,64 @@ void MainDocView::FollowLink(AnnotationViewItem* item) {
     screen->Follow();
   else if (auto* attachment = qobject_cast<FileAttachmentAnnotationViewItem*>(item))
     attachment->OfferAttachment();
+  else if (qobject_cast<SoundAnnotationViewItem*>(item))
+    TellNotCarriedOut(QStringLiteral("Sound"));
+}
+
+QString MainDocView::ForeignAt(const QPoint& viewportPosition) const {
+  const QPointF scene = GetGraphicsView()->mapToScene(viewportPosition);
+  for (QGraphicsItem* item : GetGraphicsView()->items(viewportPosition)) {
+    auto* pageItem = dynamic_cast<MainDocViewPageItem*>(item);
+    auto* page = pageItem ? dynamic_cast<PdfPage*>(pageItem->GetPage()) : nullptr;
+    if (!page) continue;
+    const QPointF at = pageItem->MapPointToPage(pageItem->mapFromScene(scene));
+    const QVector<ForeignAnnotationArea> areas = page->GetForeignAnnotationAreas();
+    // The last drawn is the topmost.
+    for (auto area = areas.crbegin(); area != areas.crend(); ++area)
+      if ((area->subtype == QLatin1String("RichMedia") || area->subtype == QLatin1String("3D")) &&
+          area->rect.contains(at))
+        return area->subtype;
+    return QString();
+  }
+  return QString();
+}
+
+void MainDocView::TellNotCarriedOut(const QString& kind) {
+  PDFUnperformedAction told(nullptr, kind, GetDocument(), nullptr);
+  told.Execute(this);
 }
 
 void MainDocView::TrackLinkPress(QMouseEvent* mouse) {
   pressedLink_ = nullptr;
+  pressedForeign_.clear();
   heldPress_.reset();
   if (mouse->button() != Qt::LeftButton || !FollowsLinks()) return;
-  pressedLink_ = LinkAt(mouse->position().toPoint());
-  linkPressPosition_ = mouse->position().toPoint();
-  if (pressedLink_) heldPress_.reset(static_cast<QMouseEvent*>(mouse->clone()));
+  const QPoint at = mouse->position().toPoint();
+  pressedLink_ = LinkAt(at);
+  if (!pressedLink_) pressedForeign_ = ForeignAt(at);
+  linkPressPosition_ = at;
+  if (pressedLink_ || !pressedForeign_.isEmpty()) heldPress_.reset(static_cast<QMouseEvent*>(mouse->clone()));
 }
 
 bool MainDocView::TrackLinkRelease(QMouseEvent* mouse) {
   const QPointer<AnnotationViewItem> pressed = pressedLink_;
+  const QString foreign = std::exchange(pressedForeign_, QString());
   pressedLink_ = nullptr;
-  if (!pressed || mouse->button() != Qt::LeftButton || !FollowsLinks()) return false;
+  if ((!pressed && foreign.isEmpty()) || mouse->button() != Qt::LeftButton || !FollowsLinks()) return false;
   const QPoint at = mouse->position().toPoint();
   // A drag does what the mode's drag does; only a click on the link follows it.
   if ((at - linkPressPosition_).manhattanLength() >= QApplication::startDragDistance()) return false;
-  if (LinkAt(at) != pressed.data()) return false;
+  if (pressed ? LinkAt(at) != pressed.data() : (LinkAt(at) != nullptr || ForeignAt(at) != foreign))
+    return false;
   // Followed once the release is through: the action may ask the user first, and the scene
   // still has to see the release.
   QMetaObject::invokeMethod(
       this,
-      [this, pressed] {
-        if (pressed) FollowLink(pressed.data());
+      [this, pressed, foreign] {
+        if (pressed)
+          FollowLink(pressed.data());
+        else if (!foreign.isEmpty())
+          TellNotCarriedOut(foreign);
       },
       Qt::QueuedConnection);
   return true;
@@ -481,8 +518,12 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
       }
       case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        // A double click on a field is the field's, as its presses are.
-        pressOnField_ = mouseHandler_ == conversionHandler_ && FieldAt(mouse->position().toPoint());
+        const QPoint at = mouse->position().toPoint();
+        // A double click on a field is the field's, as its presses are. On a link, a sound or a
+        // foreign annotation it is the second press of a click already followed or told of.
+        if (mouse->button() == Qt::LeftButton && FollowsLinks() && (LinkAt(at) || !ForeignAt(at).isEmpty()))
+          return true;
+        pressOnField_ = mouseHandler_ == conversionHandler_ && FieldAt(at);
         if (!pressOnField_) mouseHandler_->OnMouseDoubleClick(mouse);
         break;
       }

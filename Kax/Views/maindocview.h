@@ -147,11 +147,18 @@ class MainDocView : public BasicDocView, public ActionTarget {
   void SetMouseHandler(NoOpDocViewMouseHandler* handler);
   // Outside the editing modes a click on a link or a screen annotation follows it (on a file
   // attachment it offers the file), while a drag stays the mode's own, and the pointer shows
-  // a hand over one.
+  // a hand over one. A sound annotation, and an annotation of a kind no item shows that other
+  // readers play (RichMedia, 3D), are clicked alike: the click says, once, that the program
+  // does not carry it out.
   bool FollowsLinks() const;
-  // The topmost shown link, screen or file attachment item at the point; null for none.
+  // The topmost shown link, screen, sound or file attachment item at the point; null for none.
   AnnotationViewItem* LinkAt(const QPoint& viewportPosition) const;
   void FollowLink(AnnotationViewItem* item);
+  // The Subtype of the shown RichMedia or 3D annotation at the point; empty for none (or where
+  // an item is).
+  QString ForeignAt(const QPoint& viewportPosition) const;
+  // Says on a short message that the click asks for `kind`, which is not carried out.
+  void TellNotCarriedOut(const QString& kind);
   // A press on a link is held back from the mode's handler: a click follows the link and
   // nothing else (no selection, no lost highlight); a drag gets the press before its first
   // move, and so does a release that follows nothing.
@@ -201,6 +208,8 @@ class MainDocView : public BasicDocView, public ActionTarget {
   NoOpDocViewMouseHandler* mouseHandler_;
   QPointF pressPosition_;
   QPointer<AnnotationViewItem> pressedLink_;
+  // The Subtype of the foreign annotation pressed (ForeignAt), held as a link's press is.
+  QString pressedForeign_;
   QPoint linkPressPosition_;
   std::unique_ptr<QMouseEvent> heldPress_;
   bool linkCursorShown_ = false;

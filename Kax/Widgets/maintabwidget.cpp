@@ -376,6 +376,7 @@ bool MainTabWidget::SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* f
   const QString path = pdf->GetFilePathName();
   try {
     pdf->Save();
+    TellSaveNotice(pdf, parent);
     return true;
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
@@ -536,7 +537,9 @@ void MainTabWidget::CloseCurrentTab() {
 
 void MainTabWidget::SaveCurrentDoc() {
   CommitFieldEdit(GetCurrentDocView());
-  if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument()))
+  // A document as it was opened or last saved has nothing to write: the file stays as it is
+  // (a field only clicked into and left, say).
+  if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument()); pdf && !pdf->GetUndoStack()->IsClean())
     SaveInPlace(pdf, GetCurrentDocView(), "Velmora::Kax::MainTabWidget::SaveCurrentDoc");
 }
 
@@ -554,6 +557,13 @@ void MainTabWidget::SaveCurrentDocAs() {
   if (!error.IsEmpty())
     KaxErrorMessageDialog::ShowError(SaveFailureText(path, error, true), ErrorToText(error, false),
                                      GetCurrentDocView());
+  else
+    TellSaveNotice(document.data(), GetCurrentDocView());
+}
+
+void MainTabWidget::TellSaveNotice(PdfDocument* pdf, QWidget* parent) {
+  const QString notice = pdf->TakeSaveNotice();
+  if (!notice.isEmpty()) KaxMessageBox::ShowInformation(parent, notice);
 }
 
 void MainTabWidget::OnCleanChanged(bool clean) {

@@ -109,6 +109,8 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   // Saves in place; a failure is logged under `function` (a qualified name) and shown over
   // `parent`, and the answer is false.
   bool SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* function);
+  // Shows over `parent` what the document's last save has to tell beyond success, if anything.
+  void TellSaveNotice(PdfDocument* pdf, QWidget* parent);
 
   bool bubbleHintStep2Assigned_ = false;
   QSize lastSize_{-1, -1};

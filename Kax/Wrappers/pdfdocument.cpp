@@ -13,12 +13,14 @@
 #include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/conversions.h"
 #include "Kax/error.h"
 #include "Kax/messageslogger.h"
 #include "Kax/renderer.h"
 #include "Kax/undostack.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
+#include "pdf/core/core.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
@@ -151,8 +153,44 @@ void PdfDocument::Save() {
   {
     LockableGuard guard(this);
     libraryDocument_->Save();
+    NoteSaveOutcome();
   }
   undoStack_->SetClean();
+}
+
+void PdfDocument::NoteSaveOutcome() {
+  const Mosk::DAL::Core::FieldValueCounts& counts = libraryDocument_->GetCore()->GetLastFieldValueCounts();
+  if (!counts.XFARemoved) return;
+  QStringList names;
+  for (const std::string& name : counts.UnboundFields) names.append(QString::fromStdString(name));
+  constexpr qsizetype kNamed = 5;
+  QString list = QStringList(names.mid(0, kNamed)).join(QStringLiteral(", "));
+  if (names.size() > kNamed) list += tr(" and %n more", nullptr, int(names.size() - kNamed));
+  const QString which = names.isEmpty()      ? tr("a field you filled in")
+                        : names.size() == 1 ? tr("the field %1").arg(list)
+                                            : tr("the fields %1").arg(list);
+  saveNotice_ = tr("'%1' holds its form twice: as fields, and as XFA data that some readers fill the form "
+                   "from. The XFA data had no place for %2, so it was left out of the saved file. Your values "
+                   "are in the fields, and every reader now shows them.")
+                    .arg(GetFileName(), which);
+}
+
+QString PdfDocument::TakeSaveNotice() {
+  QString notice;
+  notice.swap(saveNotice_);
+  return notice;
+}
+
+QStringList PdfDocument::GetSkippedFormFieldNames() {
+  QStringList names;
+  try {
+    LockableGuard guard(this);
+    for (const Mosk::WString& name : libraryDocument_->GetCore()->GetSkippedFormFieldNames())
+      names.append(QStringFromWString(name));
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::GetSkippedFormFieldNames")) << error;
+  }
+  return names;
 }
 
 void PdfDocument::SaveToOtherFile(const std::string& path) {
@@ -167,6 +205,7 @@ void PdfDocument::SaveToOtherFile(const std::string& path) {
     created = true;
     LockableGuard guard(this);
     libraryDocument_->SaveTo(file);
+    NoteSaveOutcome();
   } catch (...) {
     if (created) ::unlink(path.c_str());
     if (!aside.empty()) ::rename(aside.c_str(), path.c_str());
@@ -184,6 +223,7 @@ void PdfDocument::SaveTo(const QString& path, Error* err) {
       // Emptying the open file would lose the bytes the document reads: saved in place.
       LockableGuard guard(this);
       libraryDocument_->Save();
+      NoteSaveOutcome();
     } else {
       SaveToOtherFile(target);
     }

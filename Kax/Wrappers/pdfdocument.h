@@ -71,6 +71,14 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // complete, and put back on failure. Never throws: a failure fills `err` and leaves the
   // undo stack and the path as they were.
   void SaveTo(const QString& path, Error* err);
+  // What the last save that wrote anything has to tell the user beyond success, in plain words
+  // (a hybrid form whose XFA data was left out because a filled value had no place in it), or
+  // an empty string; taken once.
+  QString TakeSaveNotice();
+
+  // The full names of the form fields the library could not place in the form's hierarchy
+  // and so lists on no page. Never throws: a failure is logged and gives none.
+  QStringList GetSkippedFormFieldNames();
 
   // Copies written for viewing, removed when the document goes.
   void AddExportedFile(const QString& path) { exportedFiles_.append(path); }
@@ -154,10 +162,13 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   void RefreshPageRotations();
   // The library's save into `path`, which is not the open file.
   void SaveToOtherFile(const std::string& path);
+  // Keeps the notice of the library's save that just ended. The caller holds the lock.
+  void NoteSaveOutcome();
 
   std::shared_ptr<Mosk::COS::StandardSecurityHandler> securityHandler_;
   bool ownerAuthenticated_ = false;
   std::shared_ptr<Mosk::DAL::Document> libraryDocument_;
+  QString saveNotice_;
   DocumentMutex mutex_;
   int pageCount_ = 0;
   QMap<quint32, PdfPage*> pages_;

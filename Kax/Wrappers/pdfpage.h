@@ -25,6 +25,13 @@ class Annotation;
 class MarkupAnnotation;
 class PDFPageContentEditor;
 
+// An annotation of a kind no item shows (RichMedia, 3D, ...): its Subtype and its rectangle in
+// scene units (page units, y downwards).
+struct ForeignAnnotationArea {
+  QString subtype;
+  QRectF rect;
+};
+
 // The appearance images of a page's form fields: one entry per field in field order, each the
 // field's normal, rollover and down images.
 using ImageVector = QVector<QVector<QImage>>;
@@ -115,6 +122,10 @@ class PdfPage : public BasicConversionPage {
   // without a model left out), in its order, with this page as Qt parent. Never null; empty
   // when listing fails (logged and copied into `err`).
   std::shared_ptr<QVector<Annotation*>> GetAnnotations(Error* err = nullptr);
+  // Where the annotations of kinds no item shows lie (Mosk::DAL::Page::GetForeignAnnotations),
+  // those a screen shows (neither Hidden nor NoView), in Annots order. Empty when listing fails
+  // (logged and copied into `err`).
+  QVector<ForeignAnnotationArea> GetForeignAnnotationAreas(Error* err = nullptr);
   // The object numbers of the page's Annots entries in order (0 for one written in the
   // array), of the page object and of the Annots array (0 when written in the page), read
   // without loading the annotations. False, and an empty list, when they cannot be read.
@@ -173,6 +184,14 @@ class PdfPage : public BasicConversionPage {
   // without one (squares, circles, lines, polygons, ink, notes), the document unchanged.
   QImage RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
                               const QImage& pageImage, QRect* pixels, bool* multiply, bool generated = false);
+  // The annotation's normal appearance alone, for a page image of `pageSize` pixels (the whole
+  // crop box): a premultiplied ARGB image of the pixels under its Rect (`pixels` receives where
+  // they lie), see-through where the appearance draws nothing, so that it goes over whatever
+  // shows there (the page, the annotations before it) as the file stacks them. An appearance
+  // that multiplies its colours into the page is drawn over white instead, `multiply` set. A
+  // null image as RenderAppearanceOver. Takes the document lock.
+  QImage RenderAppearanceLayer(const std::shared_ptr<Mosk::DAL::Annotation>& annotation, QSize pageSize,
+                               QRect* pixels, bool* multiply);
 
   const std::shared_ptr<Mosk::DAL::Page>& GetLibraryPage() const { return page_; }
   // The page's content editor, made on first request for pages after the tenth; null when the

@@ -6,6 +6,7 @@
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
 #include "Kax/error.h"
+#include "Kax/geometry.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/stickynote.h"
@@ -40,6 +41,26 @@ std::shared_ptr<QVector<Annotation*>> PdfPage::GetAnnotations(Error* err) {
   for (const std::shared_ptr<Mosk::DAL::Annotation>& annotation : listed)
     if (Annotation* model = PageModelOf(annotation, this)) result->append(model);
   return result;
+}
+
+QVector<ForeignAnnotationArea> PdfPage::GetForeignAnnotationAreas(Error* err) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::GetForeignAnnotationAreas";
+  std::vector<Mosk::DAL::ForeignAnnotation> listed;
+  try {
+    LockableGuard guard(document_);
+    listed = page_->GetForeignAnnotations();
+  } catch (...) {
+    ReportCaught(__FILE__, __LINE__, kName, err);
+    return {};
+  }
+  QVector<ForeignAnnotationArea> areas;
+  for (const Mosk::DAL::ForeignAnnotation& annotation : listed) {
+    if ((annotation.flags & (AnnotationFlagHidden | AnnotationFlagNoView)) != 0) continue;
+    const PdfRect rect{annotation.rect.x1, annotation.rect.y1, annotation.rect.x2, annotation.rect.y2};
+    areas.append({QString::fromLatin1(annotation.subtype.data(), qsizetype(annotation.subtype.size())),
+                  PdfRectToSceneRect(rect)});
+  }
+  return areas;
 }
 
 bool PdfPage::GetAnnotationNumbers(AnnotationNumbers* numbers, Error* err) {

@@ -196,6 +196,45 @@ bool PdfPage::HasAppearance(const std::shared_ptr<Mosk::DAL::Annotation>& annota
   return false;
 }
 
+namespace {
+
+// Where the annotation's Rect lies in a page image of `size` (the whole crop box, as
+// RenderArea draws it), rounded outwards and cut to the image, and the page area those
+// pixels cover (x1, x2, y1, y2); false when the Rect misses the image.
+bool AppearancePixels(Mosk::DAL::Page& page, Mosk::DAL::Annotation& annotation, QSize size, QRect* part,
+                      double (&area)[4]) {
+  const Mosk::DAL::Rect crop = page.GetCropBox();
+  const double width = crop.x2 - crop.x1, height = crop.y2 - crop.y1;
+  if (!(width > 0) || !(height > 0)) return false;
+  const std::array<double, 4> r = annotation.GetCoordinates();
+  // The image's top row is the crop box's top.
+  const double sx = size.width() / width, sy = size.height() / height;
+  const int left = std::max(0, int(std::floor((std::min(r[0], r[2]) - crop.x1) * sx)));
+  const int right = std::min(size.width(), int(std::ceil((std::max(r[0], r[2]) - crop.x1) * sx)));
+  const int top = std::max(0, int(std::floor((crop.y2 - std::max(r[1], r[3])) * sy)));
+  const int bottom = std::min(size.height(), int(std::ceil((crop.y2 - std::min(r[1], r[3])) * sy)));
+  if (right <= left || bottom <= top) return false;
+  *part = QRect(left, top, right - left, bottom - top);
+  area[0] = crop.x1 + left / sx;
+  area[1] = crop.x1 + right / sx;
+  area[2] = crop.y2 - bottom / sy;
+  area[3] = crop.y2 - top / sy;
+  return true;
+}
+
+// Draws the annotation's appearance over `image` (RGB888), which covers `area` of the page.
+bool DrawAppearanceOnto(Mosk::DAL::Page& page, const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
+                        QImage* image, const double (&area)[4], bool generated) {
+  Mosk::DAL::Rendering::PixArray target(image->bits(), image->width(), image->height(),
+                                        Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                        -static_cast<std::int32_t>(image->bytesPerLine()));
+  Mosk::DAL::Rendering::RenderOptions options;
+  return generated ? page.RenderGeneratedAppearance(annotation, target, area, options)
+                   : page.RenderAnnotationAppearance(annotation, target, area, options);
+}
+
+}  // namespace
+
 QImage PdfPage::RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
                                      const QImage& pageImage, QRect* pixels, bool* multiply,
                                      bool generated) {
@@ -203,34 +242,60 @@ QImage PdfPage::RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation
   if (!annotation || pageImage.isNull()) return QImage();
   try {
     LockableGuard guard(document_);
-    const Mosk::DAL::Rect crop = page_->GetCropBox();
-    const double width = crop.x2 - crop.x1, height = crop.y2 - crop.y1;
-    if (!(width > 0) || !(height > 0)) return QImage();
-    const std::array<double, 4> r = annotation->GetCoordinates();
-    // The Rect in image pixels, rounded outwards, cut to the image; the image's top row is the
-    // crop box's top.
-    const double sx = pageImage.width() / width, sy = pageImage.height() / height;
-    const int left = std::max(0, int(std::floor((std::min(r[0], r[2]) - crop.x1) * sx)));
-    const int right = std::min(pageImage.width(), int(std::ceil((std::max(r[0], r[2]) - crop.x1) * sx)));
-    const int top = std::max(0, int(std::floor((crop.y2 - std::max(r[1], r[3])) * sy)));
-    const int bottom = std::min(pageImage.height(), int(std::ceil((crop.y2 - std::min(r[1], r[3])) * sy)));
-    if (right <= left || bottom <= top) return QImage();
-    const QRect part(left, top, right - left, bottom - top);
+    QRect part;
+    double area[4] = {};
+    if (!AppearancePixels(*page_, *annotation, pageImage.size(), &part, area)) return QImage();
     const bool multiplies = !generated && page_->AppearanceMultiplies(annotation);
     QImage image = pageImage.copy(part).convertToFormat(QImage::Format_RGB888);
     if (multiplies) image.fill(Qt::white);
-    const double area[4] = {crop.x1 + left / sx, crop.x1 + right / sx, crop.y2 - bottom / sy,
-                            crop.y2 - top / sy};
-    Mosk::DAL::Rendering::PixArray target(image.bits(), image.width(), image.height(),
-                                          Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
-                                          -static_cast<std::int32_t>(image.bytesPerLine()));
-    Mosk::DAL::Rendering::RenderOptions options;
-    if (generated ? !page_->RenderGeneratedAppearance(annotation, target, area, options)
-                  : !page_->RenderAnnotationAppearance(annotation, target, area, options))
-      return QImage();
+    if (!DrawAppearanceOnto(*page_, annotation, &image, area, generated)) return QImage();
     if (pixels) *pixels = part;
     if (multiply) *multiply = multiplies;
     return image;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+  }
+  return QImage();
+}
+
+QImage PdfPage::RenderAppearanceLayer(const std::shared_ptr<Mosk::DAL::Annotation>& annotation, QSize pageSize,
+                                      QRect* pixels, bool* multiply) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::RenderAppearanceLayer";
+  if (!annotation || pageSize.isEmpty()) return QImage();
+  try {
+    LockableGuard guard(document_);
+    QRect part;
+    double area[4] = {};
+    if (!AppearancePixels(*page_, *annotation, pageSize, &part, area)) return QImage();
+    const bool multiplies = page_->AppearanceMultiplies(annotation);
+    QImage white(part.size(), QImage::Format_RGB888);
+    white.fill(Qt::white);
+    if (!DrawAppearanceOnto(*page_, annotation, &white, area, false)) return QImage();
+    if (pixels) *pixels = part;
+    if (multiply) *multiply = multiplies;
+    if (multiplies) return white;
+    // Drawn once over black and once over white, a pixel the appearance covers by a part a
+    // in colour c reads a·c and a·c + (1 − a)·255: a is what the two do not share, and the
+    // one over black is the colour already multiplied by it.
+    QImage black(part.size(), QImage::Format_RGB888);
+    black.fill(Qt::black);
+    if (!DrawAppearanceOnto(*page_, annotation, &black, area, false)) return QImage();
+    QImage layer(part.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < part.height(); ++y) {
+      const uchar* over = white.constScanLine(y);
+      const uchar* under = black.constScanLine(y);
+      auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
+      for (int x = 0; x < part.width(); ++x, over += 3, under += 3) {
+        int alpha = 0;
+        for (int c = 0; c < 3; ++c) alpha = std::max(alpha, 255 - (int(over[c]) - int(under[c])));
+        alpha = std::clamp(alpha, 0, 255);
+        out[x] = qRgba(std::min<int>(under[0], alpha), std::min<int>(under[1], alpha), std::min<int>(under[2], alpha),
+                       alpha);
+      }
+    }
+    return layer;
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
   } catch (...) {

@@ -1,5 +1,6 @@
 #include "engine/base/texthelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,7 +16,11 @@ namespace {
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
-bool IsRightToLeft(char16_t c) { return c >= 0x0591 && c <= 0x06FF; }
+// The Hebrew and Arabic blocks and their presentation forms, which fonts' character maps
+// often give for what a page shows.
+bool IsRightToLeft(char16_t c) {
+  return (c >= 0x0591 && c <= 0x06FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+}
 
 // The combining marks (points, cantillation, harakat) of the Hebrew and Arabic blocks.
 bool IsRightToLeftMark(char16_t c) {
@@ -172,7 +177,11 @@ void ReverseRightToLeftText(std::u16string& text) {
   text = std::move(out);
 }
 
-void ReverseRightToLeftRuns(std::u16string& text) {
+void ReverseRightToLeftRuns(std::u16string& text, std::vector<std::size_t>* source) {
+  if (source) {
+    source->resize(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) (*source)[k] = k;
+  }
   std::size_t i = 0;
   while (i < text.size()) {
     if (!IsRightToLeft(text[i])) {
@@ -186,17 +195,41 @@ void ReverseRightToLeftRuns(std::u16string& text) {
     }
     // Clusters from the end: a character with the marks that follow it.
     std::u16string run;
+    std::vector<std::size_t> from;
     run.reserve(last - i);
     std::size_t clusterEnd = last;
     for (std::size_t k = last; k > i; --k) {
       const std::size_t at = k - 1;
       if (at > i && IsRightToLeftMark(text[at])) continue;
       run.append(text, at, clusterEnd - at);
+      if (source) from.insert(from.end(), source->begin() + at, source->begin() + clusterEnd);
       clusterEnd = at;
     }
     text.replace(i, last - i, run);
+    if (source) std::copy(from.begin(), from.end(), source->begin() + i);
     i = last;
   }
+}
+
+std::u16string ReadingOrderText(std::u16string_view shown, std::vector<std::size_t>& source) {
+  std::u16string ordered(shown);
+  std::vector<std::size_t> order;
+  ReverseRightToLeftRuns(ordered, &order);
+  std::u16string out;
+  out.reserve(ordered.size());
+  source.clear();
+  source.reserve(ordered.size());
+  for (std::size_t k = 0; k < ordered.size(); ++k) {
+    const std::u16string_view letters = PresentationFormLetters(ordered[k]);
+    if (letters.empty()) {
+      out.push_back(ordered[k]);
+      source.push_back(order[k]);
+      continue;
+    }
+    out.append(letters);
+    source.insert(source.end(), letters.size(), order[k]);
+  }
+  return out;
 }
 
 void StreamReadAt(std::size_t count, std::ostream& stream, std::string& result, std::int64_t offset) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Velmora::Tolk {
 
@@ -30,14 +31,28 @@ std::string EscapeXmlText(std::u16string_view text);
 // else -1.
 std::int32_t FindUrlStart(std::u16string_view text, std::int32_t start);
 
-// Rewrites a line holding Hebrew or Arabic letters (U+0591 to U+06FF) into the visual order
-// used when it is placed left to right. The length never changes.
+// Rewrites a line holding Hebrew or Arabic letters (U+0591 to U+06FF and their presentation
+// forms) into the visual order used when it is placed left to right. The length never changes.
 void ReverseRightToLeftText(std::u16string& text);
 
-// Reverses, in place, each run of Hebrew or Arabic characters (U+0591 to U+06FF) with the
-// blanks between them, so that the run reads in display order when shown left to right; a
-// combining mark stays after the letter it belongs to. Other text keeps its order and place.
-void ReverseRightToLeftRuns(std::u16string& text);
+// Reverses, in place, each run of Hebrew or Arabic characters (U+0591 to U+06FF and their
+// presentation forms) with the blanks between them, so that the run reads in display order
+// when shown left to right; a combining mark stays after the letter it belongs to. Other text
+// keeps its order and place. Turned round, a run shown left to right reads in the order it
+// was typed. With `source`, source[k] is the index in the text given of the k-th character
+// of the result.
+void ReverseRightToLeftRuns(std::u16string& text, std::vector<std::size_t>* source = nullptr);
+
+// The letters a Hebrew or Arabic presentation form (U+FB1D to U+FDFF, U+FE70 to U+FEFC)
+// stands for, its compatibility composition (NFKC): a positional form gives its letter, a
+// ligature its letters in typed order. Empty for any other character.
+std::u16string_view PresentationFormLetters(char16_t c);
+
+// The text a search reads in a word as the page shows it, left to right: right-to-left runs
+// turned round into the order they were typed (ReverseRightToLeftRuns) and presentation forms
+// replaced by their letters. source[k] is the index in `shown` that the k-th character of the
+// result comes from.
+std::u16string ReadingOrderText(std::u16string_view shown, std::vector<std::size_t>& source);
 
 // Tail editing of a text stream being filled. The stream's buffer must be a std::stringbuf
 // (std::ostringstream, std::stringstream); its write position is the length written so far.

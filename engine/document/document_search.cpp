@@ -1,8 +1,11 @@
 // The text search of a conversion document: a text is looked for in the tokens the layout
 // analysis finds, so the search sees the text as the converters see it. Each page is analysed
 // once per search, and its hits stay with it until the search is reset.
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/base/error.h"
 #include "engine/base/progressmonitor.h"
@@ -169,22 +172,43 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
   selection = restore.selection;
   wrapper.SetProgress(2);
 
-  const std::size_t length = text.size();
+  // Words are read as they were typed: right-to-left runs in their typed order, presentation
+  // forms as their letters, in the page's text and in the text looked for alike.
+  std::u16string wanted;
+  for (const char16_t c : text) {
+    const std::u16string_view letters = PresentationFormLetters(c);
+    if (letters.empty())
+      wanted.push_back(c);
+    else
+      wanted.append(letters);
+  }
+  const std::size_t length = wanted.size();
+  std::vector<std::size_t> source;
   for (const Token* token = list; token; token = token->next) {
     if (token->kind != Token::kText || token->isBlank) continue;
-    const std::u16string_view tokenText = token->text;
+    const std::u16string reading = ReadingOrderText(token->text, source);
+    const std::u16string_view tokenText = reading;
     if (tokenText.size() < length) continue;
     for (std::size_t i = 0; i + length <= tokenText.size(); ++i) {
       const std::u16string_view part = tokenText.substr(i, length);
-      if (matchCase ? part != text : !EqualsNoCase(part, text)) continue;
+      if (matchCase ? part != wanted : !EqualsNoCase(part, wanted)) continue;
       const std::size_t end = i + length;
       if (wholeWord && ((i > 0 && !IsWordSeparator(tokenText[i - 1])) ||
                         (end < tokenText.size() && !IsWordSeparator(tokenText[end])))) {
         continue;
       }
+      // The characters the match reads may stand anywhere in the word as shown: the hit spans
+      // all of them.
       SelectionRect hit;
-      hit.left = CharacterX(*token, i);
-      hit.right = end == tokenText.size() ? token->right : CharacterX(*token, end);
+      hit.left = token->right;
+      hit.right = token->left;
+      for (std::size_t k = i; k < end; ++k) {
+        const std::size_t at = source[k];
+        const double from = CharacterX(*token, at);
+        const double to = at + 1 >= token->text.size() ? token->right : CharacterX(*token, at + 1);
+        hit.left = std::min({hit.left, from, to});
+        hit.right = std::max({hit.right, from, to});
+      }
       hit.top = token->top;
       hit.bottom = token->baseline;
       page->searchMatches.push_back(hit);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/error.h"
+#include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryaction.h"
 #include "pdf/typed/dictionaryannotation.h"
@@ -70,7 +71,15 @@ Annotations::Annotations(Document* document, const Mosk::DAL::AnnotationArrayPtr
   for (const auto& entry : *annots) {
     const auto& annotation = entry.second;
     if (annotation.IsNull()) continue;
-    if (annotation->Subtype != Mosk::Sarn::Dictionary_Annotation::Kind::Link) continue;
+    // An annotation of a kind the typed dictionary has no part for (RichMedia, ...) cannot be
+    // built: it is no link, and the rest of the page is read all the same.
+    bool isLink = false;
+    try {
+      isLink = annotation->Subtype == Mosk::Sarn::Dictionary_Annotation::Kind::Link;
+    } catch (const Mosk::Error& error) {
+      if (error.GetCode() == Mosk::ERR_NOT_ENOUGH_MEMORY) throw;
+    }
+    if (!isLink) continue;
     auto link = std::make_shared<AnnotationHyperLink>(document, annotation, placement);
     if (!link->address.empty()) hyperlinks.push_back(std::move(link));
   }

@@ -154,7 +154,9 @@ void Draw::DrawFormFields(std::int32_t formMode) {
   for (const FieldPtr& widget : widgets) {
     Mosk::Sarn::Memory::AutoLockPtr pin(widget);
     const Field& w = *widget;
-    if (!w.HasWidget || w.Rect.IsNull()) continue;
+    // A hidden widget is neither shown nor printed: nothing of it is on the page.
+    constexpr std::uint32_t kHidden = 2;
+    if (!w.HasWidget || w.Rect.IsNull() || (w.F & kHidden) != 0) continue;
     double x0 = w.Rect->LLx.ToDouble(), y0 = w.Rect->LLy.ToDouble();
     double x1 = w.Rect->URx.ToDouble(), y1 = w.Rect->URy.ToDouble();
     pageTransform.transform(&x0, &y0);

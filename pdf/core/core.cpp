@@ -74,9 +74,11 @@ Sarn::SwapablePtr<Sarn::Dictionary_DocumentInformation> Core::GetInformation() c
 // ---- saving ----
 
 void Core::WritePendingFieldValues() {
+  lastFieldValueCounts_ = FieldValueCounts();
   if (!fieldValueWriter_ || pendingFieldValues_.empty()) return;
   FieldValueCounts counts;
   std::vector<PendingFieldValue> kept;
+  std::vector<PendingFieldValue> written;
   std::size_t next = 0;
   try {
     for (; next < pendingFieldValues_.size(); ++next) {
@@ -87,6 +89,7 @@ void Core::WritePendingFieldValues() {
       switch (result.Outcome) {
         case FieldValueOutcome::kWritten:
           ++counts.Written;
+          written.push_back(record);
           break;
         case FieldValueOutcome::kKept:
           ++counts.Kept;
@@ -107,6 +110,7 @@ void Core::WritePendingFieldValues() {
     throw;
   }
   pendingFieldValues_.swap(kept);
+  if (formDataWriter_ && !written.empty()) formDataWriter_(*this, written, counts);
   lastFieldValueCounts_ = counts;
 }
 
@@ -283,18 +287,30 @@ std::string Core::FindFormTextFontName() const {
   return found ? name : std::string();
 }
 
-void Core::EnumTerminalFormFields(TerminalFieldList& list) {
+void Core::EnumTerminalFormFields(TerminalFieldList& list, std::vector<FieldPtr>* skipped) {
   list.clear();
+  if (skipped != nullptr) skipped->clear();
   const auto catalog = GetCatalog();
   if (catalog.IsNull()) return;
   const FormPtrT form = catalog->AcroForm;
   if (form.IsNull()) return;
   // Copied: the walks load other objects, and the form may be swapped out meanwhile.
   const std::vector<FieldPtr> fields(form->Fields.begin(), form->Fields.end());
+  std::vector<FieldPtr> left;
   // An element of Fields that is no field (a number, a reference to nothing or to an object
-  // that is no dictionary) is passed over.
-  for (const FieldPtr& field : fields)
-    if (IsField(field)) EnumTerminalFormChildFields(list, field);
+  // that is no dictionary) is passed over. A field whose hierarchy the walk cannot follow (a
+  // loop, a tree too deep) is left out with what the walk had not reached, and named; the
+  // fields listed before the walk stopped, and the other fields, stay.
+  for (const FieldPtr& field : fields) {
+    if (!IsField(field)) continue;
+    try {
+      EnumTerminalFormChildFields(list, field, left);
+    } catch (const Error& e) {
+      if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY || e.GetCode() == ERR_NOT_ENOUGH_RESOURCES) throw;
+      left.push_back(field);
+    }
+  }
+  if (skipped != nullptr) skipped->swap(left);
 }
 
 std::shared_ptr<const TerminalFieldList> Core::GetTerminalFormFields() {
@@ -302,11 +318,27 @@ std::shared_ptr<const TerminalFieldList> Core::GetTerminalFormFields() {
     return terminalFormFields_;
   terminalFormFields_.reset();
   auto list = std::make_shared<TerminalFieldList>();
-  EnumTerminalFormFields(*list);
+  std::vector<FieldPtr> skipped;
+  EnumTerminalFormFields(*list, &skipped);
   // Read after the walk: the list describes the document as the walk left it.
   terminalFormFieldsStamp_ = GetDocument().GetChangeStamp();
   terminalFormFields_ = std::move(list);
+  skippedFormFields_ = std::move(skipped);
   return terminalFormFields_;
+}
+
+std::vector<WString> Core::GetSkippedFormFieldNames() {
+  GetTerminalFormFields();
+  std::vector<WString> names;
+  for (const FieldPtr& field : skippedFormFields_) {
+    try {
+      names.push_back(FieldFullName(field, "Velmora::Mosk::DAL::Core::GetSkippedFormFieldNames"));
+    } catch (const Error& e) {
+      if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY || e.GetCode() == ERR_NOT_ENOUGH_RESOURCES) throw;
+      names.emplace_back();
+    }
+  }
+  return names;
 }
 
 Core::PendingFieldValue& Core::GetPendingFieldValue(const FieldPtr& field) {

@@ -81,11 +81,20 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
     std::size_t Kept = 0;
     std::size_t Dropped = 0;
     std::size_t AppearancesNotRebuilt = 0;
+    // A form that also carries XFA: true when the save removed /XFA because a written value
+    // had no place in its data; the fully qualified names (UTF-8) of those fields.
+    bool XFARemoved = false;
+    std::vector<std::string> UnboundFields;
   };
   // Puts one pending value into its field (V, AS, I) and regenerates the appearance. The
   // form-field layer registers it (RegisterFieldValueWriter); without one, pending values
   // stay pending.
   using FieldValueWriter = std::function<FieldValueResult(Core&, const PendingFieldValue&)>;
+  // Called once the pending values of a save are written, with the records written, so that
+  // data kept beside the fields (a hybrid form's XFA) follows them; it notes what it did in
+  // the counts. The form-field layer registers it with the field value writer.
+  using FormDataWriter =
+      std::function<void(Core&, const std::vector<PendingFieldValue>&, FieldValueCounts&)>;
 
   // Opens the typed document over `stream`; errors of opening pass through. Then builds the
   // fonts, the functions and the colours (which read the start-up's profile choices).
@@ -155,18 +164,23 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::string FindFormTextFontName() const;
   const std::string& GetFormSymbolFontName() const { return formSymbolFontName_; }
   const std::string& GetFormTextFontName() const { return formTextFontName_; }
-  // Empties `list` and fills it with the terminal fields of the interactive form.
-  void EnumTerminalFormFields(TerminalFieldList& list);
+  // Empties `list` and fills it with the terminal fields of the interactive form; the fields
+  // the walk could not place (see EnumTerminalFormChildFields) go to `skipped` when given.
+  void EnumTerminalFormFields(TerminalFieldList& list, std::vector<FieldPtr>* skipped = nullptr);
   // The list EnumTerminalFormFields makes, kept while the document's change stamp stays where
   // it was when the list was made, so that the look-ups of an unchanged document share one
-  // walk of the whole form. The walk's errors pass through and nothing is kept.
+  // walk of the whole form. A field the walk cannot follow is left out (see
+  // GetSkippedFormFieldNames); running out of memory passes through and nothing is kept.
   std::shared_ptr<const TerminalFieldList> GetTerminalFormFields();
+  // The full names of the fields that walk left out (empty for a field without a name).
+  std::vector<WString> GetSkippedFormFieldNames();
 
   // ---- pending field values ----
   std::vector<PendingFieldValue>& GetPendingFieldValues() { return pendingFieldValues_; }
   // The record of `field` (by identity), appended when there is none.
   PendingFieldValue& GetPendingFieldValue(const FieldPtr& field);
   void SetFieldValueWriter(FieldValueWriter writer) { fieldValueWriter_ = std::move(writer); }
+  void SetFormDataWriter(FormDataWriter writer) { formDataWriter_ = std::move(writer); }
   const FieldValueCounts& GetLastFieldValueCounts() const { return lastFieldValueCounts_; }
 
   // ---- page numbers ----
@@ -207,6 +221,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::unique_ptr<Colors> colors_;
   std::vector<PendingFieldValue> pendingFieldValues_;
   FieldValueWriter fieldValueWriter_;
+  FormDataWriter formDataWriter_;
   FieldValueCounts lastFieldValueCounts_;
   std::string formSymbolFontName_ = "ZaDb";
   std::string formTextFontName_ = "F1";
@@ -218,6 +233,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::shared_ptr<void> annotationRelationCache_;
   std::shared_ptr<const TerminalFieldList> terminalFormFields_;
   std::uint64_t terminalFormFieldsStamp_ = 0;
+  std::vector<FieldPtr> skippedFormFields_;
 };
 
 using CorePtr = std::shared_ptr<Core>;

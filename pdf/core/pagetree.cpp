@@ -281,10 +281,37 @@ std::vector<std::int32_t> KidKinds(const FieldPtr& field) {
   return kinds;
 }
 
-void EnumTerminal(TerminalFieldList& list, const FieldPtr& field, std::int32_t kind, std::size_t depth,
-                  WalkGuard& guard) {
+// True when `node` is a node without a name and without a widget that holds kids of its own:
+// some writers put a button of a group one level further down under such a node, whose
+// widgets then belong to the field above it.
+bool IsNamelessHolder(const FieldPtr& node) {
+  const AutoLockPtr pin(node);
+  return node->HasWidget == 0 && node->T.IsNull() && !node->Kids.empty();
+}
+
+// True when everything below the nameless holder `node` is a widget, or another such holder
+// of widgets only; Kids elements that are no field are passed over.
+bool HoldsOnlyWidgets(const FieldPtr& node, std::size_t depth, WalkGuard& guard) {
+  guard.Enter(node, depth, __LINE__);
+  const AutoLockPtr pin(node);
+  const std::vector<FieldPtr> kids(node->Kids.begin(), node->Kids.end());
+  for (const FieldPtr& kid : kids) {
+    if (!IsField(kid)) continue;
+    if (GetFieldWidgetKind(kid) == 2) continue;
+    if (!IsNamelessHolder(kid) || !HoldsOnlyWidgets(kid, depth + 1, guard)) return false;
+  }
+  return true;
+}
+
+void EnumTerminal(TerminalFieldList& list, std::vector<FieldPtr>& skipped, const FieldPtr& field,
+                  std::int32_t kind, std::size_t depth, WalkGuard& guard) {
   guard.Enter(field, depth, __LINE__);
-  if (kind == 2) throw Error(ERR_WRONG_PARAM, kEnumFunction, __LINE__);
+  if (kind == 2) {
+    // Only the top of the walk meets a widget here. One with a Parent is its field's, listed
+    // again among the form's fields; one without cannot be placed in any field.
+    if (field->Parent.IsNull()) skipped.push_back(field);
+    return;
+  }
   if (kind == 1) {
     list.emplace_back(field, true);
     return;
@@ -297,28 +324,103 @@ void EnumTerminal(TerminalFieldList& list, const FieldPtr& field, std::int32_t k
   const std::vector<std::int32_t> kinds = KidKinds(field);
   const std::vector<FieldPtr> copy(kids.begin(), kids.end());
   std::vector<char> passed(copy.size(), 0);
-  std::size_t first = copy.size();
+  bool widgets = false;
   for (std::size_t i = 0; i < copy.size(); ++i) {
     passed[i] = kinds[i] == kNoKind || (kinds[i] == 0 && copy[i]->Kids.empty());
-    if (!passed[i] && first == copy.size()) first = i;
+    widgets = widgets || (!passed[i] && kinds[i] == 2);
   }
-  if (first == copy.size()) return;
-  if (kinds[first] == 2) {
-    for (std::size_t i = first + 1; i < kinds.size(); ++i)
-      if (!passed[i] && kinds[i] != 2) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
+  if (!widgets) {
+    for (std::size_t i = 0; i < copy.size(); ++i)
+      if (!passed[i]) EnumTerminal(list, skipped, copy[i], kinds[i], depth + 1, guard);
+    return;
+  }
+  // A field with widget kids: every other kid must be a nameless holder of more widgets. The
+  // holders are looked into with a guard of their own, so that the walk below may enter them.
+  bool placed = true;
+  for (std::size_t i = 0; i < copy.size() && placed; ++i) {
+    if (passed[i] || kinds[i] == 2) continue;
+    WalkGuard holderGuard(kEnumFunction);
+    placed = kinds[i] == 0 && IsNamelessHolder(copy[i]) && HoldsOnlyWidgets(copy[i], depth + 1, holderGuard);
+  }
+  if (placed) {
     list.emplace_back(field, false);
     return;
   }
+  // Widgets beside fields of their own: the widgets cannot be told which field they show.
+  // The field is left out and named; the fields among its kids are walked as usual.
+  skipped.push_back(field);
   for (std::size_t i = 0; i < copy.size(); ++i)
-    if (!passed[i]) EnumTerminal(list, copy[i], kinds[i], depth + 1, guard);
+    if (!passed[i] && kinds[i] != 2) EnumTerminal(list, skipped, copy[i], kinds[i], depth + 1, guard);
+}
+
+void AppendWidgets(const FieldPtr& field, std::size_t depth, WalkGuard& guard,
+                   std::vector<FieldPtr>& widgets) {
+  if (!guard.EnterOnce(field, depth, __LINE__)) return;
+  const AutoLockPtr pin(field);
+  const std::vector<FieldPtr> kids(field->Kids.begin(), field->Kids.end());
+  for (const FieldPtr& kid : kids) {
+    if (IsField(kid) && IsNamelessHolder(kid))
+      AppendWidgets(kid, depth + 1, guard, widgets);
+    else
+      widgets.push_back(kid);
+  }
 }
 
 }  // namespace
 
-void EnumTerminalFormChildFields(TerminalFieldList& list, FieldPtr field) {
+void EnumTerminalFormChildFields(TerminalFieldList& list, FieldPtr field, std::vector<FieldPtr>& skipped) {
   if (field.IsNull()) throw Error(ERR_WRONG_PARAM, kEnumFunction, __LINE__);
   WalkGuard guard(kEnumFunction);
-  EnumTerminal(list, field, GetFieldWidgetKind(field), 1, guard);
+  EnumTerminal(list, skipped, field, GetFieldWidgetKind(field), 1, guard);
+}
+
+void CollectFieldWidgets(const FieldPtr& field, std::vector<FieldPtr>& widgets) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::CollectFieldWidgets";
+  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  widgets.clear();
+  bool merged = false;
+  {
+    const AutoLockPtr pin(field);
+    merged = field->Kids.empty();
+  }
+  if (merged) {
+    widgets.push_back(field);
+    return;
+  }
+  WalkGuard guard(kFunction);
+  AppendWidgets(field, 1, guard, widgets);
+}
+
+WString FieldFullName(const FieldPtr& field, const char* function) {
+  WString name;
+  WalkGuard guard(function);
+  std::size_t depth = 0;
+  for (FieldPtr node = field; node.IsNotNull(); node = node->Parent) {
+    if (!guard.EnterOnce(node, depth++, __LINE__)) break;
+    const AutoLockPtr pin(node);
+    if (node->T.IsNull() || node->T->Value.empty()) continue;
+    const WString part(node->T->Value);
+    name = name.empty() ? part : part + u'.' + name;
+  }
+  return name;
+}
+
+FieldPtr FindWidgetHolder(const FieldPtr& field, const FieldPtr& widget) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FindWidgetHolder";
+  if (field.IsNull() || widget.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  WalkGuard guard(kFunction);
+  std::vector<FieldPtr> nodes{field};
+  for (std::size_t at = 0; at < nodes.size(); ++at) {
+    const FieldPtr node = nodes[at];
+    if (!guard.EnterOnce(node, 1, __LINE__)) continue;
+    const AutoLockPtr pin(node);
+    const std::vector<FieldPtr> kids(node->Kids.begin(), node->Kids.end());
+    for (const FieldPtr& kid : kids) {
+      if (SameObject(kid, widget)) return node;
+      if (IsField(kid) && IsNamelessHolder(kid)) nodes.push_back(kid);
+    }
+  }
+  return {};
 }
 
 }  // namespace Velmora::Mosk::DAL

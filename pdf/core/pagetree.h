@@ -57,7 +57,19 @@ bool IsSpecialColorSpace(Sarn::SwapablePtr<Sarn::ColorSpace> space);
 bool FormFieldEntriesMissing(FieldPtr field);
 // 0 not a widget, 1 a field merged with its widget, 2 a widget of a field.
 std::int32_t GetFieldWidgetKind(FieldPtr field);
-void EnumTerminalFormChildFields(TerminalFieldList& list, FieldPtr field);
+// Appends the terminal fields below `field` (itself included) to `list`. A kid without T and
+// without a widget that holds widgets only is walked as part of its parent: its widgets are
+// the parent's. A field whose widgets sit beside fields of their own, and a widget at the top
+// that no field holds, cannot be placed: they go to `skipped` and the walk goes on.
+void EnumTerminalFormChildFields(TerminalFieldList& list, FieldPtr field, std::vector<FieldPtr>& skipped);
+// The widgets of a terminal field: the field itself when it has no kids, else its kids in
+// order, a nameless holder among them giving its own widgets in its place.
+void CollectFieldWidgets(const FieldPtr& field, std::vector<FieldPtr>& widgets);
+// The full name of `field`: the T of each level up its Parent chain, joined by "." (levels
+// without T left out); a loop ends the walk where it closes. Errors are named after `function`.
+WString FieldFullName(const FieldPtr& field, const char* function);
+// The node whose Kids hold `widget`: `field` itself, a nameless holder below it, or none.
+FieldPtr FindWidgetHolder(const FieldPtr& field, const FieldPtr& widget);
 // True when `field` is set and reads as a field: a reference to nothing, or to an object
 // that is no dictionary, does not (nor does it throw, unless memory runs out).
 bool IsField(const FieldPtr& field);

@@ -1,10 +1,18 @@
 #include "pdf/dal/buttonstate.h"
 
+#include <cmath>
+#include <utility>
+
 #include "pdf/core/handles.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/formfield.h"
+#include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/document.h"
 #include "pdf/typed/name.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/streamxobjectform.h"
 
 namespace Velmora::Mosk::DAL::ButtonState {
 
@@ -37,15 +45,7 @@ FormPtr ShownStateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap,
   return form;
 }
 
-void AllWidgets(const FieldPtr& field, WidgetList& widgets) {
-  widgets.clear();
-  const Sarn::Memory::AutoLockPtr pin(field);
-  if (field->Kids.empty()) {
-    widgets.push_back(field);
-    return;
-  }
-  widgets.assign(field->Kids.begin(), field->Kids.end());
-}
+void AllWidgets(const FieldPtr& field, WidgetList& widgets) { CollectFieldWidgets(field, widgets); }
 
 Mosk::String InheritedValue(const FieldPtr& field, bool defaultValue, const char* function) {
   const FieldPtr holder = FormField::FindInherited(field, function, [defaultValue](const FieldDictionary& f) {
@@ -106,6 +106,110 @@ Sarn::SwapablePtr<Sarn::Dictionary_Appearance> StateSkeleton(
     for (const auto& entry : *states) skeleton->N_States->emplace(entry.first, FormPtr());
   }
   return skeleton;
+}
+
+Helpers::TypeSetter::Settings MarkSettings(float width, float height, float size, Helpers::BasicFontPtr font,
+                                           const Mosk::String& fontName, const ColorRGB& color) {
+  Helpers::TypeSetter::Settings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  settings.SetFont(std::move(font));
+  settings.fontName = fontName;
+  const float side = width > height ? height : width;
+  const float automatic = static_cast<float>(side * 0.9f) * 0.9f;
+  settings.fontSize = size == 0 ? automatic : size;
+  settings.leading = 1.2 * settings.fontSize;
+  settings.color[0] = color.GetRed();
+  settings.color[1] = color.GetGreen();
+  settings.color[2] = color.GetBlue();
+  settings.SetMultiline(false);
+  settings.SetHorizontalAlignment(1);
+  settings.SetVerticalAlignment(1);
+  return settings;
+}
+
+Mosk::String SymbolMark(Helpers::TypeSetter::Settings settings, const Mosk::String& text) {
+  settings.SetText(text);
+  Helpers::TypeSetter setter(settings);
+  return "/Tx BMC \n" + setter.Generate_FormXObjectString() + " EMC \n";
+}
+
+ColorRGB MarkColor(FormField& field) {
+  try {
+    return field.GetTextColor();
+  } catch (const Error& e) {
+    if (e.GetCode() != ERR_OBJECT_NOT_FOUND) throw;
+  }
+  return ColorRGB(0, 0, 0);
+}
+
+SymbolFont FindSymbolFont(const Sarn::SwapablePtr<Sarn::Dictionary_Resource>& formResources) {
+  if (formResources.IsNotNull()) {
+    const Sarn::Memory::AutoLockPtr pin(formResources);
+    for (const auto& [key, font] : formResources->Font) {
+      if (font.IsNull()) continue;
+      try {
+        if (font->FontType == Sarn::Dictionary_Font::kType1 && font->BaseFont == "ZapfDingbats" &&
+            font->FontDescriptor.IsNull())
+          return {key, font};
+      } catch (const Error&) {
+        // An entry that cannot be read is passed over.
+      }
+    }
+  }
+  auto* font = new Sarn::Dictionary_Font();
+  font->FontType = Sarn::Dictionary_Font::kType1;
+  font->BaseFont = "ZapfDingbats";
+  font->ResourceName = "ZaDb";
+  return {Mosk::String("ZaDb"), Sarn::SwapablePtr<Sarn::Dictionary_Font>(font)};
+}
+
+Sarn::SwapablePtr<Sarn::Dictionary_Resource> SymbolResources(const SymbolFont& symbol) {
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources(new Sarn::Dictionary_Resource());
+  resources->Font.insert_or_assign(symbol.key, symbol.font);
+  return resources;
+}
+
+bool LacksStateLooks(const FieldPtr& widget) {
+  using Appearance = Sarn::Dictionary_Appearance;
+  const Sarn::SwapablePtr<Appearance> ap = widget->AP;
+  if (ap.IsNull()) return true;
+  const Sarn::Memory::AutoLockPtr pin(ap);
+  if (ap->N_Form.IsNotNull()) return false;
+  const Sarn::SwapablePtr<Appearance::StateMap> states = ap->N_States;
+  if (states.IsNull()) return true;
+  const Sarn::Memory::AutoLockPtr statesPin(states);
+  for (const auto& entry : *states)
+    if (entry.second.IsNotNull()) return false;
+  return true;
+}
+
+void WriteStateLooks(Sarn::Document& document, FieldPtr widget, const Mosk::String& on,
+                     const Mosk::String& onContent, const Mosk::String& offContent, SymbolFont symbol) {
+  using Appearance = Sarn::Dictionary_Appearance;
+  const Sarn::SwapablePtr<Sarn::Rectangle> rect = widget->Rect;
+  if (rect.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::ButtonState::WriteStateLooks", __LINE__, 0,
+                "widget without Rect");
+  const double width = std::abs(rect->URx.ToDouble() - rect->LLx.ToDouble());
+  const double height = std::abs(rect->URy.ToDouble() - rect->LLy.ToDouble());
+  if (!symbol.font.IsIndirect()) document.AddNewObject(symbol.font);
+  const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = SymbolResources(symbol);
+  Sarn::SwapablePtr<Appearance::StateMap> states(new Appearance::StateMap());
+  for (const auto& [name, content] : {std::pair<Mosk::String, const Mosk::String*>(on, &onContent),
+                                      std::pair<Mosk::String, const Mosk::String*>(kOff, &offContent)}) {
+    FormPtr form(new Sarn::Stream_XObject_Form());
+    form->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(0, 0, width, height));
+    form->Resources = resources;
+    form->Data = *content;
+    document.AddNewObject(form);
+    states->insert_or_assign(name, form);
+  }
+  Sarn::SwapablePtr<Appearance> ap(new Appearance());
+  ap->N_States = states;
+  widget.MakeWritable();
+  widget->AP = ap;
 }
 
 }  // namespace Velmora::Mosk::DAL::ButtonState

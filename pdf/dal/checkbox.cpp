@@ -27,6 +27,7 @@ using ButtonState::StateForm;
 constexpr const char* kCheckboxConstructor = "Velmora::Mosk::DAL::CheckBox::CheckBox";
 constexpr const char* kCheckboxRegenerateAP = "Velmora::Mosk::DAL::CheckBox::RegenerateAP";
 constexpr const char* kCheckboxRender = "Velmora::Mosk::DAL::CheckBox::Render";
+constexpr const char* kCheckboxWriteMissingLook = "Velmora::Mosk::DAL::CheckBox::WriteMissingLook";
 
 // Numbers of the generated streams: three decimals.
 Mosk::String FixedNumber(double value) { return Util::FormatFixed(value, 3); }
@@ -70,13 +71,25 @@ CheckBox::~CheckBox() = default;
 Mosk::String CheckBox::GetOnStateName(const FieldPtr& widget) {
   if (widget.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::CheckBox::GetOnStateName", __LINE__);
   const Sarn::SwapablePtr<Appearance> ap = widget->AP;
-  if (ap.IsNull()) return "Yes";
-  const Sarn::SwapablePtr<Appearance::StateMap> states = ap->N_States;
-  if (states.IsNull()) return "Yes";
-  const Sarn::Memory::AutoLockPtr pin(states);
-  for (const auto& entry : *states) {
-    if (entry.first == kOff) continue;
-    return entry.first.empty() ? Mosk::String("Yes") : entry.first;
+  const Sarn::SwapablePtr<Appearance::StateMap> states = ap.IsNull() ? nullptr : ap->N_States;
+  if (states.IsNotNull()) {
+    const Sarn::Memory::AutoLockPtr pin(states);
+    for (const auto& entry : *states) {
+      if (entry.first == kOff) continue;
+      return entry.first.empty() ? Mosk::String("Yes") : entry.first;
+    }
+  }
+  // A box whose states have no looks (other programs leave AP out and draw from MK) names its
+  // on state only in AS or V, when it is on.
+  // V speaks for the widget only when it is the field's one widget: boxes of one field may each
+  // have a name of their own.
+  const Mosk::String shown = ButtonState::AppearanceState(widget);
+  if (!shown.empty() && shown != kOff) return shown;
+  const FieldPtr parent = widget->T.IsNull() ? FieldPtr(widget->Parent) : FieldPtr();
+  if (parent.IsNull() || parent->Kids.size() == 1) {
+    const Mosk::String value =
+        ButtonState::InheritedValue(widget, false, "Velmora::Mosk::DAL::CheckBox::GetOnStateName");
+    if (!value.empty() && value != kOff) return value;
   }
   return "Yes";
 }
@@ -132,7 +145,9 @@ WString CheckBox::GetExportedValue() {
   }
   const OptionArrayPtr opt = holder->Opt;
   const Sarn::Memory::AutoLockPtr pin(opt);
-  const std::size_t widgets = merged ? 1 : fieldDict_->Kids.size();
+  WidgetList all;
+  if (!merged) ButtonState::AllWidgets(fieldDict_, all);
+  const std::size_t widgets = merged ? 1 : all.size();
   if (opt->size() != widgets)
     throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "Opt and the widgets differ in count");
   const auto& [text, pair] = (*opt)[index];
@@ -145,8 +160,8 @@ std::uint32_t CheckBox::GetWidgetIndex() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::CheckBox::GetWidgetIndex";
   if (fieldDict_.IsNull() || widgetDict_.IsNull() || SameObject(fieldDict_, widgetDict_))
     throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
-  const Sarn::Memory::AutoLockPtr pin(fieldDict_);
-  const auto& kids = fieldDict_->Kids;
+  WidgetList kids;
+  ButtonState::AllWidgets(fieldDict_, kids);
   for (std::size_t i = 0; i < kids.size(); ++i)
     if (SameObject(kids[i], widgetDict_)) return static_cast<std::uint32_t>(i);
   throw Error(ERR_INCONSISTENCY, kFunction, __LINE__, 0, "widget not among the field's Kids");
@@ -216,25 +231,9 @@ void CheckBox::AllocateAP() {
 }
 
 Helpers::TypeSetter::Settings CheckBox::MarkSettings(float width, float height) {
-  Helpers::TypeSetter::Settings settings;
-  settings.width = width;
-  settings.height = height;
-  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
-  settings.SetFont(GetBasicFont());
-  settings.fontName = core_->GetFormSymbolFontName().c_str();
-  const float side = width > height ? height : width;
-  const float automatic = static_cast<float>(side * 0.9f) * 0.9f;
-  const float size = GetFontSize();
-  settings.fontSize = size == 0 ? automatic : size;
-  settings.leading = 1.2 * settings.fontSize;
-  const ColorRGB color = GetTextColor();
-  settings.color[0] = color.GetRed();
-  settings.color[1] = color.GetGreen();
-  settings.color[2] = color.GetBlue();
+  Helpers::TypeSetter::Settings settings = ButtonState::MarkSettings(
+      width, height, GetFontSize(), GetBasicFont(), core_->GetFormSymbolFontName().c_str(), GetTextColor());
   settings.SetText("3");  // the check mark of ZapfDingbats
-  settings.SetMultiline(false);
-  settings.SetHorizontalAlignment(1);
-  settings.SetVerticalAlignment(1);
   return settings;
 }
 
@@ -284,31 +283,40 @@ void CheckBox::RegenerateAP() {
   WriteAppearanceStream(offForm, off);
 }
 
-Mosk::String CheckBox::MKContent(const char* function) {
+Mosk::String CheckBox::MKContent(const char* function, bool on, const ButtonState::SymbolFont& symbol) {
   float w = 0;
   float h = 0;
   WidgetBoxSize(w, h, function);
   const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
-  const Sarn::Memory::AutoLockPtr pin(mk);
   const Mosk::String box =
       "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
   Mosk::String out = "0 G \n" + box + "W n \n";
-  out += MKFrame(mk->BG, mk->BC, w, h, function);
-  if (GetState() == 0) {
-    // CA is optional: without it the mark is the usual check mark of ZapfDingbats.
-    Helpers::TypeSetter::Settings settings = MarkSettings(w, h);
-    if (mk->CA.IsNotNull() && !mk->CA->Value.empty()) {
-      const std::u16string_view caption(mk->CA->Value.data(), mk->CA->Value.size());
-      settings.SetText(Util::U16ToU8(caption));
-    } else {
-      settings.SetText("4");
-    }
-    out += "/Tx BMC \n";
-    Helpers::TypeSetter setter(settings);
-    out += setter.Generate_FormXObjectString();
-    out += " EMC \n";
+  Mosk::String mark = "4";  // the check mark of ZapfDingbats, what readers draw without CA
+  if (mk.IsNotNull()) {
+    const Sarn::Memory::AutoLockPtr pin(mk);
+    out += MKFrame(mk->BG, mk->BC, w, h, function);
+    if (mk->CA.IsNotNull() && !mk->CA->Value.empty())
+      mark = Util::U16ToU8(std::u16string_view(mk->CA->Value.data(), mk->CA->Value.size())).c_str();
+  }
+  if (on) {
+    out += ButtonState::SymbolMark(
+        ButtonState::MarkSettings(w, h, GetFontSize(), core_->GetFonts().CacheFont(symbol.font), symbol.key,
+                                  ButtonState::MarkColor(*this)),
+        mark);
   }
   return out;
+}
+
+bool CheckBox::WriteMissingLook() {
+  Validate();
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  if (IsMadeWithMosk() || !ButtonState::LacksStateLooks(widgetDict_)) return false;
+  const ButtonState::SymbolFont symbol = ButtonState::FindSymbolFont(FormResources());
+  const Mosk::String on = GetOnStateName(widgetDict_);
+  const Mosk::String onContent = MKContent(kCheckboxWriteMissingLook, true, symbol);
+  const Mosk::String offContent = MKContent(kCheckboxWriteMissingLook, false, symbol);
+  ButtonState::WriteStateLooks(core_->GetDocument(), widgetDict_, on, onContent, offContent, symbol);
+  return true;
 }
 
 void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
@@ -347,8 +355,11 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
       const Sarn::Memory::AutoLockPtr formPin(form);
       content = PlacedFormContent(form);
       if (form->Resources.IsNotNull()) resources = form->Resources;
-    } else if (widgetDict_->MK.IsNotNull()) {
-      content = MKContent(kCheckboxRender);
+    } else {
+      // No look of the state in the file: drawn from MK as readers draw it.
+      const ButtonState::SymbolFont symbol = ButtonState::FindSymbolFont(resources);
+      content = MKContent(kCheckboxRender, GetState() == 0, symbol);
+      resources = ButtonState::SymbolResources(symbol);
     }
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);

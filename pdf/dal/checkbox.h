@@ -16,10 +16,11 @@
 // stream carries a stray "0 0 \n" line before its border; it draws nothing.
 //
 // Render: a library-made widget draws its stored N of the current state (an empty form, that
-// is nothing on the renderer's white, when N has no form under that name); a foreign one with
-// MK draws content built from MK (MK colours of four components as CMYK; the mark whatever CA
-// holds, but CA must be there); a foreign one without MK draws its stored R, D or N form of
-// the state, else nothing.
+// is nothing on the renderer's white, when N has no form under that name); a foreign one draws
+// its stored R, D or N form of the state, and where the file has none, content built from MK
+// as readers draw it: BG, BC (four components as CMYK) and, when on, the CA character (a
+// check without CA) in ZapfDingbats, whatever font DA names. A foreign box without looks
+// names its on state by AS or V when they are not "Off", else "Yes".
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +75,10 @@ class CheckBox : public FormField {
   // Replaces N by a state dictionary with new empty forms under the on-state name and "Off",
   // their Resources the form's DR; R and D stay.
   void AllocateAP() override;
+  // A widget of another program without a look of its states gets one drawn as Render draws
+  // it from MK, under its on-state name and "Off" (ButtonState::WriteStateLooks); true when
+  // it did. Call it before AS changes: without looks AS may be what names the on state.
+  bool WriteMissingLook();
   // Writes both states' streams; ERR_OBJECT_NOT_FOUND without AP, an N state dictionary
   // holding both states, or Rect.
   void RegenerateAP() override;
@@ -84,8 +89,11 @@ class CheckBox : public FormField {
   // The generated on and off streams of a box of `width` x `height`.
   Mosk::String OnStream(float width, float height);
   static Mosk::String OffStream(float width, float height, float gray);
-  // The content a foreign widget with MK draws.
-  Mosk::String MKContent(const char* function);
+  // The content a foreign widget without a look of the state draws for the state `on` gives:
+  // MK's background and border, and when on the CA character (a check without CA) in the
+  // symbol font.
+  Mosk::String MKContent(const char* function, bool on, const ButtonState::SymbolFont& symbol);
+
   Sarn::SwapablePtr<Sarn::Dictionary_Appearance> AppearanceSkeleton(
       const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& old) override;
 };

@@ -7,6 +7,7 @@
 
 #include "pdf/core/pagetree.h"
 #include "pdf/dal/fieldvaluewriter.h"
+#include "pdf/dal/xfadata.h"
 #include "pdf/error.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypagetreenode.h"
@@ -34,6 +35,8 @@ Document::Document(IO::InputStreamPtr stream, std::shared_ptr<COS::SecurityHandl
                    const DocumentOptions& options)
     : core_(std::make_shared<Core>(std::move(stream), std::move(securityHandler), options)) {
   RegisterFieldValueWriter(core_);
+  // A hybrid form's XFA data follows the values written into its fields.
+  core_->SetFormDataWriter(&XFAData::WriteFormData);
   if (UsesLetterPaper()) {
     defaultPageWidth_ = 612;
     defaultPageHeight_ = 792;

@@ -139,10 +139,32 @@ void WriterSetComboIndex(const FieldPtr& field, const WString& value) {
   FormField::WriteSelectedIndices(field, index);
 }
 
+// A widget of another program that has no looks of its states (drawn from MK) gets them,
+// before AS changes, so that the saved state shows in every reader.
+template <class Kind>
+void WriterGiveMissingLooks(const CorePtr& core, const FieldPtr& field, const ButtonState::WidgetList& widgets) {
+  WriterPageFinder pages(*core);
+  for (const FieldPtr& widget : widgets) {
+    if (!ButtonState::LacksStateLooks(widget)) continue;
+    const PagePtr page = pages.Find(widget);
+    if (page.IsNull()) continue;
+    try {
+      std::allocate_shared<Kind>(Memory::Allocator<Kind>(), core, page, field, widget)->WriteMissingLook();
+    } catch (const Error&) {
+      // A widget whose look cannot be drawn (no Rect, a damaged MK) keeps none; the value is
+      // written all the same.
+    }
+  }
+}
+
 // V as a name, and AS on every widget: the value where it is the widget's on-state name.
-void WriterSetButtonState(const FieldPtr& field, const Mosk::String& value, bool radio) {
+void WriterSetButtonState(const CorePtr& core, const FieldPtr& field, const Mosk::String& value, bool radio) {
   ButtonState::WidgetList widgets;
   ButtonState::AllWidgets(field, widgets);
+  if (radio)
+    WriterGiveMissingLooks<RadioButton>(core, field, widgets);
+  else
+    WriterGiveMissingLooks<CheckBox>(core, field, widgets);
   // Every name first, so that a widget that cannot be read leaves the field as it was.
   std::vector<Mosk::String> states;
   states.reserve(widgets.size());
@@ -189,7 +211,7 @@ Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingF
         break;
       case FormField::FIELD_CHECK_BOX:
       case FormField::FIELD_RADIO_BUTTON:
-        WriterSetButtonState(field, Mosk::String(record.Value.c_str(), record.Value.size()),
+        WriterSetButtonState(core, field, Mosk::String(record.Value.c_str(), record.Value.size()),
                              FormField::GetFieldType(field) == FormField::FIELD_RADIO_BUTTON);
         break;
       case FormField::FIELD_PUSH_BUTTON:

@@ -7,7 +7,8 @@
 // password text field's value is kept pending and never written; text and combo boxes get V
 // as a text string, list boxes V as an array of text strings and I, check boxes and radio
 // buttons V as a name and AS on every widget (the value where the widget's on-state name
-// equals it, Off elsewhere). Values are written as held, unchecked against the options.
+// equals it, Off elsewhere), a widget of another program without looks of its states first
+// getting looks of both drawn from MK (WriteMissingLook). Values are written as held, unchecked against the options.
 // Every widget of a text, combo or list box gets its appearance rebuilt as the kind's
 // write-mode setter rebuilds it; one that cannot be rebuilt keeps the old appearance, counted
 // in the result, and the value is written all the same. A record whose field cannot be read

@@ -210,11 +210,16 @@ WString FormField::GetPartialNameInternal() {
 }
 
 WString FormField::GetNameInternal() {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::GetNameInternal";
-  if (fieldDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (fieldDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::FormField::GetNameInternal", __LINE__);
+  return FullName(fieldDict_);
+}
+
+WString FormField::FullName(const FieldPtr& field) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::FullName";
   WString name;
   bool first = true;
-  FindInherited(fieldDict_, kFunction, [&](const FieldDictionary& f) {
+  FindInherited(field, kFunction, [&](const FieldDictionary& f) {
     const WString t = f.T.IsNull() ? WString() : f.T->Value;
     if (first) {
       name = t;

@@ -130,6 +130,9 @@ class FormField : public Memory::MemCountable {
   // an unknown FT (the value as secondary code), ERR_PDF_STRUCTURE when no FT is found up
   // the chain, ERR_PDF_UNSUPPORTED_FEATURE for a signature field.
   static FieldType GetFieldType(FieldPtr field);
+  // The fully qualified name of `field`: the T of it and its ancestors joined by ".", the
+  // ancestors without T left out.
+  static WString FullName(const FieldPtr& field);
   // The field or nearest ancestor with FT (ERR_PDF_STRUCTURE when there is none), or with
   // Ff (empty when there is none). Empty handles are ERR_WRONG_PARAM.
   static FieldPtr GetContainerForType(FieldPtr field);

@@ -127,7 +127,10 @@ class FreeText : public MarkupAnnotation {
   // first operator that shows text inside a text object, the font in force (its resource name,
   // and its dictionary when the form's resources hold it), its size (the Tf operand scaled by
   // the text matrix and by the form's own cm, in the form's units) and the fill colour in force
-  // as DeviceRGB (black when the stream sets none; empty for a colour space it cannot convert).
+  // as DeviceRGB, converted from its colour space (a device space, or one the form's resources
+  // name for cs) as the renderer draws it on screen (black when the stream sets none; the
+  // colour before where the renderer refuses one, as for a space the resources lack; empty for
+  // a pattern).
   // drawsText is false, and the rest empty, without a form or without text shown in it.
   struct DrawnText {
     bool drawsText = false;

@@ -6,16 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/colour/colors.h"
 #include "pdf/content/operator_colour.h"
 #include "pdf/content/operator_graphics.h"
 #include "pdf/content/operator_text.h"
+#include "pdf/core/core.h"
 #include "pdf/cos/dictionary.h"
 #include "pdf/cos/object.h"
 #include "pdf/dal/freetext.h"
 #include "pdf/error.h"
 #include "pdf/fonts/basicfont.h"
 #include "pdf/fonts/fonts.h"
+#include "pdf/render/paintcolour.h"
+#include "pdf/render/pixarray.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 #include "pdf/util.h"
@@ -26,34 +31,61 @@ namespace {
 
 namespace DrawnContent = Sarn::Content;
 
+using SpacePtr = Colors::SpacePtr;
+
 // The part of the graphics state that tells how words are drawn; q saves it, Q restores it.
 struct DrawnTextState {
   Mosk::Matrix ctm;
-  // The fill colour space's family: 1 grey, 3 RGB, 4 CMYK, 0 one that is not converted.
-  int components = 1;
+  // The fill colour space (null after a cs the renderer refuses, or for a pattern) and the fill
+  // colour as the screen shows it, an RGB triple; empty for a pattern.
+  SpacePtr space{new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceGray)};
   Annotation::RealList fill{0, 0, 0};
   Mosk::String fontName;
   double fontSize = 0;
 };
 
-Annotation::RealList DrawnTextRgb(const double* values, std::size_t count, int components) {
-  const auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-  if (components == 1 && count >= 1) return {unit(values[0]), unit(values[0]), unit(values[0])};
-  if (components == 3 && count >= 3) return {unit(values[0]), unit(values[1]), unit(values[2])};
-  if (components == 4 && count >= 4) {
-    const double k = unit(values[3]);
-    return {(1 - unit(values[0])) * (1 - k), (1 - unit(values[1])) * (1 - k),
-            (1 - unit(values[2])) * (1 - k)};
-  }
-  return {};
+// The colour space cs names: a device space or Pattern, else the form's resource of that
+// name; null for a name neither gives.
+SpacePtr DrawnTextSpace(std::string_view name, const FormPtr& form) {
+  if (name == "DeviceGray") return SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceGray));
+  if (name == "DeviceRGB") return SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceRGB));
+  if (name == "DeviceCMYK" || name == "CalCMYK") return SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK));
+  if (name == "Pattern") return SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kPattern));
+  const Sarn::Memory::AutoLockPtr pin(form);
+  if (form->Resources.IsNull()) return SpacePtr();
+  const Sarn::Memory::AutoLockPtr resourcesPin(form->Resources);
+  const auto found = form->Resources->ColorSpace.find(name);
+  if (found == form->Resources->ColorSpace.end() || found->second.IsNull()) return SpacePtr();
+  return found->second;
 }
 
-// The family of a colour space named by cs: the device spaces and their inline abbreviations.
-int DrawnTextSpace(std::string_view name) {
-  if (name == "DeviceGray" || name == "G") return 1;
-  if (name == "DeviceRGB" || name == "RGB") return 3;
-  if (name == "DeviceCMYK" || name == "CMYK") return 4;
-  return 0;
+// Sets the state's fill to the colour `values` of its space give, converted as the renderer
+// converts it for the screen (sRGB); a count that does not fit the space is read as the device
+// space of that count, as the renderer reads it. Where the renderer refuses the colour (no
+// space, a count of no device space, a space the colour management refuses) it paints on in
+// the colour it had, and so the fill stays.
+void DrawnTextFill(DrawnTextState& state, std::vector<double> values, const Colors& colors) {
+  if (state.space.IsNull() || values.empty()) return;
+  for (double& v : values)
+    if (!std::isfinite(v)) v = 0;
+  try {
+    SpacePtr space = state.space;
+    if (values.size() != colors.GetNumberOfComponents(space)) {
+      const std::uint32_t family = values.size() == 1   ? Sarn::ColorSpace::kDeviceGray
+                                   : values.size() == 3 ? Sarn::ColorSpace::kDeviceRGB
+                                   : values.size() == 4 ? Sarn::ColorSpace::kDeviceCMYK
+                                                        : 0;
+      if (family == 0) return;
+      space = SpacePtr(new Sarn::ColorSpace(family));
+    }
+    // The screen's pages are drawn into sRGB, profile choice 3.
+    const std::vector<double> rgb =
+        Rendering::ConvertPaintColor(colors, space, values, Rendering::kFormatRgb, 3, nullptr, nullptr);
+    if (rgb.size() != 3) return;
+    state.space = space;
+    state.fill.assign(rgb.begin(), rgb.end());
+  } catch (const Error&) {
+  }
 }
 
 }  // namespace
@@ -65,6 +97,7 @@ FreeText::DrawnText FreeText::GetDrawnText() {
   if (form.IsNull()) return drawn;
   const OperatorsPtr operators = LoadOperatorsFromApStream(form);
   if (!operators) return drawn;
+  const Colors& colors = core_->GetColors();
   std::vector<DrawnTextState> saved;
   DrawnTextState state;
   Mosk::Matrix textMatrix;
@@ -81,28 +114,40 @@ FreeText::DrawnText FreeText::GetDrawnText() {
     } else if (const auto* cm = dynamic_cast<const DrawnContent::Operator_cm*>(op)) {
       state.ctm.Concat(cm->matrix);
     } else if (const auto* g = dynamic_cast<const DrawnContent::Operator_g*>(op)) {
-      state.components = 1;
-      state.fill = DrawnTextRgb(&g->gray, 1, 1);
+      state.space = SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceGray));
+      DrawnTextFill(state, {g->gray}, colors);
     } else if (const auto* rg = dynamic_cast<const DrawnContent::Operator_rg*>(op)) {
-      const double values[3] = {rg->red, rg->green, rg->blue};
-      state.components = 3;
-      state.fill = DrawnTextRgb(values, 3, 3);
+      state.space = SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceRGB));
+      DrawnTextFill(state, {rg->red, rg->green, rg->blue}, colors);
     } else if (const auto* k = dynamic_cast<const DrawnContent::Operator_k*>(op)) {
-      const double values[4] = {k->cyan, k->magenta, k->yellow, k->black};
-      state.components = 4;
-      state.fill = DrawnTextRgb(values, 4, 4);
+      state.space = SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK));
+      DrawnTextFill(state, {k->cyan, k->magenta, k->yellow, k->black}, colors);
     } else if (const auto* cs = dynamic_cast<const DrawnContent::Operator_cs*>(op)) {
-      state.components = DrawnTextSpace(std::string_view(cs->name.data(), cs->name.size()));
-      // A new space starts at its initial colour: black in each device space.
-      const double black[4] = {0, 0, 0, 1};
-      state.fill =
-          state.components == 4 ? DrawnTextRgb(black, 4, 4) : DrawnTextRgb(black, 3, state.components);
+      state.space = DrawnTextSpace(std::string_view(cs->name.data(), cs->name.size()), form);
+      // A pattern paints no colour of one triple; another space starts at its initial colour.
+      std::vector<double> initial;
+      try {
+        if (state.space.IsNotNull()) {
+          const Sarn::Memory::AutoLockPtr spacePin(state.space);
+          if (state.space->FamilyCode == Sarn::ColorSpace::kPattern) {
+            state.space = SpacePtr();
+            state.fill.clear();
+          } else {
+            colors.GetDefaultColor(state.space, initial);
+          }
+        }
+      } catch (const Error&) {
+        state.space = SpacePtr();
+      }
+      DrawnTextFill(state, std::move(initial), colors);
     } else if (const auto* sc = dynamic_cast<const DrawnContent::Operator_sc*>(op)) {
-      state.fill = DrawnTextRgb(sc->values, sc->count, state.components);
+      DrawnTextFill(state, std::vector<double>(sc->values, sc->values + std::min<std::size_t>(sc->count, 4)),
+                    colors);
     } else if (const auto* scn = dynamic_cast<const DrawnContent::Operator_scn*>(op)) {
-      state.fill = scn->patternName.empty()
-                       ? DrawnTextRgb(scn->components.data(), scn->components.size(), state.components)
-                       : Annotation::RealList();
+      if (scn->patternName.empty())
+        DrawnTextFill(state, std::vector<double>(scn->components.begin(), scn->components.end()), colors);
+      else
+        state.fill.clear();
     } else if (dynamic_cast<const DrawnContent::Operator_BT*>(op)) {
       inText = true;
       textMatrix = Mosk::Matrix();

@@ -2,12 +2,15 @@
 
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "pdf/core/pagetree.h"
 #include "pdf/dal/action.h"
 #include "pdf/error.h"
+#include "pdf/limits.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/document.h"
+#include "pdf/typed/loaders.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
@@ -19,6 +22,7 @@ constexpr const char* kGetDestination = "Velmora::Mosk::DAL::Outline::GetDestina
 constexpr const char* kSetDestination = "Velmora::Mosk::DAL::Outline::SetDestination";
 constexpr const char* kGetAction = "Velmora::Mosk::DAL::Outline::GetAction";
 constexpr const char* kAddKid = "Velmora::Mosk::DAL::Outline::AddKid";
+constexpr const char* kGetStructureElementPageNo = "Velmora::Mosk::DAL::Outline::GetStructureElementPageNo";
 constexpr const char* kCreateOutline = "Velmora::Mosk::DAL::Document::CreateOutline";
 
 // Replaces the item's Count by a new direct integer (an indirect Count object would
@@ -117,6 +121,46 @@ std::shared_ptr<Action> Outline::GetAction() const {
   const Sarn::SwapablePtr<Sarn::Dictionary_Action> action = item_->A;
   if (action.IsNull()) return nullptr;
   return Action::Create(action, core_);
+}
+
+std::int32_t Outline::GetStructureElementPageNo() const {
+  if (item_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kGetStructureElementPageNo, __LINE__);
+  const COS::ObjectPtr start = item_->GetUnmodelledKeys().GetEntries().Get("SE");
+  if (!start) return 0;
+  Sarn::Document& document = core_->GetDocument();
+  // Depth first in the order of the kids: the stack holds the values still to visit, the last
+  // one next.
+  std::vector<COS::ObjectPtr> stack{start};
+  std::unordered_set<std::int64_t> visited;
+  std::size_t walked = 0;
+  while (!stack.empty() && walked < Limits::kMaxTreeNodes) {
+    COS::ObjectPtr value = std::move(stack.back());
+    stack.pop_back();
+    ++walked;
+    if (!value) continue;
+    if (value->IsReference()) {
+      if (!visited.insert(value->GetObjectNumber()).second) continue;
+      COS::ObjectPtr target;
+      if (document.GetCOSObject(value, target).GetCode() != 0 || !target) continue;
+      value = std::move(target);
+    }
+    if (value->IsArray()) {
+      const COS::Array& kids = value->GetArray();
+      for (std::uint32_t i = kids.GetCount(); i > 0; --i) stack.push_back(kids.Get(i - 1));
+      continue;
+    }
+    if (!value->IsDictionary()) continue;
+    const COS::Dictionary& element = value->GetDictionary();
+    if (const COS::ObjectPtr pg = element.Get("Pg"); pg && pg->IsReference()) {
+      const PagePtr page = Sarn::GetSwapablePtr<Sarn::Dictionary_Page>(&document, pg, true);
+      if (page.IsNotNull()) {
+        const std::int32_t number = core_->LookUpPageNo(page);
+        if (number > 0) return number;
+      }
+    }
+    if (COS::ObjectPtr kids = element.Get("K")) stack.push_back(std::move(kids));
+  }
+  return 0;
 }
 
 bool Outline::IsExpanded() const {

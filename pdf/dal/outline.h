@@ -51,6 +51,11 @@ class Outline : public Memory::MemCountable {
   void SetDestination(const DestinationPtr& destination);
   // The action of A; empty without A.
   std::shared_ptr<Action> GetAction() const;
+  // The page (from 1) of the structure element SE names, for an item that leads to a part of
+  // a tagged document: the element's Pg, else the Pg of the first of its kids, depth first,
+  // that has one. 0 without SE or when no page is found. The walk follows K only, visits each
+  // indirect object once and stops after Limits::kMaxTreeNodes objects.
+  std::int32_t GetStructureElementPageNo() const;
   bool IsExpanded() const;
   // Negate a negative (Expand) or positive (Collapse) Count of this item alone.
   void Expand();

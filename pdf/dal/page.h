@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,15 @@ class RadioButton;
 class Text;
 class ComboBox;
 class ListBox;
+
+// An annotation of a kind the library makes no handle for (RichMedia, 3D, Watermark, any
+// other subtype), as its dictionary gives it: the Subtype name (empty without one), the Rect
+// with x1 <= x2 and y1 <= y2, and F (0 without one).
+struct ForeignAnnotation {
+  std::string subtype;
+  Rect rect;
+  std::int64_t flags = 0;
+};
 
 class Page : public Memory::MemCountable {
  public:
@@ -203,6 +213,10 @@ class Page : public Memory::MemCountable {
   std::uint32_t RenderForeignAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
                                          const Rendering::RenderOptions& options,
                                          const std::function<void(const Error&)>& skipped);
+  // The page's annotations of the kinds above, in Annots order, read from the file as it
+  // stands; a form field's widget is left out, and so is an entry without a Rect of four
+  // finite numbers.
+  std::vector<ForeignAnnotation> GetForeignAnnotations();
 
   // Draws the normal appearance of one annotation of the page (the AS state of a state
   // dictionary), its Matrix and BBox mapped onto its Rect, over what `target` already shows,
@@ -246,6 +260,10 @@ class Page : public Memory::MemCountable {
                                const std::function<void(const Error&)>& skipped, bool printing);
   AnnotationHandles FindRelated(const AnnotationHandle& annotation, std::int32_t relation,
                                 const char* function);
+  // The untyped value of each entry of Annots no handle is made for: the reference of an
+  // object the typed annotation cannot be built from or has no class for, and the value a
+  // direct entry was carried as. Form fields' widgets are not among them.
+  std::vector<COS::ObjectPtr> CollectForeignAnnotations();
   // The page, the name check and the kind's creating constructor of the six creators.
   template <class Kind>
   std::shared_ptr<Kind> AddField(const WString& name, const Rect& rect, const char* function);

@@ -113,8 +113,8 @@ Page::FieldWidgetList Page::GetPageFormFields() {
       if (onPage.count(field.GetRep()) != 0) list.emplace_back(field, field);
       continue;
     }
-    const AutoLockPtr pin(field);
-    const std::vector<FieldPtr> kids(field->Kids.begin(), field->Kids.end());
+    std::vector<FieldPtr> kids;
+    CollectFieldWidgets(field, kids);
     for (const FieldPtr& kid : kids)
       if (kid.IsNotNull() && onPage.count(kid.GetRep()) != 0) list.emplace_back(field, kid);
   }
@@ -149,18 +149,7 @@ WString Page::GetFormFieldName(std::uint32_t index) {
     throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no interactive form");
   const FieldWidgetList list = GetPageFormFields();
   if (index >= list.size()) throw Error(ERR_OUT_OF_RANGE, kFunction, __LINE__, index);
-  // The T of each level up the Parent chain, joined by "."; a loop ends the walk where it closes.
-  WString name;
-  WalkGuard guard(kFunction);
-  std::size_t depth = 0;
-  for (FieldPtr field = list[index].first; field.IsNotNull(); field = field->Parent) {
-    if (!guard.EnterOnce(field, depth++, __LINE__)) break;
-    const AutoLockPtr pin(field);
-    if (field->T.IsNull() || field->T->Value.empty()) continue;
-    const WString part(field->T->Value);
-    name = name.empty() ? part : part + u'.' + name;
-  }
-  return name;
+  return FieldFullName(list[index].first, kFunction);
 }
 
 Page::FormFieldHandle Page::CreateConcreteFormField(const FieldPtr& field, const FieldPtr& widget) {
@@ -264,7 +253,12 @@ void Page::RemoveFormField(const FieldPtr& field, const FieldPtr& widget) {
   // follows it, up to the first that keeps some or past the top.
   std::vector<RemovalStep> steps;
   FieldPtr child = SameObject(field, widget) ? field : widget;
-  FieldPtr parent = SameObject(field, widget) ? FieldPtr(field->Parent) : field;
+  // A widget under a nameless holder of its field's widgets leaves the holder first.
+  FieldPtr parent = field->Parent;
+  if (!SameObject(field, widget)) {
+    parent = FindWidgetHolder(field, widget);
+    if (parent.IsNull()) parent = field;
+  }
   WalkGuard guard(kRemoveFunction);
   std::size_t depth = 1;
   guard.Enter(child, depth, __LINE__);

@@ -192,6 +192,20 @@ COS::ObjectPtr PrintResolved(Sarn::Document& document, const COS::ObjectPtr& val
   return target;
 }
 
+// The four numbers of the untyped annotation's Rect; false unless it is an array of four
+// finite numbers.
+bool PrintReadRect(Sarn::Document& document, const COS::Dictionary& entries, double (&numbers)[4]) {
+  const COS::ObjectPtr r = PrintResolved(document, entries.Get("Rect"));
+  if (!r || !r->IsArray() || r->GetArray().GetCount() != 4) return false;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const COS::ObjectPtr n = PrintResolved(document, r->GetArray().Get(i));
+    if (!n || !n->IsNumber()) return false;
+    numbers[i] = n->ToDouble();
+    if (!std::isfinite(numbers[i])) return false;
+  }
+  return true;
+}
+
 // Draws the stored normal appearance of the untyped annotation dictionary `value` (or the
 // object it refers to), placed on its Rect, unless it is Hidden or NoView; false when it
 // has no such appearance or no readable Rect.
@@ -205,15 +219,8 @@ bool PrintDrawUntypedAnnotation(const CorePtr& core, const COS::ObjectPtr& value
   const COS::Dictionary& entries = annotation->GetDictionary();
   if (const COS::ObjectPtr flags = PrintResolved(document, entries.Get("F")); flags && flags->IsNumber())
     if ((flags->ToInt() & (kHidden | kNoView)) != 0) return false;
-  const COS::ObjectPtr r = PrintResolved(document, entries.Get("Rect"));
-  if (!r || !r->IsArray() || r->GetArray().GetCount() != 4) return false;
   double numbers[4];
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    const COS::ObjectPtr n = PrintResolved(document, r->GetArray().Get(i));
-    if (!n || !n->IsNumber()) return false;
-    numbers[i] = n->ToDouble();
-    if (!std::isfinite(numbers[i])) return false;
-  }
+  if (!PrintReadRect(document, entries, numbers)) return false;
   const auto ap = Sarn::GetSwapablePtr<Sarn::Dictionary_Appearance>(&document, entries.Get("AP"), true);
   const auto state = Sarn::GetSwapablePtr<Sarn::Name>(&document, entries.Get("AS"), true);
   return PrintDrawAppearance(core, PrintNormalAppearance(ap, state),
@@ -342,33 +349,7 @@ std::uint32_t Page::RenderForeignAnnotations(const Rendering::PixArray& target, 
     return 0;
   Rendering::RenderOptions overlay = options;
   overlay.PaintBackground = false;
-  // The untyped value of each entry no handle is made for: the reference of an object the
-  // typed annotation cannot be built from or has no class for, and the value a direct entry
-  // was carried as.
-  std::vector<COS::ObjectPtr> foreign;
-  {
-    const AutoLockPtr pagePin(page_);
-    const auto annots = page_->Annots;
-    if (annots.IsNull()) return 0;
-    const AutoLockPtr annotsPin(annots);
-    for (std::size_t i = 0; i < annots->size(); ++i) {
-      const auto& [widget, annotation] = (*annots)[i];
-      if (widget.IsNotNull()) continue;
-      if (annotation.IsNull()) {
-        if (const COS::ObjectPtr kept = annots->GetCarried().Get(i)) foreign.push_back(kept);
-        continue;
-      }
-      if (!annotation.IsIndirect()) continue;
-      bool handled = false;
-      try {
-        handled = CreateAnnotation(annotation) != nullptr;
-      } catch (const Error& error) {
-        if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
-      }
-      if (!handled)
-        foreign.push_back(COS::Object::NewReference(annotation.GetObjNum(), annotation.GetGenNum()));
-    }
-  }
+  const std::vector<COS::ObjectPtr> foreign = CollectForeignAnnotations();
   std::uint32_t drawn = 0;
   for (const COS::ObjectPtr& value : foreign) {
     try {
@@ -379,6 +360,56 @@ std::uint32_t Page::RenderForeignAnnotations(const Rendering::PixArray& target, 
     }
   }
   return drawn;
+}
+
+std::vector<COS::ObjectPtr> Page::CollectForeignAnnotations() {
+  std::vector<COS::ObjectPtr> foreign;
+  const AutoLockPtr pagePin(page_);
+  const auto annots = page_->Annots;
+  if (annots.IsNull()) return foreign;
+  const AutoLockPtr annotsPin(annots);
+  for (std::size_t i = 0; i < annots->size(); ++i) {
+    const auto& [widget, annotation] = (*annots)[i];
+    if (widget.IsNotNull()) continue;
+    if (annotation.IsNull()) {
+      if (const COS::ObjectPtr kept = annots->GetCarried().Get(i)) foreign.push_back(kept);
+      continue;
+    }
+    if (!annotation.IsIndirect()) continue;
+    bool handled = false;
+    try {
+      handled = CreateAnnotation(annotation) != nullptr;
+    } catch (const Error& error) {
+      if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+    }
+    if (!handled)
+      foreign.push_back(COS::Object::NewReference(annotation.GetObjNum(), annotation.GetGenNum()));
+  }
+  return foreign;
+}
+
+std::vector<ForeignAnnotation> Page::GetForeignAnnotations() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::GetForeignAnnotations";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  Sarn::Document& document = core_->GetDocument();
+  std::vector<ForeignAnnotation> found;
+  for (const COS::ObjectPtr& value : CollectForeignAnnotations()) {
+    const COS::ObjectPtr annotation = PrintResolved(document, value);
+    if (!annotation || !annotation->IsDictionary()) continue;
+    const COS::Dictionary& entries = annotation->GetDictionary();
+    double numbers[4];
+    if (!PrintReadRect(document, entries, numbers)) continue;
+    ForeignAnnotation entry;
+    if (const COS::ObjectPtr subtype = PrintResolved(document, entries.Get("Subtype"));
+        subtype && subtype->IsName())
+      entry.subtype = std::string(subtype->GetName().data(), subtype->GetName().size());
+    if (const COS::ObjectPtr flags = PrintResolved(document, entries.Get("F")); flags && flags->IsNumber())
+      entry.flags = flags->ToInt();
+    entry.rect = Rect{std::min(numbers[0], numbers[2]), std::min(numbers[1], numbers[3]),
+                      std::max(numbers[0], numbers[2]), std::max(numbers[1], numbers[3])};
+    found.push_back(std::move(entry));
+  }
+  return found;
 }
 
 bool Page::RenderAnnotationAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,

@@ -5,6 +5,7 @@
 #include "pdf/core/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryappearancecharacteristics.h"
 #include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/name.h"
@@ -27,6 +28,7 @@ constexpr const char* kRadiobuttonConstructor = "Velmora::Mosk::DAL::RadioButton
 constexpr const char* kSetState = "Velmora::Mosk::DAL::RadioButton::SetState";
 constexpr const char* kRadiobuttonRegenerateAP = "Velmora::Mosk::DAL::RadioButton::RegenerateAP";
 constexpr const char* kRadiobuttonRender = "Velmora::Mosk::DAL::RadioButton::Render";
+constexpr const char* kRadiobuttonMKContent = "Velmora::Mosk::DAL::RadioButton::MKContent";
 
 constexpr std::uint32_t kRadiobuttonRadioBit = 0x8000;
 constexpr std::uint32_t kPrintFlag = 4;
@@ -136,8 +138,10 @@ Mosk::String RadioButton::GetOnStateName(const FieldPtr& widget) {
   const Sarn::SwapablePtr<Appearance> ap = widget->AP;
   const Sarn::SwapablePtr<Appearance::StateMap> states = ap.IsNull() ? nullptr : ap->N_States;
   if (states.IsNull() || states->empty()) {
-    // A button without states is named by its place in the group; a missing Parent is the
-    // typed pointer's ERR_MM_GENERAL_FAILURE.
+    // A button without states that is on names its state in AS; another is named by its
+    // place in the group; a missing Parent is the typed pointer's ERR_MM_GENERAL_FAILURE.
+    const Mosk::String shown = ButtonState::AppearanceState(widget);
+    if (!shown.empty() && shown != kOff) return shown;
     const FieldPtr parent = widget->Parent;
     const Sarn::Memory::AutoLockPtr pin(parent);
     const auto& kids = parent->Kids;
@@ -335,18 +339,79 @@ void RadioButton::RegenerateAP() {
   WriteAppearanceStream(offForm, painter.GetOffStream());
 }
 
+Mosk::String RadioButton::MKContent(bool on, const ButtonState::SymbolFont& symbol) {
+  float w = 0;
+  float h = 0;
+  WidgetBoxSize(w, h, kRadiobuttonMKContent);
+  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+  const Sarn::Memory::AutoLockPtr pin(mk);
+  const float side = w < h ? w : h;
+  const Painter::Point centre{w * 0.5f, h * 0.5f};
+  const auto circle = [&centre](float radius) {
+    Painter::PointList points;
+    Painter::AddCircle(points, centre, radius);
+    return Painter::Circle(points);
+  };
+  Mosk::String out = "0 0 " + Number(w) + " " + Number(h) + " re W n \n";
+  // A disc in BG, a ring of 1 in BC inside its edge, and when on the CA character in the symbol
+  // font; the usual CA, "l", and none are a dot of half the radius in the text colour.
+  if (!mk->BG.empty()) out += MKColorOperator(mk->BG, false, kRadiobuttonMKContent) + circle(side * 0.5f) + "f \n";
+  if (!mk->BC.empty())
+    out += MKColorOperator(mk->BC, true, kRadiobuttonMKContent) + "1 w \n" + circle(side * 0.5f - 0.5f) + "S \n";
+  if (!on) return out;
+  const ColorRGB color = ButtonState::MarkColor(*this);
+  Mosk::String mark;
+  if (mk->CA.IsNotNull() && !mk->CA->Value.empty())
+    mark = Util::U16ToU8(std::u16string_view(mk->CA->Value.data(), mk->CA->Value.size())).c_str();
+  if (mark.empty() || mark == "l")
+    return out + Number(color.GetRed()) + " " + Number(color.GetGreen()) + " " + Number(color.GetBlue()) +
+           " rg " + circle(side * 0.25f) + "f \n";
+  return out + ButtonState::SymbolMark(ButtonState::MarkSettings(w, h, GetFontSize(),
+                                                                 core_->GetFonts().CacheFont(symbol.font),
+                                                                 symbol.key, color),
+                                       mark);
+}
+
+bool RadioButton::WriteMissingLook() {
+  Validate();
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  if (IsMadeWithMosk() || !ButtonState::LacksStateLooks(widgetDict_)) return false;
+  const ButtonState::SymbolFont symbol = ButtonState::FindSymbolFont(FormResources());
+  const Mosk::String on = GetOnStateName(widgetDict_);
+  Mosk::String onContent;
+  Mosk::String offContent;
+  if (widgetDict_->MK.IsNotNull()) {
+    onContent = MKContent(true, symbol);
+    offContent = MKContent(false, symbol);
+  } else {
+    const Painter painter = MakePainter(kRadiobuttonMKContent);
+    onContent = painter.GetOnStream();
+    offContent = painter.GetOffStream();
+  }
+  ButtonState::WriteStateLooks(core_->GetDocument(), widgetDict_, on, onContent, offContent, symbol);
+  return true;
+}
+
 void RadioButton::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
                          double y2, std::int32_t rotation, Rendering::RenderOptions options) {
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Mosk::String name = GetState() == 0 ? GetOnStateName(widgetDict_) : Mosk::String(kOff);
   // A button another program made shows its own look of the state, as other readers draw it.
-  const FormPtr form = IsMadeWithMosk() ? FormPtr() : ButtonState::ShownStateForm(widgetDict_->AP, state, name);
+  const bool foreign = !IsMadeWithMosk();
+  const FormPtr form = foreign ? ButtonState::ShownStateForm(widgetDict_->AP, state, name) : FormPtr();
   if (form.IsNotNull()) {
     const Sarn::Memory::AutoLockPtr formPin(form);
     const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources =
         form->Resources.IsNotNull() ? form->Resources : FormResources();
     RenderContent(PlacedFormContent(form), resources, target, x1, x2, y1, y2, rotation, options);
+    return;
+  }
+  // Where the file has no look of the state, one drawn from MK, as readers draw it.
+  if (foreign && widgetDict_->MK.IsNotNull()) {
+    const ButtonState::SymbolFont symbol = ButtonState::FindSymbolFont(FormResources());
+    RenderContent(MKContent(GetState() == 0, symbol), ButtonState::SymbolResources(symbol), target, x1, x2, y1,
+                  y2, rotation, options);
     return;
   }
   const Painter painter = MakePainter(kRadiobuttonRender);

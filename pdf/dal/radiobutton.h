@@ -18,7 +18,9 @@
 // The generated look is a black ring with, in the on state, a dot in the DA colour; the
 // template, MK and the box size do not change it beyond its scale. Render draws that generated
 // ring for a button the library made; one another program made shows its own look of the state
-// (R or D for those kinds when they hold it, else N), the ring only where the file has none.
+// (R or D for those kinds when they hold it, else N); where the file has none, a look drawn from
+// MK as readers draw it (a disc in BG, a ring in BC, when on a dot, or the CA character other
+// than "l" in ZapfDingbats), the generated ring without MK.
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -50,13 +52,14 @@ class RadioButton : public FormField {
     // Appends the twelve points of a circle of four Bezier curves, from its leftmost point
     // counterclockwise.
     static void AddCircle(PointList& points, Point centre, float radius);
+    // The path of the twelve points AddCircle appends ("m" and four "c"); empty for fewer.
+    static Mosk::String Circle(const PointList& points);
 
     const PointList& GetOuter() const { return outer_; }
     const PointList& GetInner() const { return inner_; }
 
    private:
     Mosk::String Begin() const;
-    static Mosk::String Circle(const PointList& points);
 
     float side_;
     float width_;
@@ -103,6 +106,10 @@ class RadioButton : public FormField {
   // Writes the ring into the on and off forms; ERR_OBJECT_NOT_FOUND without AP, Rect, or a
   // form under either name.
   void RegenerateAP() override;
+  // A button of another program without a look of its states gets one, as Render draws it,
+  // under its on-state name and "Off" (ButtonState::WriteStateLooks); true when it did. Call
+  // it before AS changes: without looks AS may be what names the on state.
+  bool WriteMissingLook();
 
  protected:
   // The look holds no text: any box will do.
@@ -112,6 +119,8 @@ class RadioButton : public FormField {
 
  private:
   Painter MakePainter(const char* function);
+  // The look of a foreign button drawn from MK for the state `on` gives.
+  Mosk::String MKContent(bool on, const ButtonState::SymbolFont& symbol);
 };
 
 }  // namespace Velmora::Mosk::DAL

@@ -15,6 +15,8 @@
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/resources/dictionarycidfont.h"
+#include "pdf/typed/resources/dictionarycidsysteminfo.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
@@ -325,11 +327,24 @@ void ShownLineReader::Note(const Sarn::Content::Operator* op) {
 
 void ShownLineReader::Decode(const Mosk::String& bytes, WString& out) {
   BasicFontPtr font;
+  // Whether the font is CID-keyed over the Identity ordering, whose CIDs are glyph indexes
+  // and name no characters.
+  bool identity = false;
   if (resources_.IsNotNull()) {
     try {
       const Sarn::Memory::AutoLockPtr pin(resources_);
       const auto found = resources_->Font.find(std::string_view(fontName_));
-      if (found != resources_->Font.end() && found->second.IsNotNull()) font = core_.GetFonts().CacheFont(found->second);
+      if (found != resources_->Font.end() && found->second.IsNotNull()) {
+        font = core_.GetFonts().CacheFont(found->second);
+        const Sarn::Memory::AutoLockPtr fontPin(found->second);
+        const auto& descendants = found->second->DescendantFonts;
+        if (found->second->FontType == Sarn::Dictionary_Font::kType0 && descendants.size() == 1 &&
+            descendants.front().IsNotNull()) {
+          const Sarn::Memory::AutoLockPtr descendantPin(descendants.front());
+          const auto& info = descendants.front()->CIDSystemInfo;
+          identity = info.IsNotNull() && std::string_view(info->Ordering.data(), info->Ordering.size()) == "Identity";
+        }
+      }
     } catch (const Error&) {
       font.reset();
     }
@@ -351,8 +366,12 @@ void ShownLineReader::Decode(const Mosk::String& bytes, WString& out) {
         const std::string_view code = rest.substr(0, length);
         WString text;
         std::int32_t used = 0;
-        if (const auto& map = font->GetToUnicode(); map && map->FindUnicode(code, used, text)) {
+        const auto& map = font->GetToUnicode();
+        if (map && map->FindUnicode(code, used, text)) {
           out += text;
+        } else if (map && identity) {
+          // A glyph the ToUnicode of an Identity font leaves out stands for no characters of its
+          // own: one of several glyphs that show one cluster, whose text another carries.
         } else if (font->GetUnicodeText(code, text)) {
           out += text;
         } else if (const std::uint16_t unicode = font->GetUCS2Code(code); unicode != 0) {

@@ -171,6 +171,9 @@ std::vector<FallbackFonts::ShapedGlyph> FallbackFonts::Shape(int index, std::u32
   hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
                       0, static_cast<int>(text.size()));
   hb_buffer_guess_segment_properties(buffer);
+  // Marks keep clusters of their own, so that a base letter and its marks map to their own
+  // characters; ligatures and reordered syllables still merge theirs.
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_shape(face.font, buffer, nullptr, 0);
   unsigned int count = 0;
@@ -186,19 +189,40 @@ std::vector<FallbackFonts::ShapedGlyph> FallbackFonts::Shape(int index, std::u32
     glyph.width = std::round(hb_font_get_glyph_h_advance(face.font, glyph.glyph) * 1000.0 / face.unitsPerEm) / 1000.0;
     glyphs.push_back(glyph);
   }
-  // The characters of each cluster: from its first index to the next cluster's.
-  std::set<std::uint32_t> starts;
-  for (const ShapedGlyph& glyph : glyphs) starts.insert(glyph.cluster);
-  for (const ShapedGlyph& glyph : glyphs) {
-    if (glyph.glyph == 0 || face.texts.count(glyph.glyph) != 0) continue;
-    const auto next = starts.upper_bound(glyph.cluster);
-    const std::size_t end = next == starts.end() ? text.size() : *next;
-    if (glyph.cluster >= end) continue;
-    std::u32string letters(text.substr(glyph.cluster, end - glyph.cluster));
-    // A right-to-left ligature maps to its letters in the order they are drawn, as readers
-    // that put a line's characters back in reading order expect of every glyph.
-    if (rightToLeft) std::reverse(letters.begin(), letters.end());
-    face.texts.emplace(glyph.glyph, std::move(letters));
+  // The characters of each cluster, from its first index to the next cluster's, go on one
+  // glyph of the cluster: the first in reading order (the last drawn of a right-to-left
+  // cluster) that maps no text yet, else the first. The cluster's other glyphs map nothing,
+  // so that a reader finds each character once. A glyph keeps the first text it was given:
+  // a CID is its glyph index for good, and content written before reads through the same map.
+  std::map<std::uint32_t, std::vector<std::size_t>> clusters;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) clusters[glyphs[i].cluster].push_back(i);
+  const auto maps = [&face](std::uint32_t glyph) {
+    const auto found = face.texts.find(glyph);
+    return found != face.texts.end() && !found->second.empty();
+  };
+  for (auto cluster = clusters.begin(); cluster != clusters.end(); ++cluster) {
+    std::vector<std::size_t>& members = cluster->second;
+    if (rightToLeft) std::reverse(members.begin(), members.end());
+    const auto next = std::next(cluster);
+    const std::size_t end = std::min<std::size_t>(next == clusters.end() ? text.size() : next->first, text.size());
+    std::size_t carrier = members.front();
+    for (const std::size_t member : members)
+      if (glyphs[member].glyph != 0 && !maps(glyphs[member].glyph)) {
+        carrier = member;
+        break;
+      }
+    for (const std::size_t member : members) {
+      const std::uint32_t glyph = glyphs[member].glyph;
+      if (glyph == 0 || maps(glyph)) continue;
+      std::u32string letters;
+      if (member == carrier && cluster->first < end) {
+        letters.assign(text.substr(cluster->first, end - cluster->first));
+        // A right-to-left ligature maps to its letters in the order they are drawn, as readers
+        // that put a line's characters back in reading order expect of every glyph.
+        if (rightToLeft) std::reverse(letters.begin(), letters.end());
+      }
+      face.texts[glyph] = std::move(letters);
+    }
   }
   hb_buffer_destroy(buffer);
   return glyphs;
@@ -276,7 +300,8 @@ void FallbackFonts::Fill(Face& face, const std::set<std::uint32_t>& glyphs, Font
       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   std::vector<std::pair<std::uint32_t, const std::u32string*>> mapped;
   for (const std::uint32_t glyph : glyphs)
-    if (const auto found = face.texts.find(glyph); found != face.texts.end()) mapped.emplace_back(glyph, &found->second);
+    if (const auto found = face.texts.find(glyph); found != face.texts.end() && !found->second.empty())
+      mapped.emplace_back(glyph, &found->second);
   for (std::size_t begin = 0; begin < mapped.size(); begin += 100) {
     const std::size_t end = std::min(mapped.size(), begin + 100);
     std::string block = std::to_string(end - begin) + " beginbfchar\n";

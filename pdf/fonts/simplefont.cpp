@@ -225,11 +225,21 @@ std::int32_t SimpleFont::GetCharCode(std::u16string_view text, String& code) {
     toUnicode_->Unicode2CharCode(text, units, code);
     return units;
   }
+  // The code the font dictionary's encoding gives the character comes first: an embedded
+  // program's own character map may put the same glyph at other codes too (a space at 9 and
+  // 13 as well as 32), which other readers show through the encoding as something else.
+  int fallback = -1;
   for (int c = 0; c < 256; ++c) {
-    if (codes_[c].unicode == text[0]) {
+    if (codes_[c].unicode != text[0]) continue;
+    if (IsEncoded(static_cast<std::uint8_t>(c))) {
       code.assign(1, static_cast<char>(c));
       return 1;
     }
+    if (fallback < 0) fallback = c;
+  }
+  if (fallback >= 0) {
+    code.assign(1, static_cast<char>(fallback));
+    return 1;
   }
   throw Error(ERR_CANNOT_MAP_CHARACTER, kFunction, __LINE__, text[0]);
 }

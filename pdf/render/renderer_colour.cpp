@@ -13,6 +13,7 @@
 #include "pdf/colour/colors.h"
 #include "pdf/content/operator.h"
 #include "pdf/content/operator_colour.h"
+#include "pdf/render/paintcolour.h"
 #include "pdf/render/renderer.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/dictionarypatterntype2.h"
@@ -94,6 +95,17 @@ bool ConvertGrayAndRgb(std::uint32_t family, const std::vector<double>& componen
 }
 
 }  // namespace
+
+std::vector<double> ConvertPaintColor(const Colors& colors, const Colors::SpacePtr& space,
+                                      const std::vector<double>& components, std::int32_t format, std::int32_t choice,
+                                      const Colors::FunctionPtr& blackGeneration,
+                                      const Colors::FunctionPtr& undercolorRemoval) {
+  std::vector<double> converted;
+  if (!ConvertGrayAndRgb(space->FamilyCode, components, format, converted))
+    colors.ConvertColor(space, components, format, choice, converted, blackGeneration, undercolorRemoval);
+  LimitToUnit(converted);
+  return converted;
+}
 
 void Renderer::OnColorOperator(const Sarn::Content::Operator& op) {
   if (ClipPending || ColorOperatorsIgnored) return;
@@ -224,11 +236,9 @@ void Renderer::SetColor(bool stroke, const std::vector<double>& operands, const 
     // The colour of an uncoloured tiling pattern, in the pattern space's underlying space;
     // the last one given serves both sides.
     if (!components.empty() && tiling.IsNotNull() && space->PatternBase.IsNotNull()) {
-      std::vector<double> converted;
-      if (!ConvertGrayAndRgb(space->PatternBase->FamilyCode, components, OutputFormat, converted))
-        Colors->ConvertColor(space->PatternBase, components, OutputFormat, OutputProfile, converted,
-                             State.BlackGeneration, State.UndercolorRemoval);
-      LimitToUnit(converted);
+      std::vector<double> converted = ConvertPaintColor(*Colors, space->PatternBase, components, OutputFormat,
+                                                        OutputProfile, State.BlackGeneration,
+                                                        State.UndercolorRemoval);
       PatternStrokeColor = converted;
       PatternFillColor = std::move(converted);
     }
@@ -248,11 +258,8 @@ void Renderer::SetColor(bool stroke, const std::vector<double>& operands, const 
   if (const auto cached = ColorCache.find(key); cached != ColorCache.end()) {
     color = cached->second;
   } else {
-    std::vector<double> converted;
-    if (!ConvertGrayAndRgb(space->FamilyCode, components, OutputFormat, converted))
-      Colors->ConvertColor(space, components, OutputFormat, OutputProfile, converted, State.BlackGeneration,
-                           State.UndercolorRemoval);
-    LimitToUnit(converted);
+    std::vector<double> converted = ConvertPaintColor(*Colors, space, components, OutputFormat, OutputProfile,
+                                                      State.BlackGeneration, State.UndercolorRemoval);
     color = converted;
     if (!name.empty()) {
       if (ColorCache.size() > kMaxColorCacheEntries) ColorCache.clear();

@@ -8,8 +8,11 @@
 // identity outlives every handle while the typed object inside comes and goes.
 //
 // Handles hold exactly one pointer and no virtual table: nothing deletes a handle through
-// a base-class pointer, and copying one costs one increment. Counts are plain integers:
-// one store and its handles are used by one thread at a time.
+// a base-class pointer, and copying one costs one increment. One store and its handles are
+// used by one thread at a time; the count alone is atomic, so that a handle copied or let go
+// on another thread than the one using the store can neither leak its representation nor
+// free it early.
+#include <atomic>
 #include <cstdint>
 
 #include "pdf/typed/swapable.h"
@@ -21,7 +24,7 @@ class ObjectStore;
 namespace Memory {
 
 struct ObjRep {
-  std::int32_t refCount = 1;
+  std::atomic<std::int32_t> refCount = 1;
   Swapable* object = nullptr;  // owned; null while not loaded
   std::uint64_t useStamp = 0;  // the store's use counter at the last access
   std::int64_t objNum = 0;     // 0 for a direct object
@@ -63,7 +66,7 @@ class RefPtr {
 
   ObjRep* GetRep() const noexcept { return rep_; }
   // The number of references to the representation, 0 for an empty handle.
-  std::int32_t GetRefCount() const noexcept { return rep_ ? rep_->refCount : 0; }
+  std::int32_t GetRefCount() const noexcept { return rep_ ? rep_->refCount.load() : 0; }
 
  protected:
   // Mutable because guarded access through a constant handle empties the handle when the

@@ -1,11 +1,14 @@
 // What clicks in the program's window do with what a file asks for: named page turns from
-// bookmarks and links go to that page; an action the program does not carry out (JavaScript on a
-// link or a button) is said in words, once per click; a click on a button or a text field makes
-// no page-text selection and raises no tip balloon; a note's text shows on hover in the viewing
-// mode as it does while editing annotations; a screen's embedded clip is opened only after Yes.
-// The fixture is written by hand as other producers
-// write such files: a button with a hand-written appearance and no /MK caption, a note whose
-// text is Cyrillic in UTF-16, page text in a font that is not embedded.
+// bookmarks and links go to that page, and so does a bookmark that names only a structure
+// element; what the program does not carry out (JavaScript on a link, a button, a check box or
+// a radio button, a sound, a RichMedia frame) is said in words, once per click; a click on a
+// field, a hidden field or the page beside its text makes no page-text selection and raises no
+// tip balloon; a note's text shows on hover in the viewing mode as it does while editing
+// annotations; a screen's embedded clip is opened only after Yes. The fixture is written by
+// hand as other producers write such files: a button with a hand-written appearance and no /MK
+// caption, a note whose text is Cyrillic in UTF-16, page text in a font that is not embedded, a
+// RichMedia frame with only its appearance and empty content, raw sound samples without an
+// appearance.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "Kax/AcroForms/checkboxacroform.h"
+#include "Kax/AcroForms/checkboxformfielditem.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Annotations/annotationviewitem.h"
@@ -29,6 +35,7 @@
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Widgets/mainwindow.h"
 #include "Kax/filesystem.h"
+#include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/uidriver.h"
@@ -63,6 +70,13 @@ const Spot kButton{72, 580, 192, 610};
 const Spot kTextField{72, 530, 272, 560};
 const Spot kNote{400, 700, 420, 720};
 const Spot kScreen{400, 600, 480, 660};
+const Spot kSound{400, 540, 424, 564};
+const Spot kRichMedia{400, 440, 520, 520};
+const Spot kCheck{290, 600, 308, 618};
+const Spot kRadio{320, 600, 338, 618};
+// Beside the text lines, which end before x 280.
+const Spot kHidden{320, 380, 560, 420};
+const QPointF kBlank{570, 294};
 // The embedded clip's bytes, to be found in no file after No.
 const char* const kClip = "clip bytes of the click test, 0123456789 abcdefghij";
 // "Заметка на полях" (a note in the margin) as UTF-16BE with its byte order mark.
@@ -70,18 +84,25 @@ const char* const kNoteText = "<FEFF04170430043C04350442043A04300020043D04300020
 
 // Objects: 1 catalog, 2 page tree, 3 outline root, 4-7 pages, 8-11 contents, 12-14 bookmarks,
 // 15 link to the next page, 16 JavaScript link, 17 button, 18 its appearance, 19 text field,
-// 20 note, 21 Helvetica, 22 screen playing 23, the embedded clip.
+// 20 note, 21 Helvetica, 22 screen playing 23, the embedded clip, 24 sound annotation with its
+// samples 25, 26 RichMedia annotation with its appearance 27, 28 check box with a JavaScript
+// action and its appearances 29 and 30, 31 hidden text field, 32 and 33 bookmarks that name a
+// structure element only: 34, whose page is its second kid's (35), and 36, whose kids lead
+// back to it (37); 38 the structure tree's root; 39 a radio button field whose one widget 40
+// has a JavaScript action.
 void WriteClicksPdf(const fs::path& path) {
   std::vector<std::string> b;
-  b.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines /AcroForm << /Fields [" +
-              Ref(17) + " " + Ref(19) + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + Ref(21) +
-              " >> >> >> >>");
+  b.push_back(
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines /MarkInfo << /Marked true >> "
+      "/StructTreeRoot 38 0 R /AcroForm << /Fields [" +
+      Ref(17) + " " + Ref(19) + " " + Ref(28) + " " + Ref(31) + " " + Ref(39) +
+      "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + Ref(21) + " >> >> >> >>");
   b.push_back("<< /Type /Pages /Count 4 /Kids [4 0 R 5 0 R 6 0 R 7 0 R] >>");
-  b.push_back("<< /Type /Outlines /First 12 0 R /Last 14 0 R /Count 3 >>");
+  b.push_back("<< /Type /Outlines /First 12 0 R /Last 33 0 R /Count 5 >>");
   for (int n = 1; n <= kPages; ++n) {
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
                        Ref(21) + " >> >> /Contents " + Ref(7 + n);
-    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R 22 0 R]";
+    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R 22 0 R 24 0 R 26 0 R 28 0 R 31 0 R 40 0 R]";
     b.push_back(page + " >>");
   }
   for (int n = 1; n <= kPages; ++n) {
@@ -95,7 +116,8 @@ void WriteClicksPdf(const fs::path& path) {
   b.push_back("<< /Title (Next page) /Parent 3 0 R /Next 13 0 R /A << /S /Named /N /NextPage >> >>");
   b.push_back(
       "<< /Title (Previous page) /Parent 3 0 R /Prev 12 0 R /Next 14 0 R /A << /S /Named /N /PrevPage >> >>");
-  b.push_back("<< /Title (Last page) /Parent 3 0 R /Prev 13 0 R /A << /S /Named /N /LastPage >> >>");
+  b.push_back(
+      "<< /Title (Last page) /Parent 3 0 R /Prev 13 0 R /Next 32 0 R /A << /S /Named /N /LastPage >> >>");
   b.push_back("<< /Type /Annot /Subtype /Link /Border [0 0 1] /Rect " + kNextLink.Rect() +
               " /A << /S /Named /N /NextPage >> >>");
   b.push_back("<< /Type /Annot /Subtype /Link /Border [0 0 1] /Rect " + kScriptLink.Rect() +
@@ -116,6 +138,42 @@ void WriteClicksPdf(const fs::path& path) {
               "/EF << /F 23 0 R >> >> >> >> >> >>");
   b.push_back("<< /Type /EmbeddedFile /Length " + std::to_string(std::string(kClip).size()) +
               " >>\nstream\n" + kClip + "\nendstream");
+  b.push_back("<< /Type /Annot /Subtype /Sound /F 4 /Name /Speaker /Rect " + kSound.Rect() +
+              " /Contents (Greeting) /T (Reader) /Sound 25 0 R >>");
+  const std::string samples(400, '\x40');
+  b.push_back("<< /Type /Sound /R 8000 /C 1 /B 8 /E /Raw /Length " + std::to_string(samples.size()) +
+              " >>\nstream\n" + samples + "\nendstream");
+  b.push_back(
+      "<< /Type /Annot /Subtype /RichMedia /F 4 /Rect " + kRichMedia.Rect() +
+      " /AP << /N 27 0 R >> /RichMediaSettings << /Type /RichMediaSettings /Activation << /Type "
+      "/RichMediaActivation /Condition /XA >> >> /RichMediaContent << /Type /RichMediaContent /Assets "
+      "<< /Names [] >> /Configurations [] >> >>");
+  const std::string frame = "q 0.3 g 0 0 120 80 re f Q BT /Helv 14 Tf 1 g 40 34 Td (Play) Tj ET";
+  b.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 120 80] /Resources << /Font << /Helv " + Ref(21) +
+              " >> >> /Length " + std::to_string(frame.size()) + " >>\nstream\n" + frame + "\nendstream");
+  b.push_back(
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /F 4 /Rect " + kCheck.Rect() +
+      " /P 4 0 R /V /Off /AS /Off /MK << /CA (4) >> /DA (/ZaDb 0 Tf 0 g) /AP << /N << /Yes 29 0 R /Off "
+      "30 0 R >> >> /A << /S /JavaScript /JS (app.alert\\('agreed'\\);) >> >>");
+  const std::string yes =
+      "q 1 g 0 0 18 18 re f Q q 0 G 1 w 0.5 0.5 17 17 re S Q q 0 g 4 9 m 8 4 l 14 14 l S Q";
+  const std::string off = "q 1 g 0 0 18 18 re f Q q 0 G 1 w 0.5 0.5 17 17 re S Q";
+  for (const std::string* look : {&yes, &off})
+    b.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 18 18] /Length " + std::to_string(look->size()) +
+                " >>\nstream\n" + *look + "\nendstream");
+  b.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (secret) /F 6 /Rect " + kHidden.Rect() +
+              " /P 4 0 R /DA (/Helv 12 Tf 0 g) /V (Hidden words never shown) >>");
+  b.push_back("<< /Title (Structure) /Parent 3 0 R /Prev 14 0 R /Next 33 0 R /SE 34 0 R >>");
+  b.push_back("<< /Title (Loop) /Parent 3 0 R /Prev 32 0 R /SE 36 0 R >>");
+  b.push_back("<< /Type /StructElem /S /Sect /P 38 0 R /K [7 35 0 R] >>");
+  b.push_back("<< /Type /StructElem /S /P /P 34 0 R /Pg 6 0 R /K 0 >>");
+  b.push_back("<< /Type /StructElem /S /Sect /P 38 0 R /K 37 0 R >>");
+  b.push_back("<< /Type /StructElem /S /Div /P 36 0 R /K [3 36 0 R] >>");
+  b.push_back("<< /Type /StructTreeRoot /K [34 0 R 36 0 R] >>");
+  b.push_back("<< /FT /Btn /Ff 49152 /T (choice) /V /Off /Kids [40 0 R] >>");
+  b.push_back("<< /Type /Annot /Subtype /Widget /Parent 39 0 R /F 4 /Rect " + kRadio.Rect() +
+              " /P 4 0 R /AS /Off /AP << /N << /One 29 0 R /Off 30 0 R >> >> /A << /S /JavaScript /JS "
+              "(app.alert\\('chosen'\\);) >> >>");
   KaxOpenWritePdf(path, b);
 }
 
@@ -143,11 +201,12 @@ class ClickActionsTest : public ::testing::Test {
   fs::path file_;
 };
 
-// /Named NextPage, PrevPage and LastPage from the bookmarks, and NextPage from a link of page 1:
-// each goes to that page, and no click leaves a conversion selection.
+// /Named NextPage, PrevPage and LastPage from the bookmarks, a bookmark that names only a
+// structure element, and NextPage from a link of page 1: each goes to that page, and no click
+// leaves a conversion selection.
 TEST_F(ClickActionsTest, NamedPageTurnsFromBookmarksAndLinks) {
   QTreeWidget* tree = ui_->ShowPanel(1)->GetBookmarksPage()->GetTree();
-  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  ASSERT_EQ(tree->topLevelItemCount(), 5);
   const auto bookmark = [&](int index) {
     return [&, index] {
       QTreeWidgetItem* item = tree->topLevelItem(index);
@@ -164,6 +223,9 @@ TEST_F(ClickActionsTest, NamedPageTurnsFromBookmarksAndLinks) {
       {"bookmark NextPage", 2, bookmark(0), 3},
       {"bookmark PrevPage", 3, bookmark(1), 2},
       {"bookmark LastPage", 1, bookmark(2), 4},
+      {"bookmark of a structure element", 1, bookmark(3), 3},
+      // Its element's kids lead back to it and name no page: the click goes nowhere.
+      {"bookmark of a looping structure element", 2, bookmark(4), 2},
       {"link NextPage", 1, [&] { ui_->Click(1, kNextLink.Centre()); }, 2},
   };
   for (const Row& row : rows) {
@@ -175,29 +237,64 @@ TEST_F(ClickActionsTest, NamedPageTurnsFromBookmarksAndLinks) {
   }
 }
 
-// A JavaScript link and a JavaScript button: each click says once, in words, that the program
-// does not carry the action out; the button's click, and a click or a short drag in the text
-// field, start no page-text selection and raise no tip balloon, with the balloons switched on.
+// What the program does not carry out is said once per click, in words naming it: JavaScript on
+// a link, a push button, a check box (which still flips) and a radio button, a sound annotation
+// clicked once or twice (it is not played), a RichMedia frame. None of these clicks, nor one in the text field,
+// on a hidden field or on the page beside the text, starts a page-text selection or raises a tip
+// balloon, with the balloons switched on.
 TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing) {
+  GoTo(1);
+  // A drag beside the fields selects, and so does a click on a line's words, while one beside
+  // them takes the selection away: the checks below can fail.
+  ui_->Drag(1, QPointF(80, 300), QPointF(250, 330));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ui_->Document()->HasConversionSelection(); }, 5000));
+  ui_->Click(1, kBlank);
+  EXPECT_FALSE(ui_->Document()->HasConversionSelection());
+  ui_->Click(1, QPointF(100, kBlank.y()));
+  EXPECT_TRUE(ui_->Document()->HasConversionSelection());
+  ui_->Document()->DeselectAll();
   ui_->Window()->GetBubbleHintController()->SetBubblesEnabled(true);
   Act(63)->setChecked(true);
-  GoTo(1);
+  OpenRecorder recorder(ui_->Controller());
   const auto balloon = [&] {
     BubbleHintDialog* step3 = ui_->Window()->GetBubble(2);
     return step3 && step3->isVisible();
   };
+  CheckBoxFormFieldItem* check = nullptr;
+  if (FormFieldsControler* fields = PageFieldItems(ui_->View(), 1))
+    for (int i = 0; i < fields->GetItemCount() && !check; ++i)
+      check = qobject_cast<CheckBoxFormFieldItem*>(fields->GetItem(quint32(i)));
+  ASSERT_NE(check, nullptr);
+  ASSERT_FALSE(check->GetCheckBox()->GetState());
+  const auto doubleClick = [&](QPointF at) {
+    // As the window system gives it: a click, then the second press as a double click, and
+    // its release.
+    const QPoint point = ui_->ToViewport(1, at);
+    QTest::mouseClick(ui_->Viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(ui_->Viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(ui_->Viewport(), Qt::LeftButton, {}, point);
+  };
   struct Row {
     const char* what;
     std::function<void()> click;
-    bool told;
+    // The kind the message names; null where nothing is said.
+    const char* told;
   };
   const std::vector<Row> rows = {
-      {"JavaScript link", [&] { ui_->Click(1, kScriptLink.Centre()); }, true},
-      {"JavaScript button", [&] { ui_->Click(1, kButton.Centre()); }, true},
-      {"text field click", [&] { ui_->Click(1, kTextField.Centre()); }, false},
+      {"JavaScript link", [&] { ui_->Click(1, kScriptLink.Centre()); }, "JavaScript"},
+      {"JavaScript button", [&] { ui_->Click(1, kButton.Centre()); }, "JavaScript"},
+      {"JavaScript check box", [&] { ui_->Click(1, kCheck.Centre()); }, "JavaScript"},
+      {"JavaScript radio button", [&] { ui_->Click(1, kRadio.Centre()); }, "JavaScript"},
+      {"sound click", [&] { ui_->Click(1, kSound.Centre()); }, "Sound"},
+      {"sound double click", [&] { doubleClick(kSound.Centre()); }, "Sound"},
+      {"RichMedia click", [&] { ui_->Click(1, kRichMedia.Centre()); }, "RichMedia"},
+      {"RichMedia double click", [&] { doubleClick(kRichMedia.Centre()); }, "RichMedia"},
+      {"text field click", [&] { ui_->Click(1, kTextField.Centre()); }, nullptr},
       {"drag inside the text field",
        [&] { ui_->Drag(1, kTextField.Centre() - QPointF(90, 12), kTextField.Centre() + QPointF(90, 12)); },
-       false},
+       nullptr},
+      {"hidden field click", [&] { ui_->Click(1, kHidden.Centre()); }, nullptr},
+      {"blank space click", [&] { ui_->Click(1, kBlank); }, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -208,10 +305,12 @@ TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing)
       told = MessageText(dialog);
       ClickButton(dialog, QStringLiteral("m_okButton"));
     });
+    // A balloon the selections above raised is closed: each row sees its own click's.
+    if (BubbleHintDialog* step3 = ui_->Window()->GetBubble(2)) step3->hide();
     row.click();
     if (row.told) {
       ASSERT_TRUE(tell.Wait());
-      EXPECT_TRUE(told.contains(QLatin1String("JavaScript"))) << told.toStdString();
+      EXPECT_TRUE(told.contains(QLatin1String(row.told))) << told.toStdString();
       EXPECT_TRUE(told.contains(QLatin1String("does not carry out"))) << told.toStdString();
     }
     // Whatever the click still had queued has run: no second message.
@@ -223,9 +322,11 @@ TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing)
     EXPECT_FALSE(balloon());
     EXPECT_EQ(ui_->View()->GetCurrentPageNo(), 1u);
   }
-  // The same drag beside the fields does select: the check above can fail.
-  ui_->Drag(1, QPointF(80, 300), QPointF(250, 330));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ui_->Document()->HasConversionSelection(); }, 5000));
+  // The check box flipped under its message; no sound went to a player.
+  EXPECT_TRUE(check->GetCheckBox()->GetState());
+  EXPECT_TRUE(recorder.urls.isEmpty());
+  ui_->UndoAll();
+  EXPECT_FALSE(check->GetCheckBox()->GetState());
 }
 
 // The note's text on hover in the viewing mode, with its date, as the editing mode shows it; the

@@ -60,6 +60,10 @@ namespace {
 // C (both holding a), a drop-down "drop" of r, g shown as Red, Green (holding r) and a text field
 // "note" (holding "old"). rect.pdf and loop.pdf: ten text fields f0 to f9, f4 broken as the name
 // says. many.pdf: ten pages of 20 text fields p<page>f<n> holding "v", p9f3's Rect a string.
+// holder.pdf, as some producers write a radio group: a text field "text" (holding "v"), a radio
+// group "r1" (V /2) whose middle button sits under a node without T and without a widget and
+// has no Parent of its own, and a text field "odd" whose widget stands beside a field
+// "odd.inner" (holding "w") of its own, which no reader can place.
 // The script goes on from kFormFieldKitKindOpening.
 constexpr const char* kFixtures = R"(da=String('/Helv 12 Tf 0 g')
 fields=[];annots=[]
@@ -81,6 +85,19 @@ if kind=='fills':
   fields.append(widget([250,520,400,600],FT=Name.Ch,T=String('many'),Ff=2097152,Opt=abc,V=Array([String('a')]),DA=da))
   fields.append(widget([50,460,200,480],FT=Name.Ch,T=String('drop'),Ff=131072,Opt=opt((('r','Red'),('g','Green'))),V=String('r'),DA=da))
   fields.append(widget([50,400,250,422],FT=Name.Tx,T=String('note'),V=String('old'),DA=da))
+elif kind=='holder':
+  fields.append(widget([50,700,250,722],FT=Name.Tx,T=String('text'),V=String('v'),DA=da))
+  r1=pdf.make_indirect(Dictionary(FT=Name.Btn,T=String('r1'),Ff=49152,V=Name('/2'),DV=Name('/1'),DA=da))
+  one=widget([50,650,64,664],Parent=r1,FT=Name.Btn,AS=Name.Off,AP=states('1'))
+  holder=pdf.make_indirect(Dictionary(Parent=r1,FT=Name.Btn,DA=da))
+  holder.Kids=Array([widget([90,650,104,664],AS=Name('/2'),AP=states('2'))])
+  r1.Kids=Array([one,holder,widget([130,650,144,664],Parent=r1,FT=Name.Btn,AS=Name.Off,AP=states('3'))])
+  fields.append(r1)
+  odd=pdf.make_indirect(Dictionary(FT=Name.Tx,T=String('odd'),DA=da))
+  inner=pdf.make_indirect(Dictionary(Parent=odd,T=String('inner'),V=String('w')))
+  inner.Kids=Array([widget([50,560,250,582],Parent=inner)])
+  odd.Kids=Array([widget([50,600,250,622],Parent=odd),inner])
+  fields.append(odd)
 elif kind=='many':
   for n in range(1,10): pdf.add_blank_page(page_size=(612,792))
   for n,pg in enumerate(pdf.pages):
@@ -141,6 +158,24 @@ for y in range(y0,y1):
     else:
       inside+=1;low=y if low is None else max(low,y)
 print(ring,inside,-1 if low is None else y1-1-low,end='')
+)";
+
+// The /AS of every annotation of page 1 that has one, in Annots order, joined by spaces.
+constexpr const char* kStatesScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+print(' '.join(str(a.AS) for a in p.pages[0].obj.Annots if '/AS' in a),end='')
+)";
+
+// The codes the saved look of the text field "name" shows, its string operands joined, as
+// Python writes bytes.
+constexpr const char* kShownCodesScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+f=[a for a in p.pages[0].obj.Annots if str(a.get('/T',''))=='name'][0]
+shown=b''
+for operands,op in pikepdf.parse_content_stream(f.AP.N):
+  if str(op)=='Tj': shown+=bytes(operands[0])
+  if str(op)=='TJ': shown+=b''.join(bytes(e) for e in operands[0] if isinstance(e,pikepdf.String))
+print(repr(shown),end='')
 )";
 
 bool HaveOracles() { return HaveTool("qpdf") && HaveTool("python3"); }
@@ -421,12 +456,17 @@ TEST_F(FormFieldFills, ASavedTextLookWithoutMKHasNoFrame) {
 
 // Letters beyond Latin-1 typed into a text field with real keys are saved readable: the
 // saved look's text layer gives the words back, in the form's font where its encoding holds
-// them and in embedded subset fonts for the rest.
+// them and in embedded subset fonts for the rest (Devanagari and Thai in the Noto faces that
+// cover them, where they are installed).
 TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
   if (!HaveOracles() || !HaveTool("pdftotext") || !HaveTool("pdffonts"))
     GTEST_SKIP() << "needs qpdf, pikepdf and poppler-utils";
   ASSERT_NE(Open(MakeFixture(scratch_.Path(), "fills")), nullptr);
-  const QString typed = QString::fromUtf8("\xC5\x81ukasz \xE2\x82\xAC" "5 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE4\xB8\xAD\xE6\x96\x87");
+  const bool noto = !RunCommand("fc-list 'Noto Sans Devanagari' family").empty() &&
+                    !RunCommand("fc-list 'Noto Sans Thai' family").empty();
+  const QString typed =
+      QString::fromUtf8("\xC5\x81ukasz \xE2\x82\xAC" "5 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE4\xB8\xAD\xE6\x96\x87") +
+      (noto ? QString::fromUtf8(" नमस्ते สวัสดี") : QString());
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
   QTest::keyClick(Viewport(), Qt::Key_End);
   for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
@@ -446,6 +486,7 @@ TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
   const std::string text = RunCommand("pdftotext " + ShellQuote(flat) + " -");
   for (const QString& word : typed.split(' '))
     EXPECT_NE(text.find(word.toStdString()), std::string::npos) << word.toStdString() << "\n" << text;
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
   const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
   int added = 0;
   for (const QString& row : QString::fromStdString(fonts).split('\n')) {
@@ -453,7 +494,10 @@ TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
     ++added;
     EXPECT_TRUE(row.contains(QLatin1String("yes yes"))) << row.toStdString();  // embedded, subset
   }
-  EXPECT_GE(added, 2) << fonts;
+  EXPECT_GE(added, noto ? 4 : 2) << fonts;
+  if (noto)
+    for (const char* face : {"+NotoSansDevanagari-Regular ", "+NotoSansThai-Regular "})
+      EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
 }
 
 // A form of many fields is made page by page: the first page's items at opening, the others as
@@ -586,6 +630,113 @@ TEST_F(FormFieldFills, AListValueThatIsNoOptionIsRefused) {
   EXPECT_EQ(one->GetWidgetSelection(), QStringList{"a"});
   EXPECT_TRUE(Pdf()->GetUndoStack()->IsClean());
   EXPECT_EQ(SavedValue(SaveAs("refused.pdf"), "one"), "text:a");
+}
+
+// A radio group whose middle button sits under a node without a name, and a field no reader can
+// place: the other fields are made and fillable, the group's choice is set and saved through
+// any of its buttons, and the user is told once, the message naming the field left out.
+TEST_F(FormFieldFills, AButtonUnderANamelessNodeIsItsGroups) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  QStringList messages;
+  AnswerModal told(IsA<QMessageBox>, [&](QWidget* box) {
+    messages.append(MessageText(box));
+    ClickButton(box, QStringLiteral("OK"));
+  });
+  ASSERT_NE(Open(MakeFixture(scratch_.Path(), "holder")), nullptr);
+  (void)told.Wait(5000);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QLatin1String("\"odd\""))) << messages[0].toStdString();
+  EXPECT_FALSE(messages[0].contains(QLatin1String("r1"))) << messages[0].toStdString();
+  ASSERT_EQ(fields_->GetItemCount(), 5);
+  // Items go by the fields' partial names.
+  const QStringList names{"text", "r1", "r1", "r1", "inner"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(fields_->GetItem(quint32(i))->GetModel(), nullptr) << i;
+    EXPECT_EQ(fields_->GetItem(quint32(i))->GetName(), names[i]) << i;
+  }
+  const auto radio = [this](int nth) {
+    return std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("r1", nth)->GetModel());
+  };
+  EXPECT_TRUE(radio(1)->IsChecked());
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("r1", 0)));
+  EXPECT_TRUE(radio(0)->IsChecked());
+  EXPECT_FALSE(radio(1)->IsChecked());
+  const fs::path first = SaveAs("first.pdf");
+  EXPECT_EQ(SavedValue(first, "r1"), "/1");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kStatesScript) + " " + ShellQuote(first)),
+            "/1 /Off /Off");
+
+  // Back to the button under the node, and the field beside the one left out typed into.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("r1", 1)));
+  ASSERT_NE(Item("inner"), nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("inner")));
+  QTest::keyClick(Viewport(), Qt::Key_End);
+  QTest::keyClicks(Viewport(), "!");
+  ClickOffTheFields();
+  const fs::path second = SaveAs("second.pdf");
+  EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(second) + " >/dev/null", {0}));
+  EXPECT_EQ(SavedValue(second, "r1"), "/2");
+  EXPECT_EQ(SavedValue(second, "inner"), "text:w!");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kStatesScript) + " " + ShellQuote(second)),
+            "/Off /2 /Off");
+}
+
+// The same shape in a form of the shared corpus: all fifteen fields are made without a word, and
+// the group's choice is saved.
+TEST_F(FormFieldFills, TheCorpusButtonSetFormIsFillable) {
+  const fs::path file = fs::path(Paths::Corpus()) / "qpdf" / "button-set-out.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "the shared corpus is absent";
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  ASSERT_NE(Open(file), nullptr);
+  QSignalSpy told(view_, &MainDocView::FormFieldProblem);
+  MainFormFieldsControler* form = view_->GetMainFormFieldsControler();
+  ASSERT_TRUE(QTest::qWaitFor([form] { return !form->HasPendingFieldItems(); }, 30000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told.count(), 0);
+  ASSERT_EQ(fields_->GetItemCount(), 15);
+  for (int i = 0; i < 15; ++i) EXPECT_NE(fields_->GetItem(quint32(i))->GetModel(), nullptr) << i;
+  ASSERT_NE(Item("r1", 2), nullptr);
+  EXPECT_TRUE(std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("r1", 1)->GetModel())->IsChecked());
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("r1", 2)));
+  const fs::path saved = SaveAs("button-set.pdf");
+  EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(saved) + " >/dev/null", {0}));
+  EXPECT_EQ(SavedValue(saved, "r1"), "/3");
+}
+
+// A text field drawn in an embedded OpenType CFF font of WinAnsiEncoding whose Macintosh cmap
+// maps 9, 13 and 32 to the space glyph: a click in and out changes nothing, and typed spaces
+// are saved as code 32, the space of the encoding the font dictionary names.
+TEST_F(FormFieldFills, SpacesInAnEmbeddedCffFontAreItsEncodingsSpace) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = scratch_ / "cffspace.pdf";
+  RunCommand("/usr/bin/python3 " +
+             ShellQuote(fs::path(Paths::Source()) / "tests/fixtures/make_cffspaceform.py") + " " +
+             ShellQuote(file));
+  ASSERT_TRUE(fs::exists(file));
+  const std::string original = ReadFile(file);
+  ASSERT_NE(Open(file), nullptr);
+  auto text = std::dynamic_pointer_cast<TextAcroForm>(Item("name")->GetModel());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetValue(), QStringLiteral("a b"));
+
+  // Clicked into and left, then saved: the file keeps every byte.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("name")));
+  ClickOffTheFields();
+  EXPECT_EQ(Pdf()->GetUndoStack()->GetCount(), 0);
+  EXPECT_FALSE(Label().endsWith(QLatin1String(" *"))) << Label().toStdString();
+  Tabs()->SaveCurrentDoc();
+  EXPECT_EQ(ReadFile(file), original);
+
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("name")));
+  QTest::keyClick(Viewport(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(Viewport(), "a b c");
+  ClickOffTheFields();
+  ASSERT_EQ(text->GetValue(), QStringLiteral("a b c"));
+  const fs::path saved = SaveAs("typed.pdf");
+  EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(saved) + " >/dev/null", {0}));
+  EXPECT_EQ(SavedValue(saved, "name"), "text:a b c");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kShownCodesScript) + " " + ShellQuote(saved)),
+            "b'a b c'");
 }
 
 }  // namespace Velmora::Kax::Testing::formfieldfills_test

@@ -12,6 +12,8 @@
 
 #include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/mainformfieldscontroler.h"
+#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -20,7 +22,9 @@
 #include "Kax/undostack.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
+#include "tests/Kax/windowkit.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -86,6 +90,61 @@ class FormFieldViewTest : public ::testing::Test {
   MainDocViewPageItem* item_ = nullptr;
   FormFieldsControler* fields_ = nullptr;
   MainFormFieldsControler* main_ = nullptr;
+};
+
+// A test in the program's window over a form made by a fixture script that goes on from
+// kFormFieldKitKindOpening: its first page in view with its field items, the page's points in
+// the viewport.
+class FormFieldWindowTest : public KaxWindowTest {
+ protected:
+  // Makes `kind` of `fixtures` in the scratch folder and opens it, the window active.
+  void OpenKind(const char* fixtures, const std::string& kind) {
+    file_ = scratch_ / (kind + ".pdf");
+    Velmora::Testing::RunCommand("/usr/bin/python3 -c " +
+                                 Velmora::Testing::ShellQuote(std::string(kFormFieldKitKindOpening) + fixtures) +
+                                 " " + kind + " " + Velmora::Testing::ShellQuote(file_));
+    view_ = OpenAndWait(file_);
+    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view_->GetVisiblePages().isEmpty(); }, 60000));
+    page_ = view_->GetPageItem(1);
+    fields_ = PageFieldItems(view_, 1);
+    ASSERT_NE(fields_, nullptr);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  }
+  QGraphicsView* Graphics() const { return view_->GetGraphicsView(); }
+  QWidget* Viewport() const { return Graphics()->viewport(); }
+  // The viewport point of the page point (x, y), y upwards as in the file.
+  QPoint At(double x, double y) const {
+    return Graphics()->mapFromScene(page_->mapToScene(page_->MapPointFromPage(QPointF(x, -y))));
+  }
+  // Shows a thumbnail view of the open document and waits for its first page's picture; that
+  // page's item, null (with a failure) when it never came.
+  BasicPageItem* ShowThumbnails() {
+    thumbnails_ = std::make_unique<ThumbnailViewArea>(view_->GetReadOnlyDocument(),
+                                                      std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr,
+                                                      nullptr);
+    thumbnails_->FinishSetUp();
+    thumbnails_->resize(QSize(260, 600));
+    thumbnails_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(thumbnails_.get()));
+    BasicPageItem* item = thumbnails_->GetPageItem(1);
+    const bool drawn = item && QTest::qWaitFor([item] { return item->HasImage() && item->GetRenderState() == 0; },
+                                               30000);
+    EXPECT_TRUE(drawn);
+    return drawn ? item : nullptr;
+  }
+  // The thumbnails go before the window and its document.
+  void TearDown() override {
+    thumbnails_.reset();
+    KaxWindowTest::TearDown();
+  }
+
+  std::unique_ptr<ThumbnailViewArea> thumbnails_;
+  std::filesystem::path file_;
+  MainDocView* view_ = nullptr;
+  MainDocViewPageItem* page_ = nullptr;
+  FormFieldsControler* fields_ = nullptr;
 };
 
 }  // namespace Velmora::Kax::Testing

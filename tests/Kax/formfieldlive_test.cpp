@@ -20,8 +20,6 @@
 #include "Kax/AcroForms/listformfieldwidget.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
-#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
-#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -143,31 +141,13 @@ bool Yellow(QRgb pixel) { return qRed(pixel) > 220 && qGreen(pixel) > 220 && qBl
 
 }  // namespace
 
-class FormFieldLive : public KaxWindowTest {
+class FormFieldLive : public FormFieldWindowTest {
  protected:
-  void Open(const std::string& kind) {
-    file_ = scratch_ / (kind + ".pdf");
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(std::string(kFormFieldKitKindOpening) + kFixtures) + " " +
-               kind + " " + ShellQuote(file_));
-    view_ = OpenAndWait(file_);
-    ASSERT_NE(view_, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !view_->GetVisiblePages().isEmpty(); }, 60000));
-    page_ = view_->GetPageItem(1);
-    fields_ = PageFieldItems(view_, 1);
-    ASSERT_NE(fields_, nullptr);
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
-  }
-  QGraphicsView* Graphics() const { return view_->GetGraphicsView(); }
-  QWidget* Viewport() const { return Graphics()->viewport(); }
+  void Open(const std::string& kind) { OpenKind(kFixtures, kind); }
   ProxyFormFieldItem* Item(const QString& name) const {
     for (int i = 0; i < fields_->GetItemCount(); ++i)
       if (fields_->GetItem(quint32(i))->GetName() == name) return fields_->GetItem(quint32(i));
     return nullptr;
-  }
-  // The viewport point of the page point (x, y), y upwards as in the file.
-  QPoint At(double x, double y) const {
-    return Graphics()->mapFromScene(page_->mapToScene(page_->MapPointFromPage(QPointF(x, -y))));
   }
   void ClickOffTheFields() {
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(560, 100));
@@ -195,11 +175,6 @@ class FormFieldLive : public KaxWindowTest {
       for (int x = area.left(); x <= area.right(); ++x, ++all) yellow += Yellow(shown.pixel(x, y)) ? 1 : 0;
     return {yellow, all};
   }
-
-  fs::path file_;
-  MainDocView* view_ = nullptr;
-  MainDocViewPageItem* page_ = nullptr;
-  FormFieldsControler* fields_ = nullptr;
 };
 
 TEST_F(FormFieldLive, AClickOnADrawnRowPicksThatEntry) {
@@ -329,14 +304,8 @@ TEST_F(FormFieldLive, AThumbnailShowsTheFieldsValue) {
   Open("mark");
   auto* document = qobject_cast<PdfDocument*>(view_->GetReadOnlyDocument());
   ASSERT_NE(document, nullptr);
-  ThumbnailViewArea thumbnails(document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
-  thumbnails.FinishSetUp();
-  thumbnails.resize(QSize(260, 600));
-  thumbnails.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumbnails));
-  BasicPageItem* item = thumbnails.GetPageItem(1);
+  BasicPageItem* item = ShowThumbnails();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
   const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
   const QImage bare = ViewKitRenderPage(document->GetPage(1), thumbnail.size());
   // The field's left half, where its text is, in thumbnail pixels.

@@ -234,7 +234,7 @@ TEST_F(FormPropertiesDialogTest, NameVisibilityLockAndTabHeight) {
       FormPropertyTabWidget* tabs = dialog->GetTabWidget();
       for (int i = tabs->count() - 1; i >= 0; --i) {
         tabs->setCurrentIndex(i);
-        EXPECT_EQ(tabs->height(), tabs->currentWidget()->height() + FormPropertyTabWidget::kTabBarHeight)
+        EXPECT_EQ(tabs->height(), tabs->currentWidget()->height() + tabs->TabBarRoom())
             << i;
       }
       EXPECT_EQ(dialog->GetGeneralTab()->GetPropertiesBox()->GetOrientation()->currentText(), "0");

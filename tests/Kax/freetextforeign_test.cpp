@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -295,7 +296,9 @@ TEST_F(FreeTextForeignEditTest, MoveAndResizeKeepTheWordsAndTheirLook) {
 // 1: a malformed DA; the appearance, its BBox off the origin, draws 22 pt purple in an embedded
 //    TrueType subset (DejaVu Sans, WinAnsi);
 // 2: Rotate 90: the appearance's Matrix turns its BBox a quarter counterclockwise onto Rect, so
-//    that the blue words run up the page.
+//    that the blue words run up the page;
+// 3: 22 pt purple painted through a colour space the appearance's resources name (an ICCBased
+//    sRGB space, /Cs1 cs ... sc).
 const char* kLooksFixture = R"PY(
 import sys, io, pikepdf
 from pikepdf import Array, Dictionary, Name, Stream, String
@@ -341,13 +344,22 @@ turned = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([400
     Contents=String('Rotated words'), DA=String('/Helv 12 Tf 0 0 1 rg'),
     AP=Dictionary(N=form([0, 0, 160, 60], b'BT /Helv 12 Tf 0 0 1 rg 4 24 Td (Rotated words) Tj ET',
                          {'/Helv': helv}, [0, 1, -1, 0, 0, 0])))
-page.Annots = Array([pdf.make_indirect(a) for a in (green, purple, turned)])
+from PIL import ImageCms
+srgb = ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes()
+icc = pdf.make_stream(srgb, N=3, Alternate=Name.DeviceRGB)
+spaced = form([0, 0, 220, 50], b'q /Cs1 cs 0.528 0.307 0.995 sc BT /TT1 22 Tf 6 16 Td (Purple words) Tj ET Q',
+              {'/TT1': dejavu})
+spaced.Resources.ColorSpace = Dictionary(Cs1=Array([Name.ICCBased, icc]))
+named = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([72, 300, 292, 350]),
+    Contents=String('Purple words'), DA=String('/Helv 12 Tf 0 g'), AP=Dictionary(N=spaced))
+page.Annots = Array([pdf.make_indirect(a) for a in (green, purple, turned, named)])
 pdf.save(sys.argv[1])
 )PY";
 
 // For the annotation at the index: "the size of the first Tf inside a text object that shows
-// text|the fill colour in force there as r g b|the BaseFont of that Tf's font|the width and the
-// height of the box that holds the pixels pdftoppm draws for the annotation, and their number".
+// text|the fill colour in force there as r g b (an RGB space named by cs taken as is)|the
+// BaseFont of that Tf's font|the width and the height of the box that holds the pixels pdftoppm
+// draws for the annotation, and their number|the commonest colour of those pixels as r g b".
 const char* kLooksCheck = R"PY(
 import sys, subprocess, tempfile, os, pikepdf
 from PIL import Image, ImageChops
@@ -365,6 +377,8 @@ for ins in pikepdf.parse_content_stream(n):
     if op == 'q': saved.append(dict(state))
     elif op == 'Q' and saved: state = saved.pop()
     elif op in ('g', 'rg', 'k'): state['fill'] = rgb([float(x) for x in ins.operands], {'g': 1, 'rg': 3, 'k': 4}[op])
+    elif op == 'cs': state['space'] = 3
+    elif op in ('sc', 'scn'): state['fill'] = rgb([float(x) for x in ins.operands], state['space'])
     elif op == 'Tf': state['font'], state['size'] = str(ins.operands[0]), float(ins.operands[1])
     elif op == 'BT': intext = True
     elif op == 'ET': intext = False
@@ -382,8 +396,14 @@ H = float(p.pages[0].MediaBox[3])
 box = (int(r[0]) - 2, int(H - r[3]) - 2, int(r[2]) + 3, int(H - r[1]) + 3)
 diff = ImageChops.difference(A.crop(box), B.crop(box)).convert('L').point(lambda v: 255 if v > 60 else 0)
 ink = diff.getbbox() or (0, 0, 0, 0)
+colours = {}
+crop = A.crop(box)
+for y in range(crop.height):
+    for x in range(crop.width):
+        if diff.getpixel((x, y)): colours[crop.getpixel((x, y))] = colours.get(crop.getpixel((x, y)), 0) + 1
+common = max(colours, key=colours.get) if colours else (255, 255, 255)
 print('%g' % found['size'] if found else '-', ' '.join('%.3f' % c for c in found['fill']) if found else '-', base,
-      '%d %d %d' % (ink[2] - ink[0], ink[3] - ink[1], diff.histogram()[255]), sep='|')
+      '%d %d %d' % (ink[2] - ink[0], ink[3] - ink[1], diff.histogram()[255]), '%d %d %d' % common, sep='|')
 )PY";
 
 // A resize by a corner grip keeps what each box showed: the size and fill colour of its words
@@ -410,11 +430,18 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     bool turned;
   } rows[] = {{0, "14", "0.420 0.851 0.161", "/Helvetica", false},
               {1, "22", "0.500 0.000 0.500", "/QXVBLM+DejaVuSans", false},
-              {2, "12", "0.000 0.000 1.000", "/Helvetica", true}};
+              {2, "12", "0.000 0.000 1.000", "/Helvetica", true},
+              {3, "22", "0.528 0.307 0.995", "/QXVBLM+DejaVuSans", false}};
+  // The commonest colour of the drawn words as r g b.
+  const auto ink = [](const std::string& field) {
+    int r = 0, g = 0, b = 0;
+    std::istringstream(field) >> r >> g >> b;
+    return QColor(r, g, b);
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.index);
     const std::vector<std::string> before = read(row.index);
-    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(before.size(), 5u);
     ASSERT_EQ(before[0], row.size);
     ASSERT_EQ(before[1], row.fill);
     int inkWidth = 0, inkHeight = 0, inked = 0;
@@ -456,9 +483,16 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     Save();
 
     const std::vector<std::string> after = read(row.index);
-    ASSERT_EQ(after.size(), 4u);
+    ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after[0], row.size) << "the size the words were drawn at";
     EXPECT_EQ(after[1], row.fill) << "their colour";
+    // pdftoppm paints the words in the colour it painted before (the purple of the named
+    // space, 135 78 254, among them).
+    const QColor inkBefore = ink(before[4]), inkAfter = ink(after[4]);
+    EXPECT_LE(std::abs(inkBefore.red() - inkAfter.red()) + std::abs(inkBefore.green() - inkAfter.green()) +
+                  std::abs(inkBefore.blue() - inkAfter.blue()),
+              12)
+        << before[4] << " then " << after[4];
     EXPECT_EQ(after[2], row.font) << "their font";
     const int inkedBefore = inked;
     std::istringstream(after[3]) >> inkWidth >> inkHeight >> inked;
@@ -466,6 +500,89 @@ TEST_F(FreeTextForeignEditTest, AResizeKeepsTheLookTheAppearanceDrew) {
     EXPECT_LT(inked, 2 * inkedBefore) << "the words' pixels, no box filled in their colour";
     EXPECT_EQ(row.turned, inkHeight > 2 * inkWidth) << "turned as before: " << after[3];
   }
+  if (HaveTool("qpdf")) EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"));
+}
+
+// An Arabic free text as a producer that shapes with presentation forms writes it: a Type 0
+// font over an embedded DejaVu Sans subset, Identity-H, the glyphs drawn right to left, a
+// lam-alef ligature (one glyph, two letters) and a letter with its tanween (two glyphs).
+const char* kArabicFixture = R"PY(
+import sys, io, pikepdf
+from pikepdf import Array, Dictionary, Name, Stream, String
+from fontTools import subset
+from fontTools.ttLib import TTFont
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+path = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
+full = TTFont(path)
+cmap = full.getBestCmap()
+# The words' glyphs in reading order, each with the letters its ToUnicode gives, as a producer
+# that shapes with presentation forms writes them; a right-to-left ligature maps to its letters
+# in the order they are drawn.
+shaped = [(0xFE8D, '\u0627'), (0xFEDF, '\u0644'), (0xFEB4, '\u0633'), (0xFEFC, '\u0627\u0644'), (0xFEE1, '\u0645'),
+          (0x20, ' '), (0xFED3, '\u0641'), (0xFEAE, '\u0631'), (0xFEBB, '\u0635'), (0x064B, '\u064b'), (0xFE8E, '\u0627')]
+names = [cmap[c] for c, _ in shaped]
+gids = [full.getGlyphID(n) for n in names]
+options = subset.Options(); options.retain_gids = True; options.drop_tables += ['FFTM', 'GSUB', 'GPOS']
+sub = subset.Subsetter(options)
+sub.populate(glyphs=names)
+font = TTFont(path)
+sub.subset(font)
+out = io.BytesIO(); font.save(out)
+program = out.getvalue()
+units = full['head'].unitsPerEm
+widths = Array()
+for g, n in sorted(set(zip(gids, names))):
+    widths.extend([g, Array([round(full['hmtx'][n][0] * 1000 / units)])])
+tounicode = '/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange %d beginbfchar\n' % len(set(gids))
+for g, (c, text) in sorted(dict(zip(gids, shaped)).items()):
+    tounicode += '<%04X> <%s>\n' % (g, ''.join('%04X' % ord(ch) for ch in text))
+tounicode += 'endbfchar endcmap CMapName currentdict /CMap defineresource pop end end'
+descriptor = pdf.make_indirect(Dictionary(Type=Name.FontDescriptor, FontName=Name('/BCDEFG+DejaVuSans'), Flags=4,
+    FontBBox=Array([-1021, -463, 1793, 1232]), ItalicAngle=0, Ascent=928, Descent=-236, CapHeight=729, StemV=80,
+    FontFile2=pdf.make_stream(program, Length1=len(program))))
+cid = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.CIDFontType2, BaseFont=Name('/BCDEFG+DejaVuSans'),
+    CIDSystemInfo=Dictionary(Registry=String('Adobe'), Ordering=String('Identity'), Supplement=0),
+    FontDescriptor=descriptor, W=widths, CIDToGIDMap=Name.Identity))
+type0 = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name('/BCDEFG+DejaVuSans'),
+    Encoding=Name('/Identity-H'), DescendantFonts=Array([cid]), ToUnicode=pdf.make_stream(tounicode.encode())))
+codes = b''.join(g.to_bytes(2, 'big') for g in reversed(gids))
+content = b'BT /F1 16 Tf 0 0 0 rg 6 22 Td <' + codes.hex().encode() + b'> Tj ET'
+ap = Stream(pdf, content); ap.Type = Name.XObject; ap.Subtype = Name.Form; ap.BBox = Array([0, 0, 200, 40])
+ap.Resources = Dictionary(Font=Dictionary(F1=type0))
+annot = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, F=4, Rect=Array([100, 600, 300, 640]),
+    Contents=String('\u0627\u0644\u0633\u0644\u0627\u0645 \u0641\u0631\u0635\u064b\u0627'), DA=String('/Helv 16 Tf 0 g'),
+    AP=Dictionary(N=ap))
+page.Annots = Array([pdf.make_indirect(annot)])
+pdf.save(sys.argv[1])
+)PY";
+
+// A resize lays the Arabic words out anew, shaped in a fallback face: pdftotext gives them back
+// inside the new Rect with each letter once.
+TEST_F(FreeTextForeignEditTest, AResizedArabicTextKeepsEachLetterOnce) {
+  const fs::path file = ui_->Scratch("arabic.pdf");
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(kArabicFixture) + " " + ShellQuote(file));
+  ASSERT_TRUE(fs::exists(file));
+  const std::string words = "\u0627\u0644\u0633\u0644\u0627\u0645 \u0641\u0631\u0635\u064b\u0627";
+  // The words pdftotext finds inside the annotation's Rect, the bidirectional marks left out.
+  const auto inside = [&file] {
+    std::string found = ForeignRead(file, 0, "dark").at(kWords);
+    for (const std::string mark : {"\u202b", "\u202c"})
+      for (std::size_t at = found.find(mark); at != std::string::npos; at = found.find(mark)) found.erase(at, mark.size());
+    return found;
+  };
+  ASSERT_EQ(inside(), words) << "the producer's text layer";
+  ASSERT_TRUE(ui_->OpenForAnnotationEditing(file));
+  FreeTextAnnotationEditAreaItem* area = ClickToEdit(0);
+  ASSERT_NE(area, nullptr);
+  const QRectF box = area->GetBox();
+  const QPointF from = PageAt(area, box.bottomRight() + QPointF(area->lineWidth, area->lineWidth));
+  const ForeignState before = State(0);
+  ui_->Drag(1, from, from + QPointF(40, 30));
+  const ForeignState after = State(0);
+  ASSERT_NE(after.stream, before.stream) << "laid out anew";
+  Save();
+  EXPECT_EQ(inside(), words) << "each letter once";
   if (HaveTool("qpdf")) EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"));
 }
 

@@ -1,17 +1,23 @@
 // The search of a document view, driven with QTest through its dialog on the virtual X server:
 // the match highlighted where pdftotext sees the word, the next match and the end of the
-// matches, the scrolling, the dialog moved off the match, and the search's progress panel.
+// matches, the scrolling, the dialog moved off the match, and the search's progress panel; in the
+// program's window, from its menu, a right-to-left word as it is typed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "Kax/Conversion/progressdialog.h"
@@ -27,6 +33,7 @@
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
+#include "tests/Kax/uidriver.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
@@ -310,6 +317,191 @@ TEST_F(SearchTextTest, ProgressPanelFollowsTheSearchMonitor) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(view_->GetOverlay()->GetShownDialog(), nullptr);
   EXPECT_FALSE(view_->GetOverlay()->isVisible());
+}
+
+// A page in Arabic as other producers write it: the word al-arabiya four times, twice drawn in
+// the order it is shown with glyphs whose ToUnicode gives presentation forms (U+FExx), twice in
+// the order it is typed, glyph by glyph leftwards with TJ, mapped to the plain letters; on the
+// second line of each pair it stands beside al-lugha. Both fonts are Identity-H subsets of DejaVu
+// Sans. Prints, as JSON, the box of each al-arabiya in points from the top left: x0, x1, y0, y1.
+const char* kArabicFixture = R"PY(
+import sys, io, json, pikepdf
+from pikepdf import Array, Dictionary, Name
+from fontTools import subset
+from fontTools.ttLib import TTFont
+# Forms as shaped, left to right as the page shows them: al-arabiya and al-lugha.
+ARABIYA = [0xFE94, 0xFEF4, 0xFE91, 0xFEAE, 0xFECC, 0xFEDF, 0xFE8D]
+LUGHA = [0xFE94, 0xFED0, 0xFEE0, 0xFEDF, 0xFE8D]
+LETTER = {0xFE94: 0x629, 0xFEF4: 0x64A, 0xFE91: 0x628, 0xFEAE: 0x631, 0xFECC: 0x639, 0xFEDF: 0x644,
+          0xFE8D: 0x627, 0xFED0: 0x63A, 0xFEE0: 0x644, 0x20: 0x20}
+path = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
+font = TTFont(path)
+options = subset.Options(); options.drop_tables += ['FFTM', 'GSUB', 'GPOS']; options.layout_features = []
+sub = subset.Subsetter(options)
+sub.populate(unicodes=sorted(LETTER))
+sub.subset(font)
+out = io.BytesIO(); font.save(out)
+program = out.getvalue()
+units = font['head'].unitsPerEm
+cmap = font.getBestCmap()
+gid = {c: font.getGlyphID(cmap[c]) for c in LETTER}
+width = {c: round(font['hmtx'][cmap[c]][0] * 1000 / units) for c in LETTER}
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+file2 = pdf.make_stream(program, Length1=len(program))
+descriptor = pdf.make_indirect(Dictionary(Type=Name.FontDescriptor, FontName=Name('/ABCDEF+DejaVuSans'), Flags=4,
+    FontBBox=Array([-1021, -463, 1793, 1232]), ItalicAngle=0, Ascent=928, Descent=-236, CapHeight=729,
+    StemV=80, FontFile2=file2))
+def cmap_stream(unicode_of):
+    lines = ''.join('<%04X> <%04X>\n' % (gid[c], unicode_of(c)) for c in sorted(LETTER))
+    text = ('/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) '
+            '/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def '
+            '1 begincodespacerange <0000> <FFFF> endcodespacerange\n%d beginbfchar\n%sendbfchar\n'
+            'endcmap CMapName currentdict /CMap defineresource pop end end' % (len(LETTER), lines))
+    return pdf.make_stream(text.encode())
+def type0(name, unicode_of):
+    w = Array()
+    for c in sorted(LETTER, key=lambda c: gid[c]):
+        w.extend([gid[c], Array([width[c]])])
+    cid = Dictionary(Type=Name.Font, Subtype=Name.CIDFontType2, BaseFont=Name('/ABCDEF+DejaVuSans'),
+                     CIDSystemInfo=Dictionary(Registry='Adobe', Ordering='Identity', Supplement=0),
+                     FontDescriptor=descriptor, DW=1000, W=w, CIDToGIDMap=Name.Identity)
+    return pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name('/ABCDEF+DejaVuSans'),
+                                        Encoding=Name('/Identity-H'), DescendantFonts=Array([cid]),
+                                        ToUnicode=cmap_stream(unicode_of)))
+forms = type0('F1', lambda c: c)
+letters = type0('F2', lambda c: LETTER[c])
+size, left = 24, 100
+def run_width(shown):
+    return sum(width[c] for c in shown) * size / 1000
+content, boxes = [], []
+# Each line as it is shown, left to right; the word looked for always stands first there.
+lines = [ARABIYA, ARABIYA + [0x20] + LUGHA]
+for n, (font_name, logical) in enumerate([('/F1', False), ('/F1', False), ('/F2', True), ('/F2', True)]):
+    shown = lines[n % 2]
+    baseline = 700 - 50 * n
+    if not logical:
+        # One string in the order shown.
+        codes = ''.join('%04X' % gid[c] for c in shown)
+        content.append('BT %s %d Tf %g %g Td <%s> Tj ET' % (font_name, size, left, baseline, codes))
+    else:
+        # The order typed: the rightmost glyph first, each next one moved back over its own
+        # width and the one before it.
+        typed = list(reversed(shown))
+        start = left + run_width(shown) - width[typed[0]] * size / 1000
+        parts = ['<%04X>' % gid[typed[0]]]
+        for before, c in zip(typed, typed[1:]):
+            parts.append('%d <%04X>' % (width[before] + width[c], gid[c]))
+        content.append('BT %s %d Tf %g %g Td [%s] TJ ET' % (font_name, size, start, baseline, ' '.join(parts)))
+    boxes.append([left, left + run_width(ARABIYA), 792 - baseline - size * 0.93, 792 - baseline + size * 0.24])
+page.Resources = Dictionary(Font=Dictionary(F1=forms, F2=letters))
+page.Contents = pdf.make_stream(('\n'.join(content)).encode())
+pdf.save(sys.argv[1])
+print(json.dumps(boxes))
+)PY";
+
+// The search as its user meets it in the program's window: Edit > Search Text from the keyboard,
+// the word typed into the dialog, Return for each next match.
+class SearchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UiDriver::HavePikepdfAndPoppler()) GTEST_SKIP() << "pikepdf or poppler-utils missing";
+    OptionsFrontend::Instance().SetSearchText(QString());
+    OptionsFrontend::Instance().SetSearchWholeWords(false);
+    OptionsFrontend::Instance().SetSearchCaseSensitive(false);
+    ui_ = std::make_unique<UiDriver>();
+    ASSERT_TRUE(ui_->Started());
+    ui_->Window()->resize(1000, 800);
+  }
+  void TearDown() override { ui_.reset(); }
+
+  // Edit > Search Text as the keyboard reaches it: Alt+E, Down to the entry, Return.
+  SearchTextDialog* OpenDialogFromTheMenu() {
+    QTest::keyClick(ui_->Window(), Qt::Key_E, Qt::AltModifier);
+    QMenu* menu = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000));
+    if (!menu) return nullptr;
+    for (int step = 0; step < 40; ++step) {
+      if (menu->activeAction() && QString(menu->activeAction()->text()).remove('&') == "Search Text...")
+        break;
+      QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    SearchTextController* search = ui_->View()->GetSearchTextController();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return search->GetDialog() && search->GetDialog()->isVisible(); }, 5000));
+    return search->GetDialog();
+  }
+  // Types `text` as a keyboard of its script does: each letter a key of its own code with its text
+  // (QTest's own typing knows Latin keys only).
+  static void TypeInto(QWidget* widget, const QString& text) {
+    for (const QChar letter : text)
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(letter.unicode()), QString(letter), Qt::NoModifier);
+  }
+  QRectF HighlightInPage(quint32 page) const {
+    MainDocViewPageItem* item = ui_->View()->GetPageItem(page);
+    const QRectF h = item->GetSearchHighlight();
+    return QRectF(item->MapPointToPage(h.topLeft()), item->MapPointToPage(h.bottomRight())).normalized();
+  }
+
+  std::unique_ptr<UiDriver> ui_;
+};
+
+// The word is found four times, wherever and however it is drawn, each match highlighted over
+// that word alone (not over al-lugha beside it); then the search says it went round and starts
+// again. A single letter is found as well.
+TEST_F(SearchWindowTest, ArabicWordIsFoundInTheOrderItIsTyped) {
+  const std::filesystem::path file = ui_->Scratch("arabic.pdf");
+  int status = 0;
+  const std::string printed =
+      Velmora::Testing::RunCommand("/usr/bin/python3 -c " + Velmora::Testing::ShellQuote(kArabicFixture) +
+                                       " " + Velmora::Testing::ShellQuote(file),
+                                   &status);
+  ASSERT_EQ(status, 0) << printed;
+  const QJsonArray boxes = QJsonDocument::fromJson(QByteArray::fromStdString(printed)).array();
+  ASSERT_EQ(boxes.size(), 4) << printed;
+  ASSERT_TRUE(ui_->Open(file));
+  SearchMessageCatcher messages;
+  SearchTextDialog* dialog = OpenDialogFromTheMenu();
+  ASSERT_NE(dialog, nullptr);
+  TypeInto(dialog->GetTextEdit(), QString::fromUtf8("العربية"));
+  const double top = ui_->Document()->GetPage(1)->GetCropBox().y();
+  QList<int> found;
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    QTest::keyClick(dialog->GetTextEdit(), Qt::Key_Return);
+    ASSERT_EQ(ui_->View()->GetSearchTextController()->GetLastMatchPage(), 1)
+        << messages.texts.join(' ').toStdString();
+    const QRectF hit = HighlightInPage(1);
+    int which = -1;
+    for (int i = 0; i < boxes.size(); ++i) {
+      const QJsonArray b = boxes[i].toArray();
+      const QRectF word(QPointF(b[0].toDouble(), top + b[2].toDouble()),
+                        QPointF(b[1].toDouble(), top + b[3].toDouble()));
+      if (word.contains(hit.center())) which = i;
+      if (word.contains(hit.center())) {
+        EXPECT_NEAR(hit.left(), word.left(), 2);
+        EXPECT_NEAR(hit.right(), word.right(), 2);
+      }
+    }
+    EXPECT_GE(which, 0) << hit.x() << " " << hit.y() << " " << hit.width() << " " << hit.height();
+    found.append(which);
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, QList<int>({0, 1, 2, 3}));
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(' ').toStdString();
+  QTest::keyClick(dialog->GetTextEdit(), Qt::Key_Return);
+  EXPECT_EQ(messages.texts, QStringList({SearchTextController::EndReachedText()}));
+  EXPECT_EQ(ui_->View()->GetSearchTextController()->GetLastMatchPage(), 1);
+
+  // One letter, ain, typed: found where the page shows its medial form too.
+  messages.texts.clear();
+  dialog->GetTextEdit()->clear();
+  TypeInto(dialog->GetTextEdit(), QString::fromUtf8("ع"));
+  QTest::keyClick(dialog->GetTextEdit(), Qt::Key_Return);
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(' ').toStdString();
+  EXPECT_EQ(ui_->View()->GetSearchTextController()->GetLastMatchPage(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
@@ -97,6 +99,34 @@ TEST(TolkText, ReverseRightToLeftRunsTable) {
     ReverseRightToLeftRuns(text);
     EXPECT_EQ(text, c.out) << U16ToU8(c.in);
   }
+}
+
+// A word as a page shows it, left to right, read as it was typed: presentation forms become
+// their letters (a ligature its two, in typed order), right-to-left runs turn round with their
+// forms, and each letter keeps the place of the glyph it comes from.
+TEST(TolkText, ReadingOrderTextTable) {
+  struct Case {
+    std::u16string shown, read;
+    std::vector<std::size_t> source;
+  } cases[] = {
+      // al-arabiya in final, medial, initial and isolated forms, as shown.
+      {u"\uFE94\uFEF4\uFE91\uFEAE\uFECC\uFEDF\uFE8D",
+       u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629",
+       {6, 5, 4, 3, 2, 1, 0}},
+      // The lam-alef ligature gives lam then alef, both from its one glyph; plain letters too.
+      {u"\uFEFB\u0633 x", u"\u0633\u0644\u0627 x", {1, 0, 0, 2, 3}},
+      // Two words with the blank between them: the run turns round whole.
+      {u"\u0628\u0627 \u0645", u"\u0645 \u0627\u0628", {3, 2, 1, 0}},
+      {u"Latin 12", u"Latin 12", {0, 1, 2, 3, 4, 5, 6, 7}},
+      {u"", u"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> source;
+    EXPECT_EQ(ReadingOrderText(c.shown, source), c.read) << U16ToU8(c.shown);
+    EXPECT_EQ(source, c.source) << U16ToU8(c.shown);
+  }
+  EXPECT_EQ(PresentationFormLetters(u'\uFB8E'), u"\u06A9");  // keheh, initial form
+  EXPECT_TRUE(PresentationFormLetters(u'\u0627').empty());
 }
 
 TEST(TolkText, StreamTails) {

@@ -487,27 +487,26 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
     const char* name;
     std::vector<std::string> fields;  // objects 4 ..; object 4 .. listed in Fields per `top`
     std::vector<int> top;
-    // (object number, merged) expected; empty with an error code
-    std::vector<std::pair<int, bool>> expected;
-    int code;
+    std::vector<std::pair<int, bool>> expected;  // (object number, merged)
     std::vector<int> kinds;  // GetFieldWidgetKind of objects 4, 5, ... (as many as given)
+    std::vector<std::string> skipped;  // full names of the fields left out, in walk order
   };
   const Case cases[] = {
-      {"merged field", {"<< /FT /Tx /T (a)" + widget + " >>"}, {4}, {{4, true}}, 0, {1}},
+      {"merged field", {"<< /FT /Tx /T (a)" + widget + " >>"}, {4}, {{4, true}}, {1}, {}},
       {"field with widget kids",
        {"<< /FT /Btn /T (b) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R" + widget + " >>",
         "<< /Parent 4 0 R" + widget + " >>"},
        {4},
        {{4, false}},
-       0,
-       {0, 2, 2}},
+       {0, 2, 2},
+       {}},
       {"kids are merged fields",
        {"<< /T (c) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R /T (c1)" + widget + " >>",
         "<< /Parent 4 0 R /T (c2)" + widget + " >>"},
        {4},
        {{5, true}, {6, true}},
-       0,
-       {0, 1, 1}},
+       {0, 1, 1},
+       {}},
       // Some writers give each button of a radio group the group's FT and DA: without a T
       // of their own they are the group's widgets all the same.
       {"widget kids repeating their field's entries",
@@ -516,15 +515,15 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
         "<< /Parent 4 0 R /FT /Btn /DA (/ZaDb 0 Tf 0 g)" + widget + " >>"},
        {4},
        {{4, false}},
-       0,
-       {0, 2, 2}},
+       {0, 2, 2},
+       {}},
       {"merged kid beside a pure widget",
        {"<< /FT /Tx /T (d) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R /T (d1)" + widget + " >>",
         "<< /Parent 4 0 R" + widget + " >>"},
        {4},
        {{4, false}},
-       0,
-       {0, 2, 2}},
+       {0, 2, 2},
+       {}},
       // A field with neither kids nor a widget lists nothing and the walk goes on past it,
       // as past a Kids or Fields element that is no field.
       {"pure widget beside a field without widget",
@@ -532,34 +531,75 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
         "<< /Parent 4 0 R /T (e2) >>"},
        {4},
        {{4, false}},
-       0,
-       {0, 2, 0}},
-      {"pure widget in Fields", {"<< /T (f)" + widget + " >>"}, {4}, {}, ERR_WRONG_PARAM, {2}},
+       {0, 2, 0},
+       {}},
+      // What cannot be placed is left out and named; the walk goes on.
+      {"pure widget in Fields", {"<< /T (f)" + widget + " >>"}, {4}, {}, {2}, {"f"}},
+      {"widget listed in Fields beside its field",
+       {"<< /FT /Tx /T (w) /Kids [5 0 R] >>", "<< /Parent 4 0 R" + widget + " >>"},
+       {4, 5},
+       {{4, false}},
+       {0, 2},
+       {}},
       {"field without kids or widget, then a merged field",
        {"<< /FT /Tx /T (g) >>", "<< /FT /Tx /T (g2)" + widget + " >>"},
        {4, 5},
        {{5, true}},
-       0,
-       {0, 1}},
+       {0, 1},
+       {}},
       {"kids that are no fields, or fields of nothing",
        {"<< /T (k) /Kids [5 0 R 7 6 0 R] >>", "<< /Parent 4 0 R /T (k1) >>",
         "<< /Parent 4 0 R /T (k2)" + widget + " >>"},
        {4},
        {{6, true}},
-       0,
-       {0, 0, 1}},
+       {0, 0, 1},
+       {}},
       {"Kids loop",
        {"<< /T (h) /Kids [5 0 R] >>", "<< /Parent 4 0 R /T (h1) /Kids [4 0 R] >>"},
        {4},
        {},
-       ERR_PDF_STRUCTURE,
-       {0, 0}},
+       {0, 0},
+       {"h"}},
+      // A button of a group put one level down under a node without T and without a widget,
+      // the node repeating the group's FT and the button without a Parent: the node's widgets
+      // are the group's, wherever the node stands among them.
+      {"nameless holder among a group's widgets",
+       {"<< /FT /Btn /Ff 49152 /T (r1) /Kids [5 0 R 6 0 R 7 0 R] >>",
+        "<< /Parent 4 0 R /FT /Btn" + widget + " >>", "<< /Parent 4 0 R /FT /Btn /Kids [8 0 R] >>",
+        "<< /Parent 4 0 R /FT /Btn" + widget + " >>", "<<" + widget + " >>"},
+       {4},
+       {{4, false}},
+       {0, 2, 0, 2, 2},
+       {}},
+      {"nameless holder before the widgets",
+       {"<< /FT /Btn /Ff 49152 /T (r2) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R /Kids [7 0 R] >>",
+        "<< /Parent 4 0 R" + widget + " >>", "<< /Parent 5 0 R" + widget + " >>"},
+       {4},
+       {{4, false}},
+       {0, 0, 2, 2},
+       {}},
+      // Widgets beside a field of its own, directly or under a nameless node: the field of the
+      // widgets is left out, the field beside them is listed.
+      {"widgets beside a named field",
+       {"<< /FT /Tx /T (m) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R" + widget + " >>",
+        "<< /Parent 4 0 R /T (m1) /Kids [7 0 R] >>", "<< /Parent 6 0 R" + widget + " >>"},
+       {4},
+       {{6, false}},
+       {0, 2, 0, 2},
+       {"m"}},
+      {"widgets beside a named field under a nameless node",
+       {"<< /FT /Btn /T (n) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R" + widget + " >>",
+        "<< /Parent 4 0 R /Kids [7 0 R] >>", "<< /Parent 6 0 R /T (n1)" + widget + " >>"},
+       {4},
+       {{7, true}},
+       {0, 2, 0, 1},
+       {"n"}},
       {"two top-level fields",
        {"<< /FT /Tx /T (i)" + widget + " >>", "<< /FT /Ch /T (j)" + widget + " >>"},
        {4, 5},
        {{4, true}, {5, true}},
-       0,
-       {1, 1}},
+       {1, 1},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -576,19 +616,59 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
                 c.kinds[i])
           << "object " << 4 + i;
     TerminalFieldList list{{FieldPtr(), true}};
-    const std::int32_t code = CodeOf([&] { CoreOf().EnumTerminalFormFields(list); });
-    EXPECT_EQ(code, c.code);
-    if (c.code == 0) {
-      ASSERT_EQ(list.size(), c.expected.size());
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        EXPECT_EQ(list[i].first.GetRep(),
-                  Object<Sarn::Dictionary_InteractiveForm_Field>(c.expected[i].first).GetRep());
-        EXPECT_EQ(list[i].second, c.expected[i].second);
-      }
+    const Error listing = ErrorOf([&] { CoreOf().EnumTerminalFormFields(list); });
+    EXPECT_TRUE(listing.IsEmpty()) << listing.ToString();
+    ASSERT_EQ(list.size(), c.expected.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].first.GetRep(),
+                Object<Sarn::Dictionary_InteractiveForm_Field>(c.expected[i].first).GetRep());
+      EXPECT_EQ(list[i].second, c.expected[i].second);
     }
+    std::vector<std::string> skipped;
+    for (const WString& name : CoreOf().GetSkippedFormFieldNames())
+      skipped.emplace_back(name.begin(), name.end());
+    EXPECT_EQ(skipped, c.skipped);
     document_.reset();
   }
   EXPECT_EQ(CodeOf([] { FormFieldEntriesMissing(FieldPtr()); }), ERR_WRONG_PARAM);
+}
+
+// A radio group whose second button sits under a node without T and without a widget: the
+// page lists the group once per button, in Kids order, and a button removed from under the
+// node takes the node, left empty, along.
+TEST_F(PageTreeTest, WidgetsUnderANamelessHolderAreTheirFieldsWidgets) {
+  const std::string widget = " /Subtype /Widget /Rect [0 0 10 10]";
+  MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>");
+  pdf.Add("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /Annots [5 0 R 8 0 R 7 0 R] >>");
+  pdf.Add("<< /FT /Btn /Ff 49152 /T (r1) /Kids [5 0 R 6 0 R 7 0 R] >>");
+  pdf.Add("<< /Parent 4 0 R /FT /Btn" + widget + " >>");
+  pdf.Add("<< /Parent 4 0 R /FT /Btn /Kids [8 0 R] >>");
+  pdf.Add("<< /Parent 4 0 R /FT /Btn" + widget + " >>");
+  pdf.Add("<<" + widget + " >>");
+  OpenMini(pdf, 1);
+  const auto field = [&](int n) { return Object<Sarn::Dictionary_InteractiveForm_Field>(n); };
+  std::vector<FieldPtr> widgets;
+  CollectFieldWidgets(field(4), widgets);
+  ASSERT_EQ(widgets.size(), 3u);
+  EXPECT_EQ(widgets[0].GetRep(), field(5).GetRep());
+  EXPECT_EQ(widgets[1].GetRep(), field(8).GetRep());
+  EXPECT_EQ(widgets[2].GetRep(), field(7).GetRep());
+  EXPECT_EQ(FindWidgetHolder(field(4), field(8)).GetRep(), field(6).GetRep());
+  EXPECT_EQ(FindWidgetHolder(field(4), field(7)).GetRep(), field(4).GetRep());
+  EXPECT_TRUE(FindWidgetHolder(field(6), field(5)).IsNull());
+
+  const PageHandle page = document_->GetPages().at(0);
+  const Page::FieldWidgetList listed = page->GetPageFormFields();
+  ASSERT_EQ(listed.size(), 3u);
+  for (const auto& [owner, shown] : listed) EXPECT_EQ(owner.GetRep(), field(4).GetRep());
+  EXPECT_EQ(page->GetFormFieldName(1), WString(u"r1"));
+  page->RemoveFormField(field(4), field(8));
+  EXPECT_EQ(field(4)->Kids.size(), 2u);
+  CollectFieldWidgets(field(4), widgets);
+  EXPECT_EQ(widgets.size(), 2u);
+  EXPECT_EQ(page->GetNumberOfFormFields(), 2u);
 }
 
 // Fixtures of one bad entry each (tests/fixtures/make_badentries.py): the entry costs itself

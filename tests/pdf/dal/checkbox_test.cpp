@@ -282,6 +282,10 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   file.Field("names1", 0, "", file.States("Off 1 Yes"));
   file.Field("namesoff", 0, "", file.States("Off"));
   file.Field("noap", 0, "", "");
+  // Without looks the on state is named by AS, or by V for a field's one widget.
+  file.Field("asonly", 0, "/V /On", "/AS /On");
+  file.Field("vonly", 0, "/V /Ja", "");
+  file.Field("twokids", 2, "/V /B", "");
   file.Field("three", 3, "/Opt [(a) (b)] /V /Yes /DV /Yes", file.States("Off Yes") + " /AS /Yes");
   file.Field("plain", 2, "/V /On /DV /Off", file.States("Off On") + " /AS /On");
   file.Field("pair", 2, "/Opt [[(x) (X)] (y)]", file.States("Off Yes"));
@@ -298,7 +302,8 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
 
   // On-state names.
   const std::pair<std::u16string, std::string> names[] = {
-      {u"names1", "1"}, {u"namesoff", "Yes"}, {u"noap", "Yes"}};
+      {u"names1", "1"}, {u"namesoff", "Yes"}, {u"noap", "Yes"},
+      {u"asonly", "On"},  {u"vonly", "Ja"},     {u"twokids", "Yes"}};
   for (const auto& [name, on] : names)
     EXPECT_EQ(ToStdString(CheckBox::GetOnStateName(field(*written, name)->GetWidgetDictionary())), on);
   EXPECT_EQ(CodeOf([] { CheckBox::GetOnStateName({}); }), ERR_WRONG_PARAM);
@@ -327,18 +332,21 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   // A foreign box with MK draws content built from it: CMYK as CMYK and, when on, its caption,
   // or the usual check mark of ZapfDingbats ("4") when MK has no CA.
   constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
-  const std::string mk = ToStdString(field(*written, u"mk")->MKContent(kRender));
+  const auto mkOf = [&](const auto& box) {
+    return ToStdString(box->MKContent(kRender, box->GetState() == 0, ButtonState::FindSymbolFont({})));
+  };
+  const std::string mk = mkOf(field(*written, u"mk"));
   EXPECT_EQ(mk.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n/Tx BMC \n", 0), 0u) << mk;
   EXPECT_NE(mk.find("(4) Tj"), std::string::npos);
-  EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("/ZaDb"), std::string::npos);
-  EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("(4) Tj"), std::string::npos);
+  EXPECT_NE(mkOf(field(*written, u"mknoca")).find("/ZaDb"), std::string::npos);
+  EXPECT_NE(mkOf(field(*written, u"mknoca")).find("(4) Tj"), std::string::npos);
   EXPECT_EQ(CodeOf([&] { Draw(*field(*written, u"mknoca"), 1); }), 0);
   field(*written, u"mknoca")->SetState(1);
   EXPECT_EQ(Draw(*field(*written, u"mknoca"), 1).Pixel(10, 10)[0], 128);
   // MK's border is stroked inside the box: the edge pixels take its whole colour, where a line
   // on the edge would be cut in half by the box.
   const auto framed = field(*written, u"mkframe");
-  const std::string frame = ToStdString(framed->MKContent(kRender));
+  const std::string frame = mkOf(framed);
   EXPECT_EQ(frame.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1  RG \n1 w \n0.5 0.5 19 19 re \nS \n", 0), 0u) << frame;
   const Raster edges = Draw(*framed, 1);
   for (const auto& [x, y] : {std::pair{0, 10}, {19, 10}, {10, 0}, {10, 19}}) {

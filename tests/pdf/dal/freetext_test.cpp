@@ -1,6 +1,7 @@
 #include "pdf/dal/freetext.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "pdf/typed/resources/streamxobjectform.h"
 #include "tests/pdf/dal/annotationkit.h"
 #include "tests/pdf/errorof.h"
+#include "tests/pdf/render/renderfixture.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
@@ -824,7 +826,7 @@ TEST_F(FreeTextTest, DrawnTextFollowsTheGraphicsState) {
       {"BT /F0 9 Tf 2 5 Td (x) Tj ET", "9", "0 0 0", "F0", true, ""},
       {"0 0 1 rg BT /F0 9 Tf 1 0 0 rg ET q 0 1 0 rg Q BT (x) Tj ET", "9", "1 0 0", "F0", true, ""},
       {"q 0.5 g BT /Other 22 Tf ET Q BT /F0 8 Tf 2 0 0 2 0 0 Tm (x) Tj ET", "16", "0 0 0", "F0", true, ""},
-      {"2 0 0 3 0 0 cm /DeviceCMYK cs 0 1 1 0 sc BT /Other 4 Tf (x) ' ET", "12", "1 0 0", "Other", false, ""},
+      {"2 0 0 3 0 0 cm /DeviceRGB cs 1 0 0 sc BT /Other 4 Tf (x) ' ET", "12", "1 0 0", "Other", false, ""},
       {"/Pattern cs /P0 scn BT /F0 9 Tf [(x)] TJ ET", "9", "", "F0", true, ""},
       {"q 0.5 0 0.5 rg BT /F0 22 Tf 14 40 Td (x) Tj ET Q", "22", "0.5 0 0.5", "F0", true, ""},
       {"q 0 0 1 rg 0 0 10 10 re f Q BT /F0 9 Tf ET", "-", "", "", false, "0 0 1"},
@@ -848,6 +850,89 @@ TEST_F(FreeTextTest, DrawnTextFollowsTheGraphicsState) {
     EXPECT_EQ(drawn.font.IsNotNull(), rows[i].dictionary);
     EXPECT_EQ(Rgb(annotation->GetInteriorColor(30, 3)), rows[i].boxFill);
   }
+}
+
+// The colour an appearance paints its words with, set through a colour space its resources
+// name (cs, then sc or scn) or through a device operator, is the colour the renderer paints:
+// the pixel of a square filled the same way with the same resources. A colour the renderer
+// refuses leaves the one before; a pattern leaves the colour unknown.
+TEST_F(FreeTextTest, DrawnColourIsTheColourTheRendererPaints) {
+  // An RGB profile that is not sRGB (wide primaries, gamma 1.8), so that its colours change on
+  // the way to the screen.
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE wide = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(wide, nullptr, &size));
+  std::string icc(size, '\0');
+  ASSERT_TRUE(cmsSaveProfileToMem(wide, icc.data(), &size));
+  cmsCloseProfile(wide);
+  cmsFreeToneCurve(gamma);
+
+  const std::string resources =
+      "/ColorSpace << /Cs1 [/ICCBased {X0}] /Cs2 /DeviceRGB /Cs3 [/CalRGB << /WhitePoint [0.9505 1 1.089] "
+      "/Gamma [1.8 1.8 1.8] /Matrix [0.5767 0.2973 0.0270 0.1856 0.6273 0.0707 0.1882 0.0752 0.9911] >>] "
+      "/Cs4 [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
+      "/Cs5 [/Indexed /DeviceRGB 1 <FF000033CC66>] "
+      "/Cs6 [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0.1 0.8 0 0.1] "
+      "/N 1 >>] /Cs7 [/Pattern /DeviceRGB] >>";
+  const struct {
+    const char* colour;
+    bool known;
+  } rows[] = {
+      {"/Cs1 cs 0.528 0.307 0.995 sc", true},
+      {"/Cs2 cs 0.528 0.307 0.995 sc", true},
+      {"/Cs3 cs 0.528 0.307 0.995 scn", true},
+      {"/Cs4 cs 50 40 -60 sc", true},
+      {"/Cs5 cs 1 sc", true},
+      {"/Cs6 cs 0.7 scn", true},
+      {"/Cs1 cs", true},                       // the space's initial colour
+      {"0 0 1 rg /Cs1 cs 0.2 0.4 sc", true},   // two operands: refused, the initial colour stays
+      {"0 0 1 rg /Nope cs 1 0 0 sc", true},    // no such space: the blue stays
+      {"0.1 0.6 0 0.2 k", true},
+      {"/DeviceCMYK cs 0 1 1 0 sc", true},
+      {"0.3 g", true},
+      {"/Cs7 cs 1 0 0 /P0 scn", false},
+  };
+  std::vector<std::string> annots;
+  std::vector<std::string> extras = {"<< /N 3 /Length " + std::to_string(icc.size()) + " >>\nstream\n" + icc +
+                                     "\nendstream"};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    annots.push_back("<< /Type /Annot /Subtype /FreeText /Rect [10 10 110 30] /P {P} /AP << /N {X" +
+                     std::to_string(i + 1) + "} >> >>");
+    const std::string content = std::string(rows[i].colour) + " BT /F0 9 Tf 2 5 Td (x) Tj ET";
+    extras.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F0 << /Type "
+                     "/Font /Subtype /Type1 /BaseFont /Helvetica >> >> " +
+                     resources + " >> /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                     "\nendstream");
+  }
+  const auto document = OpenBytes("colours.pdf", AnnotationsPdf(annots, extras));
+  const PageHandle pageHandle = FirstPage(*document);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].colour);
+    const auto annotation = AtAs<FreeText>(*pageHandle, i);
+    ASSERT_TRUE(annotation);
+    const FreeText::DrawnText drawn = annotation->GetDrawnText();
+    ASSERT_TRUE(drawn.drawsText);
+    if (!rows[i].known) {
+      EXPECT_TRUE(drawn.fill.empty()) << Rgb(drawn.fill);
+      continue;
+    }
+    ASSERT_EQ(drawn.fill.size(), 3u);
+    const auto form = annotation->GetNormalAppearanceForm();
+    const Velmora::Testing::Raster square = Velmora::Testing::RenderContent(
+        document->GetCore(), std::string(rows[i].colour) + " 0 0 10 10 re f", 10, 10,
+        Velmora::Testing::RasterKind::Rgb, form->Resources);
+    ASSERT_FALSE(square.Empty());
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(drawn.fill[c] * 255, square.Pixel(5, 5)[c], 1.0) << "channel " << c << ": " << Rgb(drawn.fill);
+  }
+  // The profile's purple is not the same numbers in sRGB: the words' colour was converted.
+  const FreeText::DrawnText purple = AtAs<FreeText>(*pageHandle, 0)->GetDrawnText();
+  EXPECT_GT(std::abs(purple.fill[0] - 0.528) + std::abs(purple.fill[1] - 0.307), 0.05) << Rgb(purple.fill);
 }
 
 // A box with Rotate 90 gets a form whose BBox is the turned box and whose Matrix turns it back

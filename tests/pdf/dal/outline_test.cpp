@@ -6,12 +6,14 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "pdf/dal/action.h"
 #include "pdf/dal/attachment.h"
 #include "pdf/dal/nametree.h"
 #include "pdf/util.h"
 #include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/dal/dal_testsupport.h"
 #include "tests/pdf/dal/navigationkit.h"
 #include "tests/pdf/errorof.h"
 
@@ -110,6 +112,63 @@ TEST_F(DalOutlineTest, NextCycleStopsAtTheRepeat) {
   GetOutline(core)->GetKids(kids);
   ASSERT_EQ(kids.size(), 3u);
   EXPECT_EQ(Utf8(kids[2]->GetTitle()), "C");
+}
+
+// Items that name only a structure element (SE) lead to its page: the element's own Pg, else the
+// Pg of its first kid, depth first, that has one (an element, a marked-content reference or an
+// object reference, in an array or alone); an element whose kids lead back to it, or which names
+// no page anywhere, answers 0, and so does an item without SE.
+TEST_F(DalOutlineTest, StructureElementItemsLeadToTheElementsPage) {
+  Testing::MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>");
+  const int outlines = pdf.Reserve();
+  for (int n = 0; n < 3; ++n) pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+  struct Case {
+    const char* title;
+    std::string element;  // the SE value, a direct dictionary or a reference
+    std::int32_t page;
+  };
+  const int own = pdf.Add("<< /Type /StructElem /S /P /Pg 5 0 R /K 0 >>");
+  const int deep = pdf.Add("<< /Type /StructElem /S /Span /K << /Type /MCR /Pg 6 0 R /MCID 2 >> >>");
+  const int middle = pdf.Add("<< /Type /StructElem /S /Div /K [1 << /Type /OBJR /Obj 1 0 R >> " +
+                             Testing::MiniPdf::Ref(deep) + "] >>");
+  const int loopA = pdf.Reserve();
+  const int loopB = pdf.Add("<< /Type /StructElem /S /Div /K [" + Testing::MiniPdf::Ref(loopA) + "] >>");
+  pdf.Set(loopA, "<< /Type /StructElem /S /Sect /K " + Testing::MiniPdf::Ref(loopB) + " >>");
+  const std::vector<Case> cases = {
+      {"own page", Testing::MiniPdf::Ref(own), 2},
+      {"a kid's kid's reference", Testing::MiniPdf::Ref(middle), 3},
+      {"direct, with an object reference on page 1",
+       "<< /S /Figure /K << /Type /OBJR /Pg 4 0 R /Obj 1 0 R >> >>", 1},
+      {"loop", Testing::MiniPdf::Ref(loopA), 0},
+      {"no page anywhere", "<< /S /P /K [1 2 3] >>", 0},
+      {"no element", "", 0},
+  };
+  std::vector<int> items;
+  for (std::size_t i = 0; i < cases.size(); ++i) items.push_back(pdf.Reserve());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string body =
+        std::string("<< /Title (") + cases[i].title + ") /Parent " + Testing::MiniPdf::Ref(outlines);
+    if (!cases[i].element.empty()) body += " /SE " + cases[i].element;
+    if (i + 1 < cases.size()) body += " /Next " + Testing::MiniPdf::Ref(items[i + 1]);
+    pdf.Set(items[i], body + " >>");
+  }
+  pdf.Set(outlines, "<< /Type /Outlines /First " + Testing::MiniPdf::Ref(items.front()) + " /Last " +
+                        Testing::MiniPdf::Ref(items.back()) + " /Count " + std::to_string(cases.size()) +
+                        " >>");
+  const std::filesystem::path path = scratch_ / "structure.pdf";
+  Velmora::Testing::WriteFile(path, pdf.Bytes(1));
+  const CorePtr core = OpenCore(path);
+  OutlineList kids;
+  GetOutline(core)->GetKids(kids);
+  ASSERT_EQ(kids.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].title);
+    EXPECT_EQ(Utf8(kids[i]->GetTitle()), cases[i].title);
+    EXPECT_EQ(kids[i]->GetDestination(), nullptr);
+    EXPECT_EQ(kids[i]->GetStructureElementPageNo(), cases[i].page);
+  }
 }
 
 TEST_F(DalOutlineTest, OpenStateAndErrors) {

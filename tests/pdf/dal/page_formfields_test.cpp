@@ -441,7 +441,8 @@ TEST_F(PageFormFieldsTest, KindsAndFormlessPages) {
   EXPECT_EQ(CodeOf([&] { page.CreateConcreteFormField(FieldPtr(), FieldPtr()); }), ERR_WRONG_PARAM);
 }
 
-// Hostile trees end in ERR_PDF_STRUCTURE in the walks that follow the damaged link.
+// Hostile trees end in ERR_PDF_STRUCTURE in the walks that follow the damaged link; the
+// page's list leaves the field whose Kids loop out and names it.
 TEST_F(PageFormFieldsTest, HostileTrees) {
   // Kids: A -> B -> A, both nameless; the widget W sits under B. Parent: W -> P -> Q -> P,
   // where P and Q each hold the other as their only kid.
@@ -463,10 +464,10 @@ TEST_F(PageFormFieldsTest, HostileTrees) {
     const auto document = Open(WriteScratch("kids-cycle.pdf", kids.Bytes(1)));
     const PageHandle held = FirstPage(*document);
     Page& page = *held;
-    EXPECT_EQ(CodeOf([&] { page.GetPageFormFields(); }), ERR_PDF_STRUCTURE);
-    EXPECT_EQ(CodeOf([&] { page.GetNumberOfFormFields(); }), ERR_PDF_STRUCTURE);
+    EXPECT_EQ(page.GetNumberOfFormFields(), 0u);
+    EXPECT_EQ(document->GetCore()->GetSkippedFormFieldNames().size(), 1u);
     EXPECT_EQ(CodeOf([&] { page.FormFieldNameExists(PageFieldsName(u"X")); }), ERR_PDF_STRUCTURE);
-    EXPECT_EQ(CodeOf([&] { page.RemoveFormField(0); }), ERR_PDF_STRUCTURE);
+    EXPECT_EQ(CodeOf([&] { page.RemoveFormField(0); }), ERR_OUT_OF_RANGE);
   }
   const auto document = Open(WriteScratch("parent-cycle.pdf", parents.Bytes(1)));
   const std::string untouched = Written(*document);

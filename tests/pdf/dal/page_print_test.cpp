@@ -223,5 +223,33 @@ TEST_F(PagePrintTest, ForeignKindsAndPlainUnderlines) {
   }
 }
 
+// The annotations no handle is made for are listed with their Subtype, ordered Rect and flags, in
+// Annots order, also a Hidden one and one written straight into Annots; kinds the library has a
+// handle for, form widgets and an entry without a usable Rect are not.
+TEST_F(PagePrintTest, ForeignAnnotationsAreListedWithSubtypeRectAndFlags) {
+  MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R "
+      "<< /Subtype /Projection /Rect [1 2 3 4] >>] >>");
+  pdf.Add("<< /Type /Annot /Subtype /RichMedia /Rect [120 80 20 10] /F 4 /RichMediaContent << >> >>");
+  pdf.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>");
+  pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [0 0 50 20] >>");
+  pdf.Add("<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] /F 2 >>");
+  pdf.Add("<< /Type /Annot /Subtype /RichMedia /Rect [0 0 (wide) 50] >>");
+  const auto document = Open(WriteScratch("foreign.pdf", pdf.Bytes(1)));
+  const std::vector<ForeignAnnotation> found = document->GetPages().at(0)->GetForeignAnnotations();
+  ASSERT_EQ(found.size(), 3u);
+  const auto row = [](const ForeignAnnotation& a) {
+    return a.subtype + " " + std::to_string(int(a.rect.x1)) + " " + std::to_string(int(a.rect.y1)) + " " +
+           std::to_string(int(a.rect.x2)) + " " + std::to_string(int(a.rect.y2)) + " " +
+           std::to_string(a.flags);
+  };
+  EXPECT_EQ(row(found[0]), "RichMedia 20 10 120 80 4");
+  EXPECT_EQ(row(found[1]), "3D 0 0 50 50 2");
+  EXPECT_EQ(row(found[2]), "Projection 1 2 3 4 0");
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::DAL

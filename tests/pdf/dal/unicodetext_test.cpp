@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -110,6 +112,26 @@ class UnicodeTextTest : public TextFieldTest {
  protected:
   static bool HaveTools() {
     return HaveOracles() && Velmora::Testing::HaveTool("pdftotext") && Velmora::Testing::HaveTool("pdffonts");
+  }
+  // Adds a free text over `rect` (left, bottom, right, top) showing `lines`, which its
+  // appearance must give back as they were given.
+  static void AddFreeText(const Document& document, const std::array<double, 4>& rect,
+                          const FreeText::TextLines& lines) {
+    const auto page = document.GetPages().at(0);
+    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
+    ASSERT_TRUE(box);
+    box->SetCoordinates(rect);
+    box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
+    const FreeText::TextLines read = box->GetTextFromApStream();
+    ASSERT_EQ(read.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ToStdString(read[i].text), ToStdString(lines[i].text));
+  }
+  // The text of the saved file as TextOf gives it, once qpdf --check has passed it.
+  std::string SoundText(const fs::path& saved) {
+    int status = -1;
+    const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    return TextOf(saved, scratch_.Slash());
   }
 };
 
@@ -249,25 +271,19 @@ TEST_F(UnicodeTextTest, FreeTextLinesKeepEveryLetter) {
   const fs::path saved = scratch_ / "freetext-saved.pdf";
   const FreeText::TextLines lines{{ToString("Привет мир, ελληνικά,"), 25, 250},
                                   {ToString("中文, Łódź €5 (x)"), 0, -14},
-                                  {ToString("سلام (1) دنیا"), 0, -14}};
+                                  {ToString("سلام (1) دنیا"), 0, -14},
+                                  {ToString("السلام فرصًا"), 0, -14}};
   {
     const auto document = OpenForFields(path, true);
-    const auto page = document->GetPages().at(0);
-    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
-    ASSERT_TRUE(box);
-    box->SetCoordinates({20, 180, 380, 280});
-    box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
-    const FreeText::TextLines read = box->GetTextFromApStream();
-    ASSERT_EQ(read.size(), lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(ToStdString(read[i].text), ToStdString(lines[i].text));
+    AddFreeText(*document, {20, 180, 380, 280}, lines);
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
-  int status = -1;
-  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << check;
-  const std::string text = TextOf(saved, scratch_.Slash());
+  const std::string text = SoundText(saved);
   for (const std::string word : {"Привет", "мир", "ελληνικά", "中文", "Łódź", "€5", "(x)", "سلام", "دنیا"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  // A lam-alef ligature (one glyph, two letters) and a letter with its tanween (two glyphs):
+  // each letter once.
+  EXPECT_NE(text.find("السلام فرصًا"), std::string::npos) << text;
   const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
   std::istringstream rows(fonts);
   std::string row;
@@ -278,6 +294,56 @@ TEST_F(UnicodeTextTest, FreeTextLinesKeepEveryLetter) {
     EXPECT_NE(row.find("yes yes"), std::string::npos) << row;
   }
   EXPECT_GE(added, 2) << fonts;
+}
+
+// Devanagari and Thai, which no face of the form shows, are shaped in the installed face that
+// covers them: pdftotext gives every letter back once and in order (a glyph that stands for no
+// letters of its own leaves a gap it may read as a space), and that face is embedded.
+TEST_F(UnicodeTextTest, IndicAndThaiComeFromTheFaceThatCoversThem) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  // Conjuncts, a vowel sign drawn before its consonant, marks above and below, and sara am,
+  // which is drawn as two glyphs (NFKC, as the text is compared, splits it the same way).
+  const struct {
+    std::u16string name;
+    std::u16string value;
+    const char* face;  // the family fontconfig offers for the script
+    std::string letters;
+  } rows[] = {{u"hindi", u"नमस्ते क्षत्रिय हिंदी", "Noto Sans Devanagari", "नमस्तेक्षत्रियहिंदी"},
+              {u"thai", u"สวัสดี น้ำ ที่นี่", "Noto Sans Thai", "สวัสดีน้ําที่นี่"}};
+  for (const auto& row : rows)
+    if (RunCommand(std::string("fc-list ") + ShellQuote(row.face) + " family").empty())
+      GTEST_SKIP() << row.face << " is not installed (fonts-noto-core)";
+  const fs::path saved = scratch_ / "indic-saved.pdf";
+  {
+    const auto document = OpenForFields(BlankPage("indic", 400, 300), true);
+    double top = 270;
+    FreeText::TextLines lines;
+    for (const auto& row : rows) {
+      NewText(*document, row.name, 20, top - 20, 380, top)->SetValue(Wide(row.value));
+      top -= 40;
+      lines.push_back({Util::U16ToU8(std::u16string_view(row.value)), lines.empty() ? 25.0 : 0.0,
+                       lines.empty() ? 100.0 : -20.0});
+    }
+    // A free text reads its lines back from its appearance: the glyphs of a cluster that carry
+    // none of its letters add none.
+    AddFreeText(*document, {20, 20, 380, 120}, lines);
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  const std::string text = SoundText(saved);
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
+  std::string letters = text;
+  letters.erase(std::remove_if(letters.begin(), letters.end(), [](char c) { return c == ' ' || c == '\n'; }),
+                letters.end());
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(saved));
+  for (const auto& row : rows) {
+    EXPECT_NE(letters.find(row.letters), std::string::npos) << row.letters << "\n" << text;
+    std::string face = row.face;
+    face.erase(std::remove(face.begin(), face.end(), ' '), face.end());
+    const std::size_t at = fonts.find("+" + face + "-Regular ");
+    ASSERT_NE(at, std::string::npos) << fonts;
+    const std::string line = fonts.substr(at, fonts.find('\n', at) - at);
+    EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
+  }
 }
 
 // A face with CFF outlines (opened first, so that it is the one asked) is embedded as a

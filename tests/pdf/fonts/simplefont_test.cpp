@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "pdf/fonts/fonttruetype.h"
 #include "pdf/fonts/fonttype1.h"
 #include "pdf/fonts/fonttype3.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/fonts/fonttestutil.h"
 
@@ -146,6 +149,34 @@ TEST(SimpleFontTest, NamesAndUnicodeValues) {
     EXPECT_EQ(CodeOf([&] { call(*font); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([&] { font->GetCharName(""); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([&] { font->GetCharProc("A"); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
+}
+
+// An embedded OpenType CFF program whose Macintosh cmap puts the space glyph at 9 and 13 as
+// well as 32, under WinAnsiEncoding: the codes read as spaces all three, and a space is
+// written as 32, the code the encoding gives it, though 9 comes first.
+TEST(SimpleFontTest, TheEncodingsCodeBeforeOtherCodesOfTheSameGlyph) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is missing";
+  const Velmora::Testing::ScratchFolder folder;
+  const std::filesystem::path otf = folder / "cffspace.otf";
+  Velmora::Testing::RunCommand("/usr/bin/python3 " +
+                               Velmora::Testing::ShellQuote(std::filesystem::path(QUARLIN_SOURCE_DIR) /
+                                                            "tests/fixtures/make_cffspaceform.py") +
+                               " " + Velmora::Testing::ShellQuote(otf));
+  const std::string program = Velmora::Testing::ReadFile(otf);
+  if (program.empty()) GTEST_SKIP() << "python3-fonttools or fonts-adf-gillius is missing";
+  FontKit kit;
+  kit.PutStream(5, program, "<< /Subtype /OpenType >>");
+  const auto font = kit.Make<FontType1>(kit.Font(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /GilliusADF-Regular /Encoding /WinAnsiEncoding /FirstChar 9 "
+      "/LastChar 32 /Widths [300 0 0 0 300 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 300] "
+      "/FontDescriptor << /Type /FontDescriptor /Flags 32 /FontFile3 5 0 R >> >>"));
+  ASSERT_TRUE(font->IsEmbedded());
+  for (const int space : {9, 13, 32}) EXPECT_EQ(font->GetUCS2Code(Code(space)), 0x20) << space;
+  String code;
+  EXPECT_EQ(font->GetCharCode(u" ", code), 1);
+  EXPECT_EQ(code, " ");
+  EXPECT_EQ(font->GetCharCode(u"a", code), 1);
+  EXPECT_EQ(code, "a");
 }
 
 TEST(SimpleFontTest, GlyphsNamedByTheirComponents) {

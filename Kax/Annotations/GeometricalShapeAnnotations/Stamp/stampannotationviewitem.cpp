@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
+#include "Kax/Annotations/predictiongestures.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/limits.h"
 
@@ -303,26 +304,33 @@ void StampAnnotationViewItem::ResizePreview(QGraphicsSceneMouseEvent* event) {
   const QPointF d = event->pos() - event->lastPos();
   MainDocViewPageItem* page = GetPageItem();
   const QRectF limits = page ? mapRectFromItem(page, page->boundingRect()) : QRectF(-1e9, -1e9, 2e9, 2e9);
+  const QRectF media = page ? mapRectFromItem(page, PageItemMediaRect(page)) : limits;
   const QRectF shown = preview_->mapRectToParent(preview_->GetRect());
   const QRectF border = GetBorderRect();
   qreal x = workRect_.x(), y = workRect_.y(), w = workRect_.width(), h = workRect_.height();
   QPointF anchor = border.center();
+  // Growing, an edge keeps on the page, or within the media box when the file put it beyond
+  // the page; shrinking, the stamp keeps its least size.
   if (grabFlags_ & HandleRight) {
-    w += BoundBetween(d.x(), kStampMinimumSize - w, limits.right() - shown.right());
+    w += d.x() > 0 ? PageEdgeStep(shown.right(), d.x(), limits.right(), media.right())
+                   : std::max(d.x(), kStampMinimumSize - w);
     anchor.setX(border.left());
   } else if (grabFlags_ & HandleLeft) {
-    const qreal step = BoundBetween(d.x(), limits.left() - shown.left(), w - kStampMinimumSize);
+    const qreal step = d.x() < 0 ? PageEdgeStep(shown.left(), d.x(), limits.left(), media.left())
+                                 : std::min(d.x(), w - kStampMinimumSize);
     x += step;
     w -= step;
     anchor.setX(border.right());
   }
   if (grabFlags_ & HandleTop) {
-    const qreal step = BoundBetween(d.y(), limits.top() - shown.top(), h - kStampMinimumSize);
+    const qreal step = d.y() < 0 ? PageEdgeStep(shown.top(), d.y(), limits.top(), media.top())
+                                 : std::min(d.y(), h - kStampMinimumSize);
     y += step;
     h -= step;
     anchor.setY(border.bottom());
   } else if (grabFlags_ & HandleBottom) {
-    h += BoundBetween(d.y(), kStampMinimumSize - h, limits.bottom() - shown.bottom());
+    h += d.y() > 0 ? PageEdgeStep(shown.bottom(), d.y(), limits.bottom(), media.bottom())
+                   : std::max(d.y(), kStampMinimumSize - h);
     anchor.setY(border.top());
   }
   workRect_ = QRectF(x, y, w, h);
