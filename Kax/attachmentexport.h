@@ -11,7 +11,12 @@ class QWidget;
 
 namespace Velmora::Kax {
 
+class PdfDocument;
 class ProgressDialog;
+
+// Writes an attachment's bytes to the path it is given; runs on the worker thread and
+// answers whether it succeeded.
+using AttachmentWriter = std::function<bool(const QString& path)>;
 
 enum class AttachmentCopyResult { Written, Cancelled, Failed };
 
@@ -29,5 +34,27 @@ AttachmentCopyResult WriteAttachmentCopy(QWidget* parent, const QString& path,
 bool ExportAttachmentTo(QWidget* parent, const QString& target,
                         const std::function<bool(const QString& path)>& write,
                         QPointer<ProgressDialog>* progress);
+
+// The file name a copy of the attachment `name` gets: the name's last component (after '/'
+// or '\\') without control characters and "..", "attachment" when nothing is left. The name
+// comes from the file: nothing written under it may leave the folder chosen for it.
+QString SafeAttachmentFileName(const QString& name);
+
+// Writes a private copy of the attachment `name` into a fresh folder of the private
+// temporary folder and hands it to the desktop's program for it; the copy goes when
+// `document` closes. Failures, and a file the desktop is not asked to open, are shown over
+// `parent`.
+void OpenAttachmentCopy(QWidget* parent, const QString& name, PdfDocument* document, const AttachmentWriter& write,
+                        QPointer<ProgressDialog>* progress);
+
+// The save dialog on the safe file name of `name` in the last folder, then ExportAttachmentTo
+// the chosen file. True when it was written.
+bool SaveAttachmentAs(QWidget* parent, const QString& name, const AttachmentWriter& write,
+                      QPointer<ProgressDialog>* progress);
+
+// Asks what to do with the attachment `name`: Open (OpenAttachmentCopy), Save ...
+// (SaveAttachmentAs) or Cancel; Escape and closing the question do nothing.
+void OfferAttachment(QWidget* parent, const QString& name, PdfDocument* document, const AttachmentWriter& write,
+                     QPointer<ProgressDialog>* progress);
 
 }  // namespace Velmora::Kax

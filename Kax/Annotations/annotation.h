@@ -135,6 +135,8 @@ class Annotation : public QObject {
   virtual int GetType() const { return AnnotationBase; }
   virtual QString GetAnnotationName();
   virtual QString GetAnnotationContent();
+  // What hovering the annotation shows: its text (Contents).
+  virtual QString GetTooltipText() { return GetAnnotationContent(); }
   // M as local time; a library error reaches the caller.
   virtual QDateTime GetModificationDate();
   virtual bool IsTagged() const { return tagged_; }

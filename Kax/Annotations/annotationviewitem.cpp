@@ -435,7 +435,7 @@ void AnnotationViewItem::ShowTooltip(bool show) {
   QDateTime date;
   if (!ReadModificationDate(&date, "Velmora::Kax::AnnotationViewItem::ShowTooltip")) return;
   const QPointF corner = mapToParent(borderRect_.bottomLeft()) + QPointF(10, 10);
-  tooltip_ = new AnnotationTooltipDisplay(corner.x(), corner.y(), date, annotation_->GetAnnotationContent(),
+  tooltip_ = new AnnotationTooltipDisplay(corner.x(), corner.y(), date, annotation_->GetTooltipText(),
                                           parentItem());
   WatchViewports(true);
 }

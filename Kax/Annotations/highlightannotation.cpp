@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
+#include "Kax/Annotations/textmarkuplook.h"
 #include "pdf/dal/highlight.h"
 
 namespace Velmora::Kax {
@@ -26,12 +27,7 @@ void HighlightAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGra
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
-    painter->setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(GetDrawingColor());
-    // Each quadrilateral's outline runs along its upper edge and back along its lower one.
-    for (const QPolygonF& quad : GetMarkupQuads())
-      painter->drawPolygon(QPolygonF({quad[0], quad[1], quad[3], quad[2]}));
+    Annotations::PaintTextMarkupLook(painter, AnnotationHighlight, GetMarkupQuads(), false, GetDrawingColor());
     painter->restore();
   }
 }

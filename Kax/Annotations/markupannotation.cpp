@@ -1,11 +1,40 @@
 #include "Kax/Annotations/markupannotation.h"
 
+#include <QTextDocumentFragment>
+#include <QXmlStreamReader>
+
 #include "Kax/conversions.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/textmarkup.h"
 #include "pdf/util.h"
 
 namespace Velmora::Kax {
+
+namespace {
+
+// The words of a rich text string (XHTML) without its markup, a line break after each
+// paragraph or break; text that is not well-formed XML is read as HTML, as the readers that
+// write it do.
+QString RichTextWords(const QString& rich) {
+  if (rich.isEmpty()) return rich;
+  QXmlStreamReader reader(rich);
+  QString words;
+  while (!reader.atEnd()) {
+    reader.readNext();
+    if (reader.isCharacters()) {
+      words += reader.text();
+    } else if (reader.isEndElement() || (reader.isStartElement() && reader.name() == QLatin1String("br"))) {
+      const QStringView name = reader.name();
+      if ((name == QLatin1String("p") || name == QLatin1String("div") || name == QLatin1String("br")) &&
+          !words.endsWith(QLatin1Char('\n')))
+        words += QLatin1Char('\n');
+    }
+  }
+  if (reader.hasError()) return QTextDocumentFragment::fromHtml(rich).toPlainText().trimmed();
+  return words.trimmed();
+}
+
+}  // namespace
 
 MarkupAnnotation::MarkupAnnotation(std::shared_ptr<Mosk::DAL::MarkupAnnotation> annotation, IPage* page)
     : Annotation(annotation, page), markup_(std::move(annotation)) {}
@@ -38,6 +67,12 @@ QString MarkupAnnotation::GetTitle() {
 
 QString MarkupAnnotation::GetText() {
   return GetMarkupText("Velmora::Kax::MarkupAnnotation::GetText", &Mosk::DAL::MarkupAnnotation::GetText);
+}
+
+QString MarkupAnnotation::GetTooltipText() {
+  const QString contents = GetAnnotationContent();
+  if (!contents.isEmpty()) return contents;
+  return RichTextWords(GetText());
 }
 
 QString MarkupAnnotation::GetSubject() {

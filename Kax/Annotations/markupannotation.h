@@ -29,8 +29,11 @@ class MarkupAnnotation : public Annotation {
   virtual QString GetTitle();
   // CA from 0 to 1; a stored value above 1 reads as 1, and a failure as 1.
   virtual qreal GetOpacity();
-  // The rich text (RC) as plain text.
+  // The rich text (RC) as stored.
   virtual QString GetText();
+  // Contents, else the words of the rich text (RC) without its markup: some producers write
+  // a note's text only there.
+  QString GetTooltipText() override;
   // A null date on failure.
   virtual QDateTime GetCreationDate();
   virtual QString GetSubject();

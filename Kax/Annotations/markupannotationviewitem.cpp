@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
+#include "Kax/Annotations/textmarkuplook.h"
 
 namespace Velmora::Kax {
 
@@ -54,11 +55,7 @@ QColor MarkupAnnotationViewItem::GetDrawingColor() const {
   return color;
 }
 
-QPen MarkupAnnotationViewItem::GetTextMarkupPen() const {
-  QPen pen(GetDrawingColor(), 1, Qt::SolidLine, Qt::RoundCap);
-  pen.setCosmetic(true);
-  return pen;
-}
+QPen MarkupAnnotationViewItem::GetTextMarkupPen() const { return Annotations::TextMarkupPen(GetDrawingColor()); }
 
 void MarkupAnnotationViewItem::OpenPopNote() { emit ShowPopUp(this); }
 
@@ -73,7 +70,7 @@ void MarkupAnnotationViewItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) 
   if (!textMarkupHandlers_) return;
   const Qt::KeyboardModifiers modifiers = event->modifiers() | QGuiApplication::keyboardModifiers();
   if (modifiers & Qt::ControlModifier) return;
-  if (!GetAnnotation()->GetAnnotationContent().isEmpty()) ShowTooltip(true);
+  if (!GetAnnotation()->GetTooltipText().isEmpty()) ShowTooltip(true);
 }
 
 void MarkupAnnotationViewItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {

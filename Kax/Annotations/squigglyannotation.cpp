@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <QPainter>
 
+#include "Kax/Annotations/textmarkuplook.h"
 #include "Kax/Annotations/underlineoptionsdialog.h"
 #include "pdf/dal/squiggly.h"
 
@@ -20,38 +21,11 @@ SquigglyAnnotationViewItem::SquigglyAnnotationViewItem(SquigglyAnnotation* annot
           &SquigglyAnnotationViewItem::SetColor);
 }
 
-namespace {
-
-// `wave` up to the end of `edge`, along which it was made: the saw-tooth runs on to about twice
-// the edge's length, which the item's clip would show over the words after a short line.
-QPainterPath CutAtEdgeEnd(const QPainterPath& wave, const QLineF& edge) {
-  QPainterPath cut;
-  const qreal length = edge.length();
-  if (!(length > 0)) return cut;
-  const QPointF unit = (edge.p2() - edge.p1()) / length;
-  for (int i = 0; i < wave.elementCount(); ++i) {
-    const QPointF point = wave.elementAt(i);
-    if (QPointF::dotProduct(point - edge.p1(), unit) > length + 1e-6) break;
-    if (i == 0)
-      cut.moveTo(point);
-    else
-      cut.lineTo(point);
-  }
-  return cut;
-}
-
-}  // namespace
-
 QPainterPath SquigglyAnnotationViewItem::GetWavePath() const {
   bool fromRect = false;
   const QVector<QPolygonF> quads = GetMarkupQuads(&fromRect);
   // Along the rectangle the wave runs on to the item's clip.
-  if (fromRect) return Annotations::GetSquigglyLinePath(quads[0][2], quads[0][3], 2, 1);
-  QPainterPath waves;
-  for (const QPolygonF& quad : quads)
-    waves.addPath(CutAtEdgeEnd(Annotations::GetSquigglyLinePath(quad[2], quad[3], 2, 1),
-                               QLineF(quad[2], quad[3])));
-  return waves;
+  return Annotations::SquigglyWaves(quads, fromRect);
 }
 
 void SquigglyAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
+#include "Kax/Annotations/textmarkuplook.h"
 #include "pdf/dal/strikeout.h"
 
 namespace Velmora::Kax {
@@ -24,10 +25,7 @@ void StrikeOutAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGra
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
-  painter->setPen(GetTextMarkupPen());
-  // From the middle of a quadrilateral's left edge to the middle of its right one.
-  for (const QPolygonF& quad : GetMarkupQuads())
-    painter->drawLine((quad[0] + quad[2]) / 2, (quad[1] + quad[3]) / 2);
+  Annotations::PaintTextMarkupLook(painter, AnnotationStrikeOut, GetMarkupQuads(), false, GetDrawingColor());
   painter->restore();
 }
 

@@ -12,7 +12,10 @@ TintedIconViewItem::TintedIconViewItem(Annotation* annotation, MainDocViewPageIt
     : AnnotationViewItem(annotation, pageItem, parent), smoothIcon_(smoothIcon) {}
 
 void TintedIconViewItem::RebuildIconImage() {
-  iconImage_ = Annotations::CreateTintedIcon(IconImagePath(), GetColor());
+  // Without a colour (no C, or an empty one) the icon is drawn in black, as readers draw it:
+  // the pictures are white, to be tinted, and would not be seen on the page.
+  const QColor colour = GetColor();
+  iconImage_ = Annotations::CreateTintedIcon(IconImagePath(), colour.alpha() > 0 ? colour : QColor(Qt::black));
 }
 
 void TintedIconViewItem::StartIcon(qreal opacity, AnnotationViewPrediciton* prediction) {

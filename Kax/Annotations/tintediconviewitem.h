@@ -32,7 +32,7 @@ class TintedIconViewItem : public AnnotationViewItem {
  protected:
   // The resource path of the icon the item shows now.
   virtual QString IconImagePath() const = 0;
-  // Tints the icon of IconImagePath() with the item's colour.
+  // Tints the icon of IconImagePath() with the item's colour; black without one.
   void RebuildIconImage();
   // For the type's constructor, once IconImagePath() names the model's icon: shows it at
   // `opacity`, turns the item upright and takes `prediction` as its hidden preview.

@@ -35,9 +35,23 @@ namespace {
 
 Action* ExportAction() { return ActionManager::Instance()->GetAction(180); }
 
-// Writes the attachment `name` of `document` to the path it is given; the library call takes
-// the document lock itself.
-std::function<bool(const QString&)> AttachmentWriter(PdfDocument* document, const QString& name) {
+// The role of column 0 that holds, for the file of a file attachment annotation, its page
+// and object number.
+constexpr int kAnnotationRole = Qt::UserRole + 1;
+
+// Writes the attachment of `row` (its name, and for an annotation's file its page and object
+// number) of `document` to the path it is given; the library call takes the document lock
+// itself.
+AttachmentWriter RowWriter(PdfDocument* document, const QString& name, const QVariantList& annotation) {
+  if (annotation.size() == 2) {
+    const int pageNo = annotation[0].toInt();
+    const qint64 number = annotation[1].toLongLong();
+    return [document, pageNo, number](const QString& path) {
+      Error err;
+      document->ExportAnnotationAttachment(pageNo, number, path, &err);
+      return err.IsEmpty();
+    };
+  }
   return [document, name](const QString& path) {
     Error err;
     document->ExportAttachment(name, path, false, &err);
@@ -118,6 +132,24 @@ void AttachmentsWidget::ReloadAttachments() {
   const QVector<AttachmentRecord*> records = pdf->GetAttachments();
   for (const AttachmentRecord* record : records) AddAttachmentRow(record);
   qDeleteAll(records);
+  // The annotations' files are looked for once the page shows: that reads the annotations of
+  // every page, which opening a document does not wait for.
+  annotationFilesPending_ = true;
+  if (isVisible()) ListAnnotationFiles();
+}
+
+void AttachmentsWidget::ListAnnotationFiles() {
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (!annotationFilesPending_ || !pdf) return;
+  annotationFilesPending_ = false;
+  const QVector<AttachmentRecord*> records = pdf->GetAnnotationAttachments();
+  for (const AttachmentRecord* record : records) AddAttachmentRow(record);
+  qDeleteAll(records);
+}
+
+void AttachmentsWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ListAnnotationFiles();
 }
 
 void AttachmentsWidget::AddAttachmentRow(const AttachmentRecord* record) {
@@ -125,7 +157,10 @@ void AttachmentsWidget::AddAttachmentRow(const AttachmentRecord* record) {
   const int row = table_->rowCount();
   table_->setSortingEnabled(false);
   table_->insertRow(row);
-  table_->setItem(row, 0, new QTableWidgetItem(record->name));
+  auto* nameItem = new QTableWidgetItem(record->name);
+  if (record->annotationPage > 0)
+    nameItem->setData(kAnnotationRole, QVariantList{record->annotationPage, record->annotationNumber});
+  table_->setItem(row, 0, nameItem);
   table_->setItem(row, 1, new QTableWidgetItem(record->description));
   table_->setItem(row, 2, new AttachmentTableTimeItem(record->modified));
   table_->setItem(row, 3, new AttachmentTableSizeItem(static_cast<quint64>(std::max<qint64>(record->size, 0))));
@@ -141,6 +176,7 @@ void AttachmentsWidget::AddAttachmentRow(const AttachmentRecord* record) {
 
 void AttachmentsWidget::ClearAttachments() {
   while (table_->rowCount() > 0) table_->removeRow(0);
+  annotationFilesPending_ = false;
 }
 
 void AttachmentsWidget::EnableExportAndDelete(const QModelIndex& index) {
@@ -152,76 +188,36 @@ void AttachmentsWidget::ExportAttachInteractionMode(DocumentInteractionMode mode
     ExportAction()->SetEnabled(!table_->selectedItems().isEmpty());
 }
 
-QString AttachmentsWidget::CurrentName() const {
+QString AttachmentsWidget::CurrentName(AttachmentWriter* writer) const {
   if (table_->rowCount() == 0) return QString();
   const int row = table_->currentRow();
   if (row < 0) return QString();
   const QTableWidgetItem* item = table_->item(row, 0);
-  return item ? item->text() : QString();
+  if (!item) return QString();
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (writer && pdf) *writer = RowWriter(pdf, item->text(), item->data(kAnnotationRole).toList());
+  return item->text();
 }
 
-QString AttachmentsWidget::SafeFileName(const QString& name) {
-  QString base = name;
-  base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  base = base.section(QLatin1Char('/'), -1);
-  QString clean;
-  for (const QChar c : std::as_const(base))
-    if (c.unicode() >= 0x20 && c.unicode() != 0x7f) clean.append(c);
-  clean.replace(QStringLiteral(".."), QString());
-  clean = clean.trimmed();
-  if (clean.isEmpty() || clean == QStringLiteral(".")) clean = QStringLiteral("attachment");
-  return clean;
-}
-
-AttachmentsWidget::CopyResult AttachmentsWidget::WriteCopy(PdfDocument* document, const QString& name,
-                                                           const QString& path) {
-  switch (WriteAttachmentCopy(this, path, AttachmentWriter(document, name), &progress_)) {
-    case AttachmentCopyResult::Written: return CopyResult::Written;
-    case AttachmentCopyResult::Cancelled: return CopyResult::Cancelled;
-    default: return CopyResult::Failed;
-  }
-}
+QString AttachmentsWidget::SafeFileName(const QString& name) { return SafeAttachmentFileName(name); }
 
 void AttachmentsWidget::OpenFileInProgram() {
-  const QString name = CurrentName();
+  AttachmentWriter writer;
+  const QString name = CurrentName(&writer);
   auto* pdf = qobject_cast<PdfDocument*>(document_.data());
-  if (name.isEmpty() || !pdf) return;
+  if (name.isEmpty() || !pdf || !writer) return;
   if (KaxQuestionMessageDialog::Ask(tr("Open the attachment \"%1\"?").arg(name),
                                     KaxQuestionMessageDialog::ButtonsYesNo,
                                     this) != KaxQuestionMessageDialog::AnswerYes)
     return;
-  QString folder;
-  try {
-    folder = GetTempFilePath(QStringLiteral("att"), QString());
-  } catch (const Error&) {
-    folder.clear();
-  }
-  if (folder.isEmpty() ||
-      !QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-    KaxInfoMessageDialog::ShowInfo(tr("The attachment \"%1\" could not be copied for opening.").arg(name), this);
-    return;
-  }
-  const QString path = folder + QLatin1Char('/') + SafeFileName(name);
-  const CopyResult copied = WriteCopy(pdf, name, path);
-  if (copied != CopyResult::Written) {
-    QDir().rmdir(folder);
-    if (copied == CopyResult::Failed)
-      KaxInfoMessageDialog::ShowInfo(tr("The attachment \"%1\" could not be copied for opening.").arg(name), this);
-    return;
-  }
-  // The copy goes when the document closes.
-  if (document_ == pdf) pdf->AddExportedFile(path);
-  if (!OpenFileExternally(path))
-    KaxInfoMessageDialog::ShowInfo(tr("The attachment \"%1\" cannot be opened from here.").arg(name), this);
+  OpenAttachmentCopy(this, name, pdf, writer, &progress_);
 }
 
 void AttachmentsWidget::ExportAttachment() {
-  const QString name = CurrentName();
-  if (name.isEmpty() || !document_) return;
-  const QString target = ChooseSaveFile(this, QString(), tr("*"), nullptr, tr("Save Attachment"), QString(), false);
-  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
-  if (target.isEmpty() || !pdf) return;
-  ExportAttachmentTo(this, target, AttachmentWriter(pdf, name), &progress_);
+  AttachmentWriter writer;
+  const QString name = CurrentName(&writer);
+  if (name.isEmpty() || !writer) return;
+  SaveAttachmentAs(this, name, writer, &progress_);
 }
 
 void AttachmentsWidget::ImportAttachment() {
@@ -239,6 +235,9 @@ void AttachmentsWidget::DeleteAttachment() {
   const QString name = CurrentName();
   auto* pdf = qobject_cast<PdfDocument*>(document_.data());
   if (name.isEmpty() || !pdf) return;
+  // An annotation's file goes with its annotation, not from here.
+  if (const QTableWidgetItem* item = table_->item(table_->currentRow(), 0); item && item->data(kAnnotationRole).isValid())
+    return;
   bool changed = false;
   pdf->DeleteAttachment(name, &changed);
   if (changed) ReloadAttachments();

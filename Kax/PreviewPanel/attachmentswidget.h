@@ -1,6 +1,8 @@
 #pragma once
 // The attachments page of the preview panel: the embedded files of the current PDF document
-// with their name, description, time and sizes. A double click opens one in the program the
+// (its list of attachments, then, once the page shows, the files of its file attachment
+// annotations, whose description is the file's, else the annotation's text) with their name,
+// description, time and sizes. A double click opens one in the program the
 // desktop chooses (after a question, from a private copy that goes with the document); the
 // export entry saves one to a chosen file. Both copies are written on a worker thread behind
 // a progress panel with Cancel.
@@ -9,6 +11,7 @@
 
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/ModeManager/modeobjectitem.h"
+#include "Kax/attachmentexport.h"
 
 class QMenu;
 class QModelIndex;
@@ -52,13 +55,15 @@ class AttachmentsWidget : public QWidget, public ModeObjectItem {
   void ImportAttachment();
   void DeleteAttachment();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
-  // The name in column 0 of the current row; empty without a current row.
-  QString CurrentName() const;
-  enum class CopyResult { Written, Cancelled, Failed };
-  // Writes the attachment `name` to `path` on a worker thread behind the progress panel.
-  // Written only for a complete, uncancelled copy; otherwise nothing is left at `path`.
-  CopyResult WriteCopy(PdfDocument* document, const QString& name, const QString& path);
+  // Adds the rows of the annotations' files when they are still to be listed.
+  void ListAnnotationFiles();
+  // The name in column 0 of the current row, empty without a current row; `writer`, when
+  // given, gets what writes that row's file.
+  QString CurrentName(AttachmentWriter* writer = nullptr) const;
 
   QMenu* menu_;
   PixmapButton* button_;
@@ -66,6 +71,7 @@ class AttachmentsWidget : public QWidget, public ModeObjectItem {
   QTableWidget* table_;
   QPointer<IReadOnlyDoc> document_;
   QPointer<ProgressDialog> progress_;
+  bool annotationFilesPending_ = false;
 };
 
 }  // namespace Velmora::Kax

@@ -10,6 +10,7 @@
 
 #include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/Annotations/FileAttachment/fileattachmentannotationviewitem.h"
 #include "Kax/Annotations/Link/linkannotationviewitem.h"
 #include "Kax/Annotations/Screen/screenannotationviewitem.h"
 #include "Kax/Annotations/Sound/soundannotationviewitem.h"
@@ -342,6 +343,7 @@ AnnotationViewItem* MainDocView::LinkAt(const QPoint& viewportPosition) const {
     if (auto* link = dynamic_cast<LinkAnnotationViewItem*>(item)) return link;
     if (auto* screen = dynamic_cast<ScreenAnnotationViewItem*>(item)) return screen;
     if (auto* sound = dynamic_cast<SoundAnnotationViewItem*>(item)) return sound;
+    if (auto* attachment = dynamic_cast<FileAttachmentAnnotationViewItem*>(item)) return attachment;
   }
   return nullptr;
 }
@@ -351,6 +353,8 @@ void MainDocView::FollowLink(AnnotationViewItem* item) {
     link->Follow();
   else if (auto* screen = qobject_cast<ScreenAnnotationViewItem*>(item))
     screen->Follow();
+  else if (auto* attachment = qobject_cast<FileAttachmentAnnotationViewItem*>(item))
+    attachment->OfferAttachment();
   else if (qobject_cast<SoundAnnotationViewItem*>(item))
     TellNotCarriedOut(QStringLiteral("Sound"));
 }
@@ -439,7 +443,7 @@ AnnotationViewItem* MainDocView::NoteAt(const QPoint& viewportPosition) const {
   for (QGraphicsItem* item : GetGraphicsView()->items(viewportPosition)) {
     if (!item->isVisible()) continue;
     auto* note = dynamic_cast<AnnotationViewItem*>(item);
-    if (note && note->ShowsTextTooltip() && !note->GetAnnotation()->GetAnnotationContent().isEmpty())
+    if (note && note->ShowsTextTooltip() && !note->GetAnnotation()->GetTooltipText().isEmpty())
       return note;
   }
   return nullptr;

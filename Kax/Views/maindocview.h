@@ -145,12 +145,13 @@ class MainDocView : public BasicDocView, public ActionTarget {
   // The view's mouse handler and the page items of the mode.
   void ApplyInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
   void SetMouseHandler(NoOpDocViewMouseHandler* handler);
-  // Outside the editing modes a click on a link or a screen annotation follows it, while a
-  // drag stays the mode's own, and the pointer shows a hand over one. A sound annotation, and
-  // an annotation of a kind no item shows that other readers play (RichMedia, 3D), are clicked
-  // alike: the click says, once, that the program does not carry it out.
+  // Outside the editing modes a click on a link or a screen annotation follows it (on a file
+  // attachment it offers the file), while a drag stays the mode's own, and the pointer shows
+  // a hand over one. A sound annotation, and an annotation of a kind no item shows that other
+  // readers play (RichMedia, 3D), are clicked alike: the click says, once, that the program
+  // does not carry it out.
   bool FollowsLinks() const;
-  // The topmost shown link, screen or sound annotation item at the point; null for none.
+  // The topmost shown link, screen, sound or file attachment item at the point; null for none.
   AnnotationViewItem* LinkAt(const QPoint& viewportPosition) const;
   void FollowLink(AnnotationViewItem* item);
   // The Subtype of the shown RichMedia or 3D annotation at the point; empty for none (or where

@@ -17,6 +17,10 @@ struct AttachmentRecord {
   // Bytes of the embedded file's stream data.
   qint64 size = 0;
   quint32 compressedSize = 0;
+  // For the file of a file attachment annotation: its page (from 1) and object number; 0 for
+  // an attachment of the document's list.
+  int annotationPage = 0;
+  qint64 annotationNumber = 0;
 
   // 0 name, 1 description, 2 modification time, 3 size, 4 compressed size; any other column
   // the integer 0.

@@ -117,6 +117,10 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   BookmarkItemModel* AddBookmark(const QString& title, int pageNo, Error* err = nullptr);
   // One record per attachment, in the library's order; the caller owns them.
   QVector<AttachmentRecord*> GetAttachments(Error* err = nullptr);
+  // One record per file attachment annotation with an embedded file of its own (not one of the
+  // attachments' streams), page by page in Annots order; the caller owns them. Reads the
+  // annotations of every page that holds one.
+  QVector<AttachmentRecord*> GetAnnotationAttachments(Error* err = nullptr);
   QString GetAttachmentName(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
   QString GetAttachmentDescription(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
   // Invalid without a modification date; the date's zone is not used.
@@ -130,6 +134,9 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // and renames). With `deleteWithDocument` the path joins the exported files. An unknown
   // name writes nothing.
   void ExportAttachment(const QString& name, const QString& path, bool deleteWithDocument, Error* err = nullptr);
+  // Writes the file of the file attachment annotation that is object `number` on page
+  // `pageNo` (from 1) to `path`; nothing, with an error, when the page holds no such annotation.
+  void ExportAnnotationAttachment(int pageNo, qint64 number, const QString& path, Error* err = nullptr);
 
  signals:
   // The page set of an open document never changes: nothing emits the other page-set

@@ -1,8 +1,10 @@
-// The bookmarks (the catalog's outline) and attachments (the EmbeddedFiles name tree) of a PDF
-// document, for the preview panel.
+// The bookmarks (the catalog's outline) and attachments (the EmbeddedFiles name tree and the
+// files of file attachment annotations) of a PDF document, for the preview panel.
 #include "Kax/Wrappers/pdfdocument.h"
 
 #include <QDir>
+#include <QSet>
+#include <memory>
 
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
 #include "Kax/Wrappers/attachmentrecord.h"
@@ -10,7 +12,9 @@
 #include "Kax/Wrappers/lockableguard.h"
 #include "pdf/dal/attachment.h"
 #include "pdf/dal/document.h"
+#include "pdf/dal/fileattachment.h"
 #include "pdf/dal/outline.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
 
@@ -22,6 +26,44 @@ namespace {
 Mosk::String PdfBookmarksUtf8(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return Mosk::String(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+// The modification date of an embedded file stream's parameters; invalid without one. The
+// date's zone is not used.
+QDateTime PdfFileStreamDate(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Stream_File>& stream) {
+  if (stream.IsNull() || stream->Params.IsNull() || stream->Params->ModDate.IsNull()) return QDateTime();
+  std::int32_t year, month, day, hour, minute, second, zoneHour, zoneMinute;
+  if (!stream->Params->ModDate->Get(year, month, day, hour, minute, second, zoneHour, zoneMinute))
+    return QDateTime();
+  return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+// The records of the page's file attachment annotations that carry an embedded file, but for
+// the files whose stream is one of `listed` (object numbers of the document's attachments: the
+// same file, listed once); one that cannot be read is logged and left out.
+void AppendAnnotationAttachments(Mosk::DAL::Page& page, int pageNo, const QSet<qint64>& listed,
+                                 QVector<AttachmentRecord*>& result) {
+  for (const auto& handle : page.FindFileAttachments()) {
+    auto* annotation = dynamic_cast<Mosk::DAL::FileAttachment*>(handle.get());
+    if (!annotation || !annotation->GetDictionary().IsIndirect()) continue;
+    try {
+      const auto stream = annotation->GetFileStream();
+      if (stream.IsNull() || (stream.IsIndirect() && listed.contains(stream.GetObjNum()))) continue;
+      auto record = std::make_unique<AttachmentRecord>();
+      const Mosk::String name = annotation->GetFileName();
+      record->name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+      Mosk::WString description = annotation->GetFileDescription();
+      if (description.empty()) description = annotation->GetContents();
+      record->description = QString::fromUtf16(description.data(), static_cast<qsizetype>(description.size()));
+      record->modified = PdfFileStreamDate(stream);
+      record->size = static_cast<qint64>(stream->Data.size());
+      record->annotationPage = pageNo;
+      record->annotationNumber = annotation->GetDictionary().GetObjNum();
+      result.append(record.release());
+    } catch (...) {
+      ReportEngineFailure(KAX_BOOKMARKS_SITE("GetAttachments"), nullptr, EngineCallForm::Query);
+    }
+  }
 }
 
 }  // namespace
@@ -102,6 +144,30 @@ QVector<AttachmentRecord*> PdfDocument::GetAttachments(Error* err) {
   return result;
 }
 
+QVector<AttachmentRecord*> PdfDocument::GetAnnotationAttachments(Error* err) {
+  QVector<AttachmentRecord*> result;
+  try {
+    LockableGuard guard(this);
+    // The streams of the document's attachments: a file both hold is listed with those.
+    QSet<qint64> listed;
+    Mosk::DAL::AttachmentList list;
+    libraryDocument_->GetAttachments(list);
+    for (const Mosk::DAL::AttachmentPtr& attachment : list) {
+      try {
+        if (const auto stream = attachment->GetStream(); stream.IsIndirect()) listed.insert(stream.GetObjNum());
+      } catch (const Mosk::Error&) {
+        // An attachment without a stream holds no file an annotation could share.
+      }
+    }
+    const std::vector<Mosk::DAL::PageHandle> pages = libraryDocument_->GetPages();
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      if (pages[i]) AppendAnnotationAttachments(*pages[i], static_cast<int>(i + 1), listed, result);
+  } catch (...) {
+    ReportEngineFailure(KAX_BOOKMARKS_SITE("GetAnnotationAttachments"), err, EngineCallForm::Query);
+  }
+  return result;
+}
+
 QString PdfDocument::GetAttachmentName(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err) {
   try {
     LockableGuard guard(this);
@@ -129,12 +195,7 @@ QDateTime PdfDocument::GetAttachmentModifyDate(const std::shared_ptr<Mosk::DAL::
                                                Error* err) {
   try {
     LockableGuard guard(this);
-    const auto stream = attachment->GetStream();
-    if (stream->Params.IsNull() || stream->Params->ModDate.IsNull()) return QDateTime();
-    std::int32_t year, month, day, hour, minute, second, zoneHour, zoneMinute;
-    if (!stream->Params->ModDate->Get(year, month, day, hour, minute, second, zoneHour, zoneMinute))
-      return QDateTime();
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return PdfFileStreamDate(attachment->GetStream());
   } catch (...) {
     ReportEngineFailure(KAX_BOOKMARKS_SITE("GetAttachmentModifyDate"), err, EngineCallForm::Query);
   }
@@ -192,6 +253,27 @@ void PdfDocument::ExportAttachment(const QString& name, const QString& path, boo
     }
   } catch (...) {
     ReportEngineFailure(KAX_BOOKMARKS_SITE("ExportAttachment"), err, EngineCallForm::Query);
+  }
+}
+
+void PdfDocument::ExportAnnotationAttachment(int pageNo, qint64 number, const QString& path, Error* err) {
+  try {
+    LockableGuard guard(this);
+    const std::vector<Mosk::DAL::PageHandle> pages = libraryDocument_->GetPages();
+    if (pageNo < 1 || static_cast<std::size_t>(pageNo) > pages.size() || !pages[pageNo - 1])
+      throw Mosk::Error(Mosk::ERR_OUT_OF_RANGE, "Velmora::Kax::PdfDocument::ExportAnnotationAttachment", __LINE__,
+                        pageNo);
+    Mosk::DAL::FileAttachment* annotation = nullptr;
+    const auto found = pages[pageNo - 1]->FindFileAttachments();
+    for (const auto& handle : found)
+      if (handle->GetDictionary().IsIndirect() && handle->GetDictionary().GetObjNum() == number)
+        annotation = dynamic_cast<Mosk::DAL::FileAttachment*>(handle.get());
+    if (!annotation)
+      throw Mosk::Error(Mosk::ERR_OBJECT_NOT_FOUND, "Velmora::Kax::PdfDocument::ExportAnnotationAttachment",
+                        __LINE__, number);
+    annotation->Export(PdfBookmarksUtf8(path));
+  } catch (...) {
+    ReportEngineFailure(KAX_BOOKMARKS_SITE("ExportAnnotationAttachment"), err, EngineCallForm::Query);
   }
 }
 

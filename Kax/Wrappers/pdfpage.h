@@ -165,7 +165,8 @@ class PdfPage : public BasicConversionPage {
   // each top-level annotation without the Hidden or NoView flag in Annots order: from its
   // normal appearance as its item draws it (RenderAppearanceOver, multiplied in where the
   // appearance multiplies), or without one from the appearance the library would write for it
-  // (a square, circle, line, polygon, ink or note the page view draws from its entries). An entry that cannot be drawn is logged
+  // (a square, circle, line, polygon, ink or note the page view draws from its entries; a
+  // highlight, squiggly or strike-out per quadrilateral, as its item draws it). An entry that cannot be drawn is logged
   // and left out; nothing is thrown but an abort (the library's code 16) when `abortEvent`
   // is set between two entries. Takes the document lock for each entry; called on the thread
   // of the annotation items (the library's reference counts are not shared across threads).

@@ -1,15 +1,21 @@
 // The form fields and annotations a printed PDF page shows over its content.
+#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
+#include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/textmarkuplook.h"
 #include "Kax/Wrappers/iabortevent.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/annotation.h"
+#include "pdf/dal/highlight.h"
 #include "pdf/dal/page.h"
+#include "pdf/dal/squiggly.h"
+#include "pdf/dal/strikeout.h"
 #include "pdf/error.h"
 #include "pdf/render/pixarray.h"
 #include "pdf/render/renderoptions.h"
@@ -38,6 +44,72 @@ void PdfPageOverlay(Mosk::DAL::Page& page, QImage* image, const char* name, cons
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, name)) << "Some unknown exception is caught";
   }
+}
+
+// Logs the exception being handled under `name`.
+void LogCaughtFailure(const char* name) {
+  try {
+    throw;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, name)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, name)) << "Some unknown exception is caught";
+  }
+}
+
+// The item type of a highlight, squiggly or strike-out handle; 0 for any other kind.
+int TextMarkupLookType(const Mosk::DAL::Annotation& annotation) {
+  if (dynamic_cast<const Mosk::DAL::Highlight*>(&annotation)) return AnnotationHighlight;
+  if (dynamic_cast<const Mosk::DAL::Squiggly*>(&annotation)) return AnnotationSquiggly;
+  if (dynamic_cast<const Mosk::DAL::StrikeOut*>(&annotation)) return AnnotationStrikeOut;
+  return 0;
+}
+
+// Draws the text markup `annotation` (of item type `type`) without an appearance over `image`,
+// the crop box over the whole image, as its item draws it on the page: per quadrilateral of
+// QuadPoints, or over Rect when they are missing or not finite. Takes the document lock.
+void PaintTextMarkupOver(Mosk::DAL::Page& page, IReadOnlyDoc* document, Mosk::DAL::TextMarkup& annotation,
+                         int type, QImage* image) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::RenderShownAnnotations";
+  QVector<QPolygonF> quads;
+  bool fromRect = false;
+  QColor colour;
+  try {
+    LockableGuard guard(document);
+    const Mosk::DAL::Rect crop = page.GetCropBox();
+    const double width = crop.x2 - crop.x1, height = crop.y2 - crop.y1;
+    if (!(width > 0) || !(height > 0)) return;
+    const double sx = image->width() / width, sy = image->height() / height;
+    const auto pixel = [&](double x, double y) { return QPointF((x - crop.x1) * sx, (crop.y2 - y) * sy); };
+    const std::vector<double> numbers = annotation.GetQuadPoints();
+    const bool finite = std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); });
+    for (std::size_t i = 0; finite && i + 8 <= numbers.size(); i += 8)
+      quads.append(QPolygonF({pixel(numbers[i], numbers[i + 1]), pixel(numbers[i + 2], numbers[i + 3]),
+                              pixel(numbers[i + 4], numbers[i + 5]), pixel(numbers[i + 6], numbers[i + 7])}));
+    fromRect = quads.isEmpty();
+    if (fromRect) {
+      const std::array<double, 4> r = annotation.GetCoordinates();
+      const double left = std::min(r[0], r[2]), right = std::max(r[0], r[2]);
+      const double bottom = std::min(r[1], r[3]), top = std::max(r[1], r[3]);
+      quads.append(QPolygonF({pixel(left, top), pixel(right, top), pixel(left, bottom), pixel(right, bottom)}));
+    }
+    // Colours travel as RGB under the library's default conversion (format 30, profile 3).
+    const Mosk::DAL::Annotation::RealList c = annotation.GetColor(30, 3);
+    if (c.size() != 3) return;
+    const double opacity = std::clamp(annotation.GetOpacity(), 0.0, 1.0);
+    colour = QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(opacity));
+  } catch (...) {
+    LogCaughtFailure(kName);
+    return;
+  }
+  // Composition modes take effect on 32-bit images only.
+  QImage canvas = image->convertToFormat(QImage::Format_RGB32);
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Annotations::PaintTextMarkupLook(&painter, type, quads, fromRect, colour);
+  }
+  *image = canvas.convertToFormat(QImage::Format_RGB888);
 }
 
 }  // namespace
@@ -74,18 +146,24 @@ void PdfPage::RenderShownAnnotations(QImage* image, const std::shared_ptr<IAbort
   for (const std::shared_ptr<Mosk::DAL::Annotation>& annotation : listed) {
     if (abortEvent && abortEvent->IsAborted()) throw Mosk::Error(Mosk::ERR_ABORTED, kName, __LINE__);
     bool generated = false;
+    int markupLook = 0;
     try {
       LockableGuard guard(document_);
       if (annotation->GetFlag(Mosk::DAL::Annotation::FLAG_HIDDEN) ||
           annotation->GetFlag(Mosk::DAL::Annotation::FLAG_NO_VIEW))
         continue;
       generated = !page_->HasNormalAppearance(annotation);
-      if (generated && !annotation->CanGenerateAppearance()) continue;
+      if (generated) markupLook = TextMarkupLookType(*annotation);
+      if (generated && !markupLook && !annotation->CanGenerateAppearance()) continue;
     } catch (const Mosk::Error& error) {
       LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
       continue;
     } catch (...) {
       LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+      continue;
+    }
+    if (markupLook) {
+      PaintTextMarkupOver(*page_, document_, static_cast<Mosk::DAL::TextMarkup&>(*annotation), markupLook, image);
       continue;
     }
     QRect part;

@@ -48,13 +48,6 @@ FileSpecPtr LookUp(const CorePtr& core, const String& key, const char* function)
   return spec;
 }
 
-String NameOf(const Sarn::Dictionary_Filespec& spec) {
-  if (spec.UF.IsNotNull()) return Util::U16ToU8(std::u16string_view(spec.UF->Value.data(), spec.UF->Value.size()));
-  if (spec.F.IsNotNull()) return Util::StrToU8(std::string_view(spec.F->Value.data(), spec.F->Value.size()));
-  if (spec.DOS.IsNotNull()) return Util::StrToU8(std::string_view(spec.DOS->Value.data(), spec.DOS->Value.size()));
-  return {};
-}
-
 // The key of a new attachment: the name as a PDF text string (its bytes when it is plain
 // ASCII, else UTF-16BE after a byte-order mark), so that other readers list the full name.
 String KeyOf(const WString& name) {
@@ -79,7 +72,7 @@ Attachment::Attachment(const String& name, CorePtr core) : core_(std::move(core)
   if (!core_) throw Error(ERR_WRONG_PARAM, kAttachmentConstructor, __LINE__);
 }
 
-String Attachment::GetName() const { return NameOf(*LookUp(core_, name_, kAttachmentGetName)); }
+String Attachment::GetName() const { return FileSpecName(*LookUp(core_, name_, kAttachmentGetName)); }
 
 WString Attachment::GetDescription() const {
   const FileSpecPtr spec = LookUp(core_, name_, kGetDescription);
@@ -110,6 +103,13 @@ void Attachment::Export(const String& path) const {
   } catch (...) {
     RethrowAsError(kAttachmentExport, __LINE__);
   }
+}
+
+String FileSpecName(const Sarn::Dictionary_Filespec& spec) {
+  if (spec.UF.IsNotNull()) return Util::U16ToU8(std::u16string_view(spec.UF->Value.data(), spec.UF->Value.size()));
+  if (spec.F.IsNotNull()) return Util::StrToU8(std::string_view(spec.F->Value.data(), spec.F->Value.size()));
+  if (spec.DOS.IsNotNull()) return Util::StrToU8(std::string_view(spec.DOS->Value.data(), spec.DOS->Value.size()));
+  return {};
 }
 
 void GetAttachments(const CorePtr& core, AttachmentList& list) {
@@ -198,7 +198,7 @@ bool RemoveAttachment(const CorePtr& core, const String& name) {
   TreeGatherEmbeddedFiles(document, keys, values);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const FileSpecPtr spec = values[i];
-    if (NameOf(*spec) != name) continue;
+    if (FileSpecName(*spec) != name) continue;
     if (!TreeRemoveEmbeddedFile(keys[i], document)) return false;
     // The file's bytes go with the entry: its indirect streams and filespec dictionary are
     // deleted, so a full save no longer writes them. Something else that shared them (a

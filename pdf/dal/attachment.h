@@ -19,6 +19,10 @@
 #include "pdf/typed/streamfile.h"
 #include "pdf/typed/swapableptr.h"
 
+namespace Velmora::Mosk::Sarn {
+class Dictionary_Filespec;
+}
+
 namespace Velmora::Mosk::DAL {
 
 class Attachment : public Memory::MemCountable {
@@ -64,6 +68,10 @@ void AddAttachment(const CorePtr& core, const String& path);
 // streams and (when indirect) its filespec dictionary, so that a full save no longer
 // carries the file. False when none matches. ERR_WRONG_PARAM without a tree.
 bool RemoveAttachment(const CorePtr& core, const String& name);
+
+// The name of the file `spec` refers to, as UTF-8: UF, else F or DOS as 8-bit text; empty
+// when it has none.
+String FileSpecName(const Sarn::Dictionary_Filespec& spec);
 
 // Writes `bytes` to a new file (mode 0600) in the folder of `path` and renames it over
 // `path`. ERR_FILE_CREATE or ERR_FILE_IO (naming `function`) when that fails; an existing

@@ -50,6 +50,28 @@ Mosk::String FileAttachment::GetFileStreamContent() {
   return stream->Data;
 }
 
+Mosk::String FileAttachment::GetFileName() {
+  Validate("Velmora::Mosk::DAL::FileAttachment::GetFileName");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const auto spec = annotation_->FileAttachmentPart().FS;
+  if (spec.IsNull()) return {};
+  return FileSpecName(*spec);
+}
+
+WString FileAttachment::GetFileDescription() {
+  Validate("Velmora::Mosk::DAL::FileAttachment::GetFileDescription");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const auto spec = annotation_->FileAttachmentPart().FS;
+  if (spec.IsNull() || spec->Desc.IsNull()) return {};
+  return spec->Desc->Value;
+}
+
+Sarn::SwapablePtr<Sarn::Stream_File> FileAttachment::GetFileStream() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FileAttachment::GetFileStream";
+  Validate(kFunction);
+  return AttachmentStream(annotation_, kFunction);
+}
+
 void FileAttachment::Export(const Mosk::String& path) {
   try {
     CheckExportTarget(path, kFileattachmentExport);

@@ -7,6 +7,8 @@
 // Mac or Unix. Nothing here opens or runs the file: the caller decides what to do with the
 // bytes.
 #include "pdf/dal/markupannotation.h"
+#include "pdf/typed/streamfile.h"
+#include "pdf/typed/swapableptr.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -26,6 +28,14 @@ class FileAttachment : public MarkupAnnotation {
   // has any. ERR_NOT_INITIALIZED without FS or with an FS written as a plain string,
   // ERR_INCONSISTENCY for a Filespec dictionary without EF.
   Mosk::String GetFileStreamContent();
+  // The attached file's name as UTF-8: FS's UF, else F, else DOS (the string itself for an FS
+  // written as a string); empty without FS or without a name. The name is data from the file:
+  // a caller that writes the file under it keeps only a sanitised base name.
+  Mosk::String GetFileName();
+  // FS's Desc, empty when absent.
+  WString GetFileDescription();
+  // The stream GetFileStreamContent reads, null when EF has none; errors as there.
+  Sarn::SwapablePtr<Sarn::Stream_File> GetFileStream();
   // Writes the bytes of GetFileStreamContent to `path` (UTF-8) through a new file (0600)
   // renamed over it. ERR_FILE_OPEN, before anything is read or written, when an existing
   // target cannot be opened for writing; ERR_FILE_CREATE when the file cannot be created,

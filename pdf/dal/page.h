@@ -100,6 +100,10 @@ class Page : public Memory::MemCountable {
   // The handle of the Annots entry that is object `number`, as EnumerateAnnotations makes it;
   // empty when no entry is, or when its subtype has no class.
   AnnotationHandle FindAnnotation(std::int64_t number);
+  // The file attachment annotations of Annots, in order, replies and group members included.
+  // A page not in memory whose untyped Annots entries name no FileAttachment subtype is not
+  // built (nothing is). An entry that cannot be read is passed over. Empty without Annots.
+  AnnotationHandles FindFileAttachments();
   // The position of `annotation`'s dictionary in Annots, every entry counted.
   // ERR_OBJECT_NOT_FOUND when it is not there.
   std::uint32_t GetAnnotationIndex(const AnnotationHandle& annotation);

@@ -1,5 +1,6 @@
 // Page: the annotation factory, the listing and searches over Annots, new annotations and
 // their removal.
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -384,6 +385,40 @@ Page::AnnotationHandle Page::FindAnnotation(std::int64_t number) {
     return CreateAnnotation(entry);
   }
   return {};
+}
+
+Page::AnnotationHandles Page::FindFileAttachments() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::FindFileAttachments";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  AnnotationHandles list;
+  const auto take = [&](const AnnotationDictPtr& entry) {
+    if (entry.IsNull() || entry->Subtype != Kind::FileAttachment) return;
+    try {
+      if (AnnotationHandle handle = CreateAnnotation(entry)) list.push_back(std::move(handle));
+    } catch (const Error& e) {
+      if (!IsEntryError(e)) throw;
+    }
+  };
+  Sarn::Document& document = core_->GetDocument();
+  if (const auto plain = PlainAnnots(document, page_, nullptr)) {
+    // The subtypes are looked at before anything is built: a page may hold thousands of links,
+    // and one without a file attachment is left as it is.
+    const bool any = std::any_of(plain->begin(), plain->end(), [&](const COS::ObjectPtr& element) {
+      if (!element || !element->IsReference()) return false;
+      COS::ObjectPtr target;
+      if (document.GetCOSObject(element, target).GetCode() != 0 || !target || !target->IsDictionary())
+        return false;
+      const COS::ObjectPtr subtype = target->GetDictionary().Get("Subtype");
+      return subtype && subtype->IsName("FileAttachment");
+    });
+    if (!any) return list;
+  }
+  const AutoLockPtr pagePin(page_);
+  const auto annots = page_->Annots;
+  if (annots.IsNull()) return list;
+  const AutoLockPtr annotsPin(annots);
+  for (std::size_t i = 0; i < annots->size(); ++i) take((*annots)[i].second);
+  return list;
 }
 
 std::uint32_t Page::GetAnnotationIndex(const AnnotationHandle& annotation) {

@@ -170,8 +170,9 @@ QColor MarkupRecordColor(const QVariant& record) {
 
 // Each item changes pixels only inside its rectangle, where pdftoppm also draws the
 // annotation; the highlight multiplies at its CA, the transparent colour draws nothing, the
-// strike-out lies on the middle row, squiggles follow their width, the caret's apex is at the
-// top middle of its inner rectangle, and only the underline shows a selection outline.
+// strike-out lies on the middle row, squiggles follow their width, the caret shows its file's
+// appearance as pdftoppm does and, previewing another colour, its own shape with the apex at
+// the top middle of its inner rectangle, and only the underline shows a selection outline.
 TEST(MarkupItems, DrawInsideTheirRectangles) {
   KaxOpenStartLibraries();
   if (!MarkupToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
@@ -263,14 +264,23 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
       EXPECT_GE(changed.bottom() + 1, middle.y());
     }
     if (c.index == 12) {
+      // The file's appearance as pdftoppm draws it (the words under it differ in their fonts):
+      // as many bluish pixels.
+      const auto bluish = [](QRgb p) { return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 60; };
+      const int mine = MarkupCount(shown, rect, bluish);
+      EXPECT_NEAR(mine, MarkupCount(with, popplerRect, bluish), mine / 4 + 2);
+      // Previewing another colour, the item draws its own shape: the apex, the top changed row,
+      // lies at the inner rectangle's top, around its middle.
       auto* caret = static_cast<CaretAnnotationViewItem*>(item.get());
+      caret->SetColor(QColor(255, 0, 255));
+      const QImage own = window.Grab();
+      const QRect drawn = MarkupChanged(bare, own);
       const QRect inner =
           window.Graphics()->mapFromScene(caret->mapToScene(caret->GetInnerRect())).boundingRect();
-      EXPECT_TRUE(inner.adjusted(-2, -2, 2, 2).contains(changed));
-      // The apex: the top changed row lies at the inner rectangle's top, around its middle.
-      const QRect apex = MarkupChanged(bare.copy(0, changed.top(), bare.width(), 2),
-                                       shown.copy(0, changed.top(), bare.width(), 2));
-      EXPECT_LE(std::abs(changed.top() - inner.top()), 2);
+      EXPECT_TRUE(inner.adjusted(-2, -2, 2, 2).contains(drawn));
+      const QRect apex = MarkupChanged(bare.copy(0, drawn.top(), bare.width(), 2),
+                                       own.copy(0, drawn.top(), bare.width(), 2));
+      EXPECT_LE(std::abs(drawn.top() - inner.top()), 2);
       EXPECT_LE(std::abs(apex.center().x() - inner.center().x()), 2);
       EXPECT_LE(apex.width(), inner.width() / 3);
     }

@@ -581,14 +581,9 @@ TEST(PageDisplay, ThumbnailsShowThePagesAnnotations) {
   ASSERT_FALSE(page.isNull());
 
   PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
-  ThumbnailViewArea view(&document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
-  view.FinishSetUp();
-  view.resize(QSize(260, 600));
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  BasicPageItem* item = view.GetPageItem(1);
+  ViewKitThumbnails thumbnails(&document);
+  BasicPageItem* item = thumbnails.Drawn();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000));
   const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
   const QImage scaled =
       page.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);

@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of the page views share: a PDF opened into a main document view shown in a
 // window of a fixed size, waits for the pages in sight to hold their images, the page drawn by
-// its own Render at a given size, what the screen shows of a page item, and image comparisons.
+// its own Render at a given size, what the screen shows of a page item, image comparisons, and
+// a thumbnail view of a document with a page's picture drawn.
 //
 // The render thread can be held by taking the document lock from the test:
 //   { LockableGuard hold(kit.Document()); view->GoToPage(30); ... }
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/basicpageitem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/ipage.h"
@@ -202,6 +205,31 @@ class ViewKitWindow {
  private:
   std::unique_ptr<PdfDocument> document_;
   std::unique_ptr<MainDocView> view_;
+  bool exposed_ = false;
+};
+
+// A thumbnail view of a document shown in a window of 260 by 600 pixels.
+class ViewKitThumbnails {
+ public:
+  explicit ViewKitThumbnails(IReadOnlyDoc* document)
+      : view_(document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr) {
+    view_.FinishSetUp();
+    view_.resize(QSize(260, 600));
+    view_.show();
+    exposed_ = QTest::qWaitForWindowExposed(&view_);
+  }
+
+  ThumbnailViewArea& View() { return view_; }
+  // The item of page `pageNo` once its picture is drawn; null when it is not within 30 seconds.
+  BasicPageItem* Drawn(quint32 pageNo = 1) {
+    BasicPageItem* item = exposed_ ? view_.GetPageItem(pageNo) : nullptr;
+    if (!item || !QTest::qWaitFor([&] { return item->HasImage() && item->GetRenderState() == 0; }, 30000))
+      return nullptr;
+    return item;
+  }
+
+ private:
+  ThumbnailViewArea view_;
   bool exposed_ = false;
 };
 

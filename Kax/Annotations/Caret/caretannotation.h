@@ -52,7 +52,8 @@ struct InDialogCaretAnnotationProperties {
   }
 };
 
-// Draws the caret filled in the annotation's colour at its opacity: its sides curve inward
+// Draws the file's appearance of the caret where it has one; without one, the caret filled
+// in the annotation's colour at its opacity: its sides curve inward
 // from a flat base along the inner rectangle's bottom edge to a sharp apex at its top middle.
 // The shape is built once; the paragraph flag is kept and edited but not drawn, and the item
 // draws no selection outline.

@@ -71,6 +71,16 @@ Annotations::FILE_ATTACHMENT_ICON FileAttachmentAnnotation::GetIconType() {
   return Annotations::FileAttachmentIconTypeFromName(name);
 }
 
+QString FileAttachmentAnnotation::GetFileName() {
+  QString name;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FileAttachmentAnnotation::GetFileName", [&] {
+        const Mosk::String utf8 = fileAttachment_->GetFileName();
+        name = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+      }))
+    return QString();
+  return name;
+}
+
 bool FileAttachmentAnnotation::Export(const QString& path) {
   const Mosk::String target = QStringToUtf8(path);
   return CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FileAttachmentAnnotation::Export",

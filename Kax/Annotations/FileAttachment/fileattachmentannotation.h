@@ -44,6 +44,8 @@ class FileAttachmentAnnotation : public MarkupAnnotation {
   Annotations::FILE_ATTACHMENT_ICON GetIconType();
   // Writes the icon's name (Name) and tells IconTypeChanged.
   void SetIconType(Annotations::FILE_ATTACHMENT_ICON type);
+  // The attached file's name (UF, else F, else DOS); empty without one or on failure (logged).
+  QString GetFileName();
   // Writes the embedded file to `path` under the document lock, which it holds for the whole
   // write; false when nothing could be written (logged). Safe to call from a worker thread.
   bool Export(const QString& path);

@@ -13,6 +13,8 @@
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/attachmentexport.h"
 
 namespace Velmora::Kax {
@@ -47,6 +49,19 @@ FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmen
           &FileAttachmentAnnotationViewItem::SetIcon);
   connect(exportAction_, &QAction::triggered, this,
           &FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog);
+  // A new icon takes the place of the file's appearance.
+  connect(fileAttachmentAnnotation_, &FileAttachmentAnnotation::IconTypeChanged, this,
+          [this] { ForgetFileAppearance(); });
+}
+
+void FileAttachmentAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                             QWidget* widget) {
+  // The picture the file holds for the attachment, as other readers show it; the icon without.
+  if (!previewing_ && PaintFileAppearance(painter, opacity_)) {
+    AnnotationViewItem::paint(painter, option, widget);
+    return;
+  }
+  TintedIconViewItem::paint(painter, option, widget);
 }
 
 QString FileAttachmentAnnotationViewItem::IconImagePath() const {
@@ -73,6 +88,40 @@ void FileAttachmentAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEven
   AnnotationViewItem::mouseReleaseEvent(event);
 }
 
+void FileAttachmentAnnotationViewItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+  event->accept();
+  OfferAttachment();
+}
+
+void FileAttachmentAnnotationViewItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) {
+  if (!fileAttachmentAnnotation_->GetTooltipText().isEmpty()) ShowTooltip(true);
+}
+
+void FileAttachmentAnnotationViewItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { HideTooltipOnLeave(); }
+
+namespace {
+
+// Writes the annotation's file to the path it is given.
+AttachmentWriter FileAttachmentWriter(FileAttachmentAnnotation* model) {
+  return [model](const QString& path) { return model->Export(path); };
+}
+
+// The file's name, else a name for it.
+QString FileAttachmentName(FileAttachmentAnnotation* model) {
+  const QString name = model->GetFileName();
+  return name.isEmpty() ? QStringLiteral("attachment") : name;
+}
+
+}  // namespace
+
+void FileAttachmentAnnotationViewItem::OfferAttachment() {
+  ShowTooltip(false);
+  FileAttachmentAnnotation* model = fileAttachmentAnnotation_;
+  IPage* page = model->GetPage();
+  auto* document = page ? qobject_cast<PdfDocument*>(page->GetDocument()) : nullptr;
+  Kax::OfferAttachment(nullptr, FileAttachmentName(model), document, FileAttachmentWriter(model), &progress_);
+}
+
 void FileAttachmentAnnotationViewItem::SetIcon(Annotations::FILE_ATTACHMENT_ICON type) {
   iconType_ = type;
   RebuildIconImage();
@@ -80,14 +129,8 @@ void FileAttachmentAnnotationViewItem::SetIcon(Annotations::FILE_ATTACHMENT_ICON
 }
 
 void FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog() {
-  OptionsFrontend& options = OptionsFrontend::Instance();
-  const QString target = QFileDialog::getSaveFileName(nullptr, tr("Select file name ..."),
-                                                      options.GetLastFileOpenedDir(), QString());
-  if (target.isEmpty()) return;
-  options.SetLastFileOpenedDir(QFileInfo(target).absolutePath());
   FileAttachmentAnnotation* model = fileAttachmentAnnotation_;
-  ExportAttachmentTo(
-      nullptr, target, [model](const QString& path) { return model->Export(path); }, &progress_);
+  SaveAttachmentAs(nullptr, FileAttachmentName(model), FileAttachmentWriter(model), &progress_);
 }
 
 void FileAttachmentAnnotationViewItem::ShowPropertiesDialog() {
@@ -110,7 +153,9 @@ void FileAttachmentAnnotationViewItem::ShowPropertiesDialog() {
   connect(&dialog, &FileAttachmentPropertyDialog::IconChanged, this,
           &FileAttachmentAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &FileAttachmentAnnotationViewItem::SetOpacity);
+  previewing_ = true;
   const bool accepted = dialog.exec() == QDialog::Accepted;
+  previewing_ = false;
   iconType_ = model->GetIconType();
   ResetIcon(model->GetOpacity(), model->GetColor());
   if (!accepted) return;

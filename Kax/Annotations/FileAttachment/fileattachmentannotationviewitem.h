@@ -1,8 +1,10 @@
 #pragma once
-// The scene item of a file attachment: the attachment's icon tinted with the annotation's
-// colour, kept upright when the page is shown turned, dragged by a blue outline preview that
-// stays on the page, and "Export attachment ..." in its context menu. A finished drag is
-// reported with ItemMoved; the item itself moves when its model does.
+// The scene item of a file attachment: the file's own appearance of the annotation where it
+// has one, else the attachment's icon tinted with the annotation's colour; kept upright when
+// the page is shown turned, dragged by a blue outline preview that stays on the page, and
+// "Export attachment ..." in its context menu. Hovering shows the annotation's text; a double
+// click (or, where the view follows links, a click) offers to open or save the attached file.
+// A finished drag is reported with ItemMoved; the item itself moves when its model does.
 #include <QPointF>
 #include <QPointer>
 
@@ -55,12 +57,17 @@ class FileAttachmentAnnotationViewItem : public TintedIconViewItem {
   // The export's progress dialog while it shows, else null.
   ProgressDialog* GetProgressDialog() const { return progress_; }
 
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+  bool ShowsTextTooltip() const override { return true; }
+
  public slots:
   void ShowPropertiesDialog() override;
   void SetIcon(Velmora::Kax::Annotations::FILE_ATTACHMENT_ICON type);
   // Asks for a target file and writes the attached file there on a worker thread behind a
   // progress dialog with Cancel; a failure is shown naming the target.
   void ShowExportAttachmentDialog();
+  // Asks whether to open the attached file (from a private copy) or save it to a chosen file.
+  void OfferAttachment();
 
  signals:
   void InDialogPropertiesChanged(Velmora::Kax::FileAttachmentAnnotationViewItem* item,
@@ -71,6 +78,9 @@ class FileAttachmentAnnotationViewItem : public TintedIconViewItem {
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+  void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
   QString IconImagePath() const override;
 
  private:
@@ -79,6 +89,9 @@ class FileAttachmentAnnotationViewItem : public TintedIconViewItem {
   QPointF pressPosition_;
   QAction* exportAction_ = nullptr;
   QPointer<ProgressDialog> progress_;
+  // While the options dialog previews its choices on the item, the file's appearance does
+  // not stand for what it shows.
+  bool previewing_ = false;
 };
 
 }  // namespace Velmora::Kax

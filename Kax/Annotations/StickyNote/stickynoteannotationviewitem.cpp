@@ -14,6 +14,15 @@ namespace {
 
 // A release at least this far from its press (scene units) is a move.
 constexpr qreal kStickyNoteMoveDistance = 1.0;
+// The side of the icon of a note whose rectangle has no area, in page units: readers show
+// such a note at a fixed size from its rectangle's top-left corner.
+constexpr qreal kStickyNoteIconSide = 20.0;
+
+// `pageRect`, or without area the icon's square hanging from its top-left corner.
+QRectF StickyNoteShownRect(const QRectF& pageRect) {
+  if (pageRect.width() > 0 && pageRect.height() > 0) return pageRect;
+  return QRectF(pageRect.topLeft(), QSizeF(kStickyNoteIconSide, kStickyNoteIconSide));
+}
 
 }  // namespace
 
@@ -26,6 +35,11 @@ StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation*
     return true;
   }();
   (void)registered;
+  // A note whose rectangle has no area still shows its icon there.
+  if (GetBorderRect().isEmpty()) {
+    const QRectF icon = MapRectFromPdf(QRectF(0, 0, kStickyNoteIconSide, kStickyNoteIconSide));
+    SetBorderRectSize(icon.width(), icon.height());
+  }
   // The icon stays upright on the screen however the page is turned.
   TurnAboutTopLeft(-GetPageRotation());
   auto* prediction = new StickyNoteAnnotationPrediction(stickyNoteAnnotation_, this);
@@ -75,7 +89,7 @@ void StickyNoteAnnotationViewItem::PaintWrittenLook(QPainter* painter) const {
 }
 
 void StickyNoteAnnotationViewItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) {
-  if (!stickyNoteAnnotation_->GetAnnotationContent().isEmpty()) ShowTooltip(true);
+  if (!stickyNoteAnnotation_->GetTooltipText().isEmpty()) ShowTooltip(true);
 }
 
 void StickyNoteAnnotationViewItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { HideTooltipOnLeave(); }
@@ -142,7 +156,7 @@ void StickyNoteAnnotationViewItem::SetColor(QColor color) {
 }
 
 void StickyNoteAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  AnnotationViewItem::SetBorderRect(pageRect);
+  AnnotationViewItem::SetBorderRect(StickyNoteShownRect(pageRect));
   SyncPredictionRect();
 }
 

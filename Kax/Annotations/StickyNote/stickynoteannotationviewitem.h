@@ -2,7 +2,8 @@
 // The scene item of a sticky note: the file's picture of the note, or the one the library
 // writes for it (GetIconImage is the chosen icon tinted with the note's colour, for the
 // dialogs), kept upright when the page is shown turned, and dragged by a blue outline
-// preview that stays on the page. A finished drag is reported with ItemMoved; the note itself
+// preview that stays on the page. A note whose rectangle has no area shows a 20-unit icon
+// from the rectangle's top-left corner. A finished drag is reported with ItemMoved; the note itself
 // moves when its model does.
 #include <QPixmap>
 #include <QPointF>

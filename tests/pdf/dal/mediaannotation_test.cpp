@@ -198,6 +198,31 @@ TEST_F(MediaAnnotationTest, FileAttachmentRows) {
   EXPECT_EQ(ReadFile(over.c_str()), "abc");
 }
 
+// The page's file attachments, found before and after the page is built, with their files'
+// names (UF, F, the string of a short form) and streams.
+TEST_F(MediaAnnotationTest, FindFileAttachmentsAndTheirFiles) {
+  for (const bool built : {false, true}) {
+    SCOPED_TRACE(built);
+    if (built) (void)page_->EnumerateAnnotations();
+    const Page::AnnotationHandles found = page_->FindFileAttachments();
+    ASSERT_EQ(found.size(), 6u);
+    for (std::size_t i = 0; i < found.size(); ++i)
+      EXPECT_EQ(page_->GetAnnotationIndex(found[i]), kMediaAttachPlain + i);
+    std::vector<std::string> names;
+    for (const auto& handle : found) {
+      const String name = static_cast<FileAttachment&>(*handle).GetFileName();
+      names.emplace_back(name.data(), name.size());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"abc.txt", "payload.bin", "x", "x", "plain.txt", "x"}));
+  }
+  const auto plain = AtAs<FileAttachment>(*page_, kMediaAttachPlain);
+  EXPECT_TRUE(plain->GetFileDescription().empty());
+  EXPECT_EQ(plain->GetFileStream()->Data, "abc");
+  EXPECT_TRUE(AtAs<FileAttachment>(*page_, kMediaAttachUfOnly)->GetFileStream().IsNull());
+  EXPECT_EQ(CodeOf([&] { (void)AtAs<FileAttachment>(*page_, kMediaAttachString)->GetFileStream(); }),
+            ERR_NOT_INITIALIZED);
+}
+
 // Failed exports: the error, the target's bytes and mode kept, no temporary file beside it.
 TEST_F(MediaAnnotationTest, FailedExportsLeaveTheTarget) {
   Page& page = *page_;
