@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -256,7 +257,13 @@ TEST_F(BatchConversionTest, DialogListsFilesFolderFormatsAndCode) {
         right = std::max(right, x);
       }
   ASSERT_GE(right, left);
-  EXPECT_LE(std::abs(left - (picture.width() - 1 - right)), 3) << left << " " << right;
+  // The code is centred by its advance: the side bearings of its first and last letters (the
+  // code is random, the interface font the system's) move the ink from the middle by their
+  // difference.
+  const QFontMetrics metrics(codeWidget->font());
+  const int bearings = std::abs(metrics.leftBearing(code.front()) - metrics.rightBearing(code.back()));
+  EXPECT_LE(std::abs(left - (picture.width() - 1 - right)), 3 + bearings)
+      << left << " " << right << " " << code.toStdString();
 
   // The formats by the Word format setting; the data values are the conversion types.
   EXPECT_EQ(BatchComboTexts(dialog), QStringList({"Word - Standard", "Word - Frames", "OpenOffice Writer"}));
