@@ -114,6 +114,13 @@ std::optional<RenderJob> Renderer::GetNextJob() {
   return std::nullopt;
 }
 
+bool Renderer::HasJobs() {
+  QMutexLocker hold0(&queue0Mutex_);
+  QMutexLocker hold2(&queue2Mutex_);
+  QMutexLocker hold1(&queue1Mutex_);
+  return !queue0_.isEmpty() || !queue2_.isEmpty() || !queue1_.isEmpty();
+}
+
 void Renderer::RemoveFinishedJob(const RenderJob& job) {
   QMutexLocker hold(&QueueMutexOf(job.kind));
   QList<RenderJob>& queue = QueueOf(job.kind);

@@ -76,6 +76,8 @@ class Renderer : public QThread {
   // Asks the loop to end after the job in hand, which is aborted. The owner then waits for the
   // thread.
   void Stop();
+  // Whether a job is queued or being drawn.
+  bool HasJobs();
 
  public slots:
   void Resume();

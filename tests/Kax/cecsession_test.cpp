@@ -15,6 +15,7 @@
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
 #include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/Views/maindocviewoverlay.h"
+#include "Kax/renderer.h"
 #include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -59,6 +60,9 @@ TEST_F(KaxCECSessionTest, EnteringCancellingAndLeavingTheMode) {
   std::atomic<bool> waiting{false};
   auto* pdf = qobject_cast<PdfDocument*>(document);
   ASSERT_NE(pdf, nullptr);
+  // A page still being drawn would wait for the document behind the hold below while holding
+  // its hand-over, and the worker's lock announcement would stop there before it is seen.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pdf->GetRenderer()->HasJobs(); }, 60000));
   const auto watch = QObject::connect(
       pdf, &PdfDocument::AboutToGetLocked, pdf, [&] { waiting = waiting || QThread::currentThread() == worker; },
       Qt::DirectConnection);
