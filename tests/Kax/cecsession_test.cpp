@@ -73,7 +73,7 @@ TEST_F(KaxCECSessionTest, EnteringCancellingAndLeavingTheMode) {
     auto* dialog = qobject_cast<ProgressDialog*>(ui_->View()->GetOverlay()->GetShownDialog());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.load(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.load(); }, 10000));
     QTest::mouseClick(dialog->GetCancelButton(), Qt::LeftButton);
   }
   QObject::disconnect(watch);
