@@ -52,6 +52,9 @@ install_packages() {
 # Compiler-cache hits across checkouts in other folders (a CI clone, a second work tree):
 # paths below the repository are hashed relative to it.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# Units that include a precompiled header are cached too: without this ccache compiles each of
+# them afresh every time (the application's library and every test program).
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 configure_and_build() {
   local dir="$1"; shift

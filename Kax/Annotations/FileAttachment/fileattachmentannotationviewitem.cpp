@@ -26,6 +26,8 @@ constexpr qreal kFileAttachmentMoveDistance = 1.0;
 
 }  // namespace
 
+ProgressDialog* FileAttachmentAnnotationViewItem::GetProgressDialog() const { return progress_; }
+
 FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmentAnnotation* annotation,
                                                                    MainDocViewPageItem* pageItem,
                                                                    QGraphicsItem* parent)

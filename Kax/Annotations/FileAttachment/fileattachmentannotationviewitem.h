@@ -55,7 +55,7 @@ class FileAttachmentAnnotationViewItem : public TintedIconViewItem {
   Annotations::FILE_ATTACHMENT_ICON GetIconType() const { return iconType_; }
   QAction* GetExportAction() const { return exportAction_; }
   // The export's progress dialog while it shows, else null.
-  ProgressDialog* GetProgressDialog() const { return progress_; }
+  ProgressDialog* GetProgressDialog() const;
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
   bool ShowsTextTooltip() const override { return true; }
