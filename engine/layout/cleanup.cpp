@@ -167,6 +167,7 @@ void Tokenizer::SplitTokensAtVerticalRules(const std::vector<GraphicLine>& lines
       if (middle < rule->top || middle > rule->bottom) continue;
       // The rule must pass between two characters: one through a glyph's box is no column edge.
       const std::vector<float>& xs = token->charX;
+      if (!std::is_sorted(xs.begin(), xs.end())) break;
       const auto after = std::upper_bound(xs.begin(), xs.end(), float(rule->x));
       if (after == xs.begin() || after == xs.end()) continue;
       if (!Token::Split(token, static_cast<float>(rule->x), true)) continue;
@@ -174,6 +175,14 @@ void Tokenizer::SplitTokensAtVerticalRules(const std::vector<GraphicLine>& lines
       while (token->text.size() > 1 && IsSpaceChar(token->text.back())) token->RemoveLastChar();
       if (currentToken == token) currentToken = token->next;
       if (lastKeptToken == token) lastKeptToken = token->next;
+      // Each part is a word of its own now: its number, date and web address are its own text's.
+      for (Token* part : {token, token->next}) {
+        if (part->isBlank) continue;
+        part->linkCount = 0;
+        for (TokenLink& link : part->links) link = TokenLink();
+        DotLeader noTracker;
+        part->Classify(noTracker, document);
+      }
       break;
     }
   }
