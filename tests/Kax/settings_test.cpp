@@ -24,7 +24,6 @@
 #include "Kax/messageslogger.h"
 #include "Kax/recentfiles.h"
 #include "engine/base/xml.h"
-#include "tests/Kax/documentkit.h"
 #include "tests/Kax/kaxtestenv.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
@@ -356,6 +355,12 @@ class KaxSettingsStoreTest : public KaxSettingsTest {
     return map;
   }
 
+  // The process's log, opened before the case's data folder takes the place of the process's:
+  // the log stays there whatever the case writes, and is read there.
+  const std::string log_ = [] {
+    MessagesLogger::Instance().Start();
+    return MessagesLogger::GetLogFilePath().toStdString();
+  }();
   std::optional<Velmora::Testing::KaxEnvSetting> home_{std::in_place, "XDG_DATA_HOME",
                                                        (scratch_ / "home").string()};
   std::optional<Velmora::Testing::KaxEnvSetting> data_{std::in_place, "QUARLIN_DATA_DIR",
@@ -484,7 +489,7 @@ TEST_F(KaxSettingsStoreTest, SavingWritesTheSavedChoicesAndOnlyTheTablesKeys) {
 }
 
 TEST_F(KaxSettingsStoreTest, AFileThatCannotBeWrittenIsLogged) {
-  const std::string log = MessagesLogger::GetLogFilePath().toStdString();
+  const std::string& log = log_;
   OptionsFrontend& options = Remake();
   std::filesystem::create_directories(UserFile());  // a folder where the file goes
   const auto mentions = [&] {
@@ -547,11 +552,10 @@ TEST_F(KaxSettingsStoreTest, ValuesTheControlsDoNotOfferTakeTheStandardOne) {
       XmlSettings file(SettingsQPath(UserFile()));
       file.SetValue(key, c.stored);
     }
-    // The log is found where it is when the process's data folder is the case's (the log opened
-    // there), which depends on the cases run before.
-    const KaxLogWatch log;
+    const std::size_t logged = Velmora::Testing::ReadFile(log_).size();
     OptionsFrontend& options = Remake();
-    if (log.Found()) EXPECT_EQ(log.NewText().find(c.key) != std::string::npos, c.loaded != c.stored) << log.NewText();
+    const std::string added = Velmora::Testing::ReadFile(log_).substr(logged);
+    EXPECT_EQ(added.find(c.key) != std::string::npos, c.loaded != c.stored) << added;
     const QVariant got = key == "MainDocView/Zoom"               ? options.GetMainDocViewZoom()
                          : key == "MainDocView/ViewMode"         ? QVariant(options.GetMainDocViewViewMode())
                          : key == "Conversion/MSWordFormat"      ? QVariant(options.GetConversionMSWordFormat())
