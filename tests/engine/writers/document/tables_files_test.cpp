@@ -4,6 +4,7 @@
 // pdftotext -layout's text of the source.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -188,6 +189,19 @@ TEST_F(TablesFilesTest, AreaOfARuledTableKeepsEachLineInItsColumnsCell) {
     ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << converted;
     const std::string rows = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(Path("cells.py").string()) +
                                                           " " + Velmora::Testing::ShellQuote(docx));
+    // The boxes the application highlights in the selection: none runs across the rule.
+    const std::string tokens = Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) +
+                                                            " --tokens 1 " + Velmora::Testing::ShellQuote(source));
+    std::istringstream boxes(tokens);
+    int seen = 0;
+    for (std::string line; std::getline(boxes, line);) {
+      int kind = 0;
+      double left = 0, top = 0, right = 0, bottom = 0;
+      if (std::sscanf(line.c_str(), "TOKEN %d %lf %lf %lf %lf", &kind, &left, &top, &right, &bottom) != 5) continue;
+      ++seen;
+      EXPECT_FALSE(left < 250 && right > 250) << line;
+    }
+    EXPECT_EQ(seen, 7) << tokens;
     if (rows.find("NODOCX") != std::string::npos) GTEST_SKIP() << "python3-docx missing";
     EXPECT_EQ(rows,
               "ROW Infrastructure and services | Computer systems and networks\n"
