@@ -26,7 +26,6 @@ QString BackendDocumentsFolder() {
   return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-
 // Says in the log that the file's value of `key` is not one the program offers, so that the
 // standard value is used (and written back in its place).
 void BackendRefuse(const char* key, const QVariant& read) {

@@ -165,7 +165,8 @@ void Tokenizer::SplitTokensAtVerticalRules(const std::vector<GraphicLine>& lines
                                  [](double x, const Rule& r) { return x < r.x; });
     for (; rule != rules.end() && rule->x < token->right; ++rule) {
       if (middle < rule->top || middle > rule->bottom) continue;
-      // The rule must pass between two characters: one through a glyph's box is no column edge.
+      // Both parts keep characters: the rule lies right of where the first one starts and left
+      // of where the last one does (a rule through the last glyph cuts nothing off).
       const std::vector<float>& xs = token->charX;
       if (!std::is_sorted(xs.begin(), xs.end())) break;
       const auto after = std::upper_bound(xs.begin(), xs.end(), float(rule->x));
