@@ -27,4 +27,9 @@ inline constexpr int kMaxStampPointSize = 1000;
 inline constexpr int kMaxAnnotationThreadDepth = 64;
 inline constexpr int kMaxAnnotationThreadSize = 1000;
 
+// The zoom factors a document view offers (the zoom box's 5 % to 400 %). The settings file
+// holds the zoom new views start with; a value outside these is not taken from it.
+inline constexpr double kMinViewZoom = 0.05;
+inline constexpr double kMaxViewZoom = 4.0;
+
 }  // namespace Velmora::Kax::Limits

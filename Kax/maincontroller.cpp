@@ -264,6 +264,7 @@ void MainController::OnMainTabWidgetTabChanged() {
   mainWindow_->GetMenuBar()->GetSignalMapper()->SwapDocument(previous, currentView_);
   ActionManager::Instance()->SwapDocument(previous, currentView_);
   if (currentView_) UpdateConversionActions(currentView_);
+  if (currentView_) UpdateSaveActions();
 }
 
 void MainController::OnMainTabWidgetDocumentClosed(MainDocView* view) {
@@ -390,6 +391,16 @@ void MainController::UpdateActionAfterModeChange(DocumentInteractionMode, Docume
   if (view->GetCurrentPageNo() == view->GetPageCount() &&
       (action == actions->GetAction(27) || action == actions->GetAction(26)))
     action->SetEnabled(false);
+  // A text document is never written back: Save and Save As have nothing to do for it.
+  if (view->GetReadOnlyDocument()->GetDocumentType() == 1 &&
+      (action == actions->GetAction(2) || action == actions->GetAction(3)))
+    action->SetEnabled(false);
+}
+
+void MainController::UpdateSaveActions() {
+  // Two tabs in the same mode change no mode: the rule is applied again for the new tab, and
+  // the mode-change slot above takes Save and Save As away from a text document.
+  for (int id : {2, 3}) ControllerAction(id)->OnModeChanged(modeManager_->GetMode(), modeManager_->GetSubMode());
 }
 
 void MainController::UpdateConversionActions(MainDocView* view) {

@@ -111,6 +111,8 @@ class MainController : public QObject {
   // Copies the global mode into the current view's document.
   void CopyModeToCurrentDocument();
   void UpdateConversionActions(MainDocView* view);
+  // Save and Save As as the mode allows them, and greyed while a text document is current.
+  void UpdateSaveActions();
   bool OpenUrl(const QUrl& url);
   int RunDialog(QDialog* dialog);
 

@@ -4,12 +4,16 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Options/xmlsettings.h"
 #include "Kax/error.h"
 #include "Kax/filesystem.h"
+#include "Kax/limits.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {
@@ -22,11 +26,59 @@ QString BackendDocumentsFolder() {
   return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
+// Says in the log that the file's value of `key` is not one the program offers, so that the
+// standard value is used (and written back in its place).
+void BackendRefuse(const char* key, const QVariant& read) {
+  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::OptionsBackend::Load"))
+      << "The settings file holds" << SettingsValueToString(read) << "for" << key
+      << "which is not a value the program offers: the standard value is taken";
+}
+
+// A number of the file: taken when it lies within `low` to `high`, else `fallback` (also when
+// the key is absent, which is not logged).
+int BackendIntIn(const QVariant& read, const char* key, int low, int high, int fallback) {
+  if (!read.isValid()) return fallback;
+  bool converted = false;
+  const int number = read.toInt(&converted);
+  if (converted && number >= low && number <= high) return number;
+  BackendRefuse(key, read);
+  return fallback;
+}
+
+// A choice of the file: taken when it is one of `choices`, else `fallback`.
+int BackendIntOf(const QVariant& read, const char* key, std::initializer_list<int> choices, int fallback) {
+  if (!read.isValid()) return fallback;
+  bool converted = false;
+  const int number = read.toInt(&converted);
+  if (converted && std::find(choices.begin(), choices.end(), number) != choices.end()) return number;
+  BackendRefuse(key, read);
+  return fallback;
+}
+
+// The zoom new views start with: a zoom factor the zoom box offers, or one of the requests a
+// view takes (0 for 100 %, 14 actual size, 15 fit page, 16 fit width); else none, so that a
+// view keeps its own.
+QVariant BackendZoom(const QVariant& read) {
+  if (!read.isValid()) return {};
+  if (read.typeId() == QMetaType::Double) {
+    const double zoom = read.toDouble();
+    if (std::isfinite(zoom) && zoom >= Limits::kMinViewZoom && zoom <= Limits::kMaxViewZoom) return read;
+  } else if (read.typeId() == QMetaType::Int) {
+    const int request = read.toInt();
+    if (request == 0 || request == 14 || request == 15 || request == 16) return read;
+  }
+  BackendRefuse("MainDocView/Zoom", read);
+  return {};
+}
+
 // A switch of the drawing settings: 0 (also when absent) and 1 are taken, anything else keeps
-// the value held.
-void BackendTakeSwitch(const QVariant& read, int& field) {
+// the value held and is logged.
+void BackendTakeSwitch(const QVariant& read, const char* key, int& field) {
   const int number = read.toInt();
-  if (number == 0 || number == 1) field = number;
+  if (number == 0 || number == 1)
+    field = number;
+  else
+    BackendRefuse(key, read);
 }
 
 }  // namespace
@@ -54,21 +106,33 @@ void OptionsBackend::Load(bool userFile) {
   StoredOptions& v = values;
   v.geometry = QByteArray::fromHex(get("MainWindow/Geometry").toString().toLatin1());
   v.state = QByteArray::fromHex(get("MainWindow/State").toString().toLatin1());
-  v.mainWindowWidth = get("MainWindow/Width").toInt();
-  v.mainWindowHeight = get("MainWindow/Height").toInt();
-  v.menuBarHeight = get("MenuBar/Height").toInt();
+  // Every number is checked against what the program's own controls offer: a value outside
+  // them (a damaged or hand-edited file) takes the standard one, which the next save writes.
+  // The sizes are those of a widget (-1 for none stored).
+  const auto intIn = [&get](const char* key, int low, int high, int fallback) {
+    return BackendIntIn(get(key), key, low, high, fallback);
+  };
+  const auto intOf = [&get](const char* key, std::initializer_list<int> choices, int fallback) {
+    return BackendIntOf(get(key), key, choices, fallback);
+  };
+  v.mainWindowWidth = intIn("MainWindow/Width", -1, QWIDGETSIZE_MAX, 0);
+  v.mainWindowHeight = intIn("MainWindow/Height", -1, QWIDGETSIZE_MAX, 0);
+  v.menuBarHeight = intIn("MenuBar/Height", 0, QWIDGETSIZE_MAX, 0);
   v.footerVisible = get("FooterToolbar/Visible", true).toBool();
   v.mainToolbarVisible = get("MainToolbar/Visible", true).toBool();
   v.excelPreviewVisible = get("Conversion/MSExcelPreview/Visible").toBool();
-  v.powerPointFormatSaved = v.powerPointFormat = get("Conversion/MSPowerPointFormat", 1).toInt();
-  v.excelFormatSaved = v.excelFormat = get("Conversion/MSExcelFormat", 1).toInt();
-  v.wordFormatSaved = v.wordFormat = get("Conversion/MSWordFormat", 2).toInt();
+  // Excel and PowerPoint: 0 through automation, 1 the 2007 package.
+  v.powerPointFormatSaved = v.powerPointFormat = intOf("Conversion/MSPowerPointFormat", {0, 1}, 1);
+  v.excelFormatSaved = v.excelFormat = intOf("Conversion/MSExcelFormat", {0, 1}, 1);
+  v.wordFormatSaved = v.wordFormat = intOf("Conversion/MSWordFormat", {0, 1, 2}, 2);
   v.openAfterConversionSaved = v.openAfterConversion =
       get("Conversion/OpenFileAfterConversion", true).toBool();
-  v.commonUnit = get("Conversion/OptionsCommonUnit").toInt();
-  v.viewMode = get("MainDocView/ViewMode").toInt();
-  v.zoom = get("MainDocView/Zoom");
-  v.selectionForcing = get("MainDocView/SelectionForcing").toInt();
+  v.commonUnit = intIn("Conversion/OptionsCommonUnit", 0, 3, 0);
+  // 0 is the document's own layout, 1 to 4 the entries of View > View Mode.
+  v.viewMode = intIn("MainDocView/ViewMode", 0, 4, 0);
+  v.zoom = BackendZoom(get("MainDocView/Zoom"));
+  // 0 unset, 1 to 3 the entries of the menu.
+  v.selectionForcing = intIn("MainDocView/SelectionForcing", 0, 3, 0);
   const QString folder = get("FileOpenDialog/LastFileOpenedDir").toString();
   v.lastFileOpenedDir =
       userFile && !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : BackendDocumentsFolder();
@@ -93,18 +157,24 @@ void OptionsBackend::Load(bool userFile) {
     v.autoCADFormat = 1;
   else if (format.toInt() == 0 || format.toInt() == 1)
     v.autoCADFormat = format.toInt();
-  BackendTakeSwitch(get("AutoCAD/ColorPalette"), v.autoCADColorPalette);
-  BackendTakeSwitch(get("AutoCAD/Units"), v.autoCADUnits);
-  BackendTakeSwitch(get("AutoCAD/PolylineWidth"), v.autoCADPolylineWidth);
-  const QVariant x = get("AutoCAD/X");
-  v.autoCADX = x.isValid() && IsValidAutoCADOffset(x.toDouble()) ? x.toDouble() : 0.0;
-  const QVariant y = get("AutoCAD/Y");
-  v.autoCADY = y.isValid() && IsValidAutoCADOffset(y.toDouble()) ? y.toDouble() : 0.0;
+  else
+    BackendRefuse("AutoCAD/Format", format);
+  BackendTakeSwitch(get("AutoCAD/ColorPalette"), "AutoCAD/ColorPalette", v.autoCADColorPalette);
+  BackendTakeSwitch(get("AutoCAD/Units"), "AutoCAD/Units", v.autoCADUnits);
+  BackendTakeSwitch(get("AutoCAD/PolylineWidth"), "AutoCAD/PolylineWidth", v.autoCADPolylineWidth);
+  const auto number = [&get](const char* key, bool (*valid)(double), double fallback) {
+    const QVariant read = get(key);
+    if (!read.isValid()) return fallback;
+    if (valid(read.toDouble())) return read.toDouble();
+    BackendRefuse(key, read);
+    return fallback;
+  };
+  v.autoCADX = number("AutoCAD/X", &IsValidAutoCADOffset, 0.0);
+  v.autoCADY = number("AutoCAD/Y", &IsValidAutoCADOffset, 0.0);
   int merge = v.autoCADMerge ? 1 : 0;
-  BackendTakeSwitch(get("AutoCAD/Merge"), merge);
+  BackendTakeSwitch(get("AutoCAD/Merge"), "AutoCAD/Merge", merge);
   v.autoCADMerge = merge == 1;
-  const QVariant scale = get("AutoCAD/Scale");
-  v.autoCADScale = scale.isValid() && IsValidAutoCADScale(scale.toDouble()) ? scale.toDouble() : 1.0;
+  v.autoCADScale = number("AutoCAD/Scale", &IsValidAutoCADScale, 1.0);
 }
 
 bool OptionsBackend::Save(bool commit) {

@@ -4,6 +4,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QThread>
 
 #include "Kax/Conversion/progressdialog.h"
@@ -48,6 +49,8 @@ void PrintController::PageSetup(BasicDocView* view) {
   options.SetPrintPaperSize(printer.pageLayout().pageSize());
 }
 
+bool PrintController::AnyPrinterSetUp() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+
 bool PrintController::ShowPrintDialog(QPrinter* printer, BasicDocView* view, quint32* first, quint32* last) {
   QPrintDialog dialog(printer, view);
   dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage);
@@ -75,6 +78,12 @@ bool PrintController::ShowPrintDialog(QPrinter* printer, BasicDocView* view, qui
 
 void PrintController::PrintView(BasicDocView* view) {
   if (!view || service_ || renderer_) return;
+  // Without a printer of the system Qt's print dialog has nothing to offer: the user is told
+  // at once, before any question or dialog.
+  if (standardStep_ && !AnyPrinterSetUp()) {
+    ReportFailure(view, NoPrinterText());
+    return;
+  }
   if (!AskDocumentPermission(view->GetDocument(), 3, tr("This document does not allow printing."), view)) return;
   OptionsFrontend& options = OptionsFrontend::Instance();
   printer_->setPageSize(options.GetPrintPaperSize());

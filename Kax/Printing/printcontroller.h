@@ -32,7 +32,14 @@ class PrintController : public QObject {
   // Starts a job and returns at once.
   void PrintView(BasicDocView* view);
 
-  void SetPrintDialogStep(PrintDialogStep step) { dialogStep_ = std::move(step); }
+  // Replaces the standard step, and with it the check for a printer of the system that comes
+  // before Qt's print dialog.
+  void SetPrintDialogStep(PrintDialogStep step) {
+    dialogStep_ = std::move(step);
+    standardStep_ = false;
+  }
+  // Whether the system has a printer set up.
+  static bool AnyPrinterSetUp();
   QPrinter* GetPrinter() const { return printer_.get(); }
   QThread* GetServiceThread() const { return serviceThread_; }
   QThread* GetRendererThread() const { return rendererThread_; }
@@ -67,6 +74,7 @@ class PrintController : public QObject {
 
   std::unique_ptr<QPrinter> printer_;
   PrintDialogStep dialogStep_;
+  bool standardStep_ = true;
   PrintService* service_ = nullptr;
   PrintRenderer* renderer_ = nullptr;
   QThread* serviceThread_ = nullptr;

@@ -477,7 +477,10 @@ void BasicDocView::SetFitPage() {
 void BasicDocView::SetZoom(QVariant zoom) {
   const int type = zoom.typeId();
   if (type == QMetaType::Double) {
-    SetZoomDouble(zoom.toDouble());
+    // A factor beyond the view's range (or none at all) would lay the pages out at sizes no
+    // scene holds: the nearest the view offers instead, nothing for one that is not a number.
+    const double factor = zoom.toDouble();
+    if (std::isfinite(factor)) SetZoomDouble(std::clamp(factor, minZoom_, maxZoom_));
   } else if (type == QMetaType::Int) {
     switch (zoom.toInt()) {
       case 0:

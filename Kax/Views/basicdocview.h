@@ -107,8 +107,9 @@ class BasicDocView : public QWidget {
   void SetActualSize();
   void SetFitWidth();
   void SetFitPage();
-  // A double is a zoom factor; the ints 0 (zoom 1), 14 (actual size), 15 (fit page) and 16
-  // (fit width) are the zoom box's codes.
+  // A double is a zoom factor, held within the view's zoom limits (one that is not a finite
+  // number changes nothing); the ints 0 (zoom 1), 14 (actual size), 15 (fit page) and 16 (fit
+  // width) are the zoom box's codes.
   void SetZoom(QVariant zoom);
   // Shows the page's top. Immediate, or a view that does not defer, moves at once; otherwise
   // the pages are rendered first and the items move when they are.

@@ -160,6 +160,7 @@ void Draw::CompletePageTokenizationProcess(std::int32_t mode) {
     }
     analyser->EliminateOverlappedTokens();
     analyser->MergeAdjacentTokens();
+    analyser->SplitTokensAtVerticalRules(page->VertGraphicLines, page->VertGraphicLineCount);
     analyser->tokensDone = true;
     page->drawn = true;
   }

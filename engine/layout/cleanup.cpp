@@ -1,12 +1,14 @@
 // The clean-up passes that run over a page's tokens after the last glyph: repeats of a token at
-// the same place are blanked, and the tokens of each line are put left to right and joined
-// where they touch.
+// the same place are blanked, the tokens of each line are put left to right and joined where
+// they touch, and tokens are cut where a vertical rule of the page runs through them.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/texthelpers.h"
+#include "engine/document/graphicline.h"
 #include "engine/layout/tokenizer.h"
 
 namespace Velmora::Tolk {
@@ -135,6 +137,55 @@ void Tokenizer::MergeAdjacentTokens() {
     if (lastKeptToken == t) lastKeptToken = s;
     delete t;
     s = s->next;
+  }
+}
+
+void Tokenizer::SplitTokensAtVerticalRules(const std::vector<GraphicLine>& lines, std::int32_t count) {
+  // A vertical x with the top-down span of its line; kept sorted by x, so that each token looks
+  // only at the rules within its own extent.
+  struct Rule {
+    double x, top, bottom;
+  };
+  std::vector<Rule> rules;
+  const std::size_t held = std::min(lines.size(), static_cast<std::size_t>(std::max(count, 0)));
+  rules.reserve(held);
+  for (std::size_t i = 0; i < held; ++i) {
+    const GraphicLine& line = lines[i];
+    if (!std::isfinite(line.position) || !std::isfinite(line.start) || !std::isfinite(line.end)) continue;
+    rules.push_back({line.position, std::min(line.start, line.end), std::max(line.start, line.end)});
+  }
+  if (rules.empty()) return;
+  std::sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) { return a.x < b.x; });
+  for (Token* token = firstToken; token; token = token->next) {
+    if (token->kind != Token::kText || token->isBlank || token->rotation != 0 || token->text.size() < 2) continue;
+    const double middle = (double(token->top) + token->baseline) * 0.5;
+    // The first rule right of the token's left edge; after a cut the right part, which comes
+    // next in the list, goes on from the rule that cut it.
+    auto rule = std::upper_bound(rules.begin(), rules.end(), double(token->left),
+                                 [](double x, const Rule& r) { return x < r.x; });
+    for (; rule != rules.end() && rule->x < token->right; ++rule) {
+      if (middle < rule->top || middle > rule->bottom) continue;
+      // Both parts keep characters: the rule lies right of where the first one starts and left
+      // of where the last one does (a rule through the last glyph cuts nothing off).
+      const std::vector<float>& xs = token->charX;
+      if (!std::is_sorted(xs.begin(), xs.end())) break;
+      const auto after = std::upper_bound(xs.begin(), xs.end(), float(rule->x));
+      if (after == xs.begin() || after == xs.end()) continue;
+      if (!Token::Split(token, static_cast<float>(rule->x), true)) continue;
+      // Blanks the cut left at the end of the first part go, and its right edge with them.
+      while (token->text.size() > 1 && IsSpaceChar(token->text.back())) token->RemoveLastChar();
+      if (currentToken == token) currentToken = token->next;
+      if (lastKeptToken == token) lastKeptToken = token->next;
+      // Each part is a word of its own now: its number, date and web address are its own text's.
+      for (Token* part : {token, token->next}) {
+        if (part->isBlank) continue;
+        part->linkCount = 0;
+        for (TokenLink& link : part->links) link = TokenLink();
+        DotLeader noTracker;
+        part->Classify(noTracker, document);
+      }
+      break;
+    }
   }
 }
 

@@ -109,6 +109,10 @@ class Tokenizer {
   // orders the tokens of each line left to right and joins those that touch.
   void EliminateOverlappedTokens();
   void MergeAdjacentTokens();
+  // Cuts every upright text token that a vertical rule of the page (the first `count` of
+  // `lines`) crosses between two of its characters at the token's middle height, so that no
+  // token runs over a column rule of a table into the next cell.
+  void SplitTokensAtVerticalRules(const std::vector<GraphicLine>& lines, std::int32_t count);
 
   // Rows, paragraph blocks and tables of the page, from its live text tokens (selected text
   // tokens): the rows and their kinds go onto the tokens, and each table gets its column lines.

@@ -8,37 +8,66 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Options/xmlsettings.h"
 #include "Kax/Printing/printcontroller.h"
 #include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/footertoolbar.h"
 #include "Kax/Widgets/maintabwidget.h"
 #include "Kax/Widgets/mainwindow.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/undostack.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
+#include "tests/Kax/kaxtestenv.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing {
 
 namespace {
 
 using KaxCtlMode = std::pair<int, int>;
+
+// The menu of the window's menu bar that holds the action; null when none does.
+QMenu* KaxCtlMenuOf(MainWindow* window, QAction* action) {
+  for (QAction* entry : window->menuBar()->actions())
+    if (entry->menu() && entry->menu()->actions().contains(action)) return entry->menu();
+  return nullptr;
+}
+
+// Opens the menu-bar menu with the mouse and clicks its entry, as a user does.
+void KaxCtlClickMenuEntry(MainWindow* window, QAction* action) {
+  QMenu* menu = KaxCtlMenuOf(window, action);
+  ASSERT_NE(menu, nullptr);
+  QMenuBar* bar = window->menuBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
 
 }  // namespace
 
@@ -153,6 +182,173 @@ TEST_F(KaxControllerTest, PrintsOnlyInConversionModeAndRestoresTheMode) {
   controller_->OnPrintAction();
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(Mode(), KaxCtlMode(4, 128));
+}
+
+// No printer set up and no print server running: File > Print... and Ctrl+P each say so in
+// one message before any dialog, log it, and leave the document as it was.
+TEST_F(KaxControllerTest, WithoutAPrinterPrintingSaysSoBeforeAnyDialog) {
+  const Velmora::Testing::KaxEnvSetting noServer("CUPS_SERVER", (scratch_ / "no-print-server").string());
+  if (PrintController::AnyPrinterSetUp()) GTEST_SKIP() << "this machine has a printer set up";
+  WritePdf("p.pdf", 2);
+  OpenThroughMenu({Path("p.pdf")});
+  ASSERT_EQ(Tabs()->count(), 1);
+  auto* document = qobject_cast<PdfDocument*>(controller_->GetCurrentView()->GetDocument());
+  ASSERT_NE(document, nullptr);
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"Ctrl+P", [&] { QTest::keyClick(window_, Qt::Key_P, Qt::ControlModifier); }},
+      {"File > Print...", [&] { KaxCtlClickMenuEntry(window_, A(5)); }},
+  };
+  for (const auto& [name, ask] : ways) {
+    SCOPED_TRACE(name);
+    const KaxLogWatch log;
+    QStringList shown;
+    AnswerModal answer([](QWidget*) { return true; }, [&](QWidget* modal) {
+      shown << (qobject_cast<QMessageBox*>(modal) ? MessageText(modal) : modal->metaObject()->className());
+      modal->close();
+    });
+    ask();
+    ASSERT_TRUE(answer.Wait());
+    // Whatever else comes up would be answered too: only the one message did.
+    QTest::qWait(200);
+    ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].contains("no printer is set up")) << shown[0].toStdString();
+    EXPECT_NE(log.NewText().find("no printer is set up"), std::string::npos);
+    EXPECT_EQ(Mode(), KaxCtlMode(2, 2));
+    EXPECT_TRUE(document->GetUndoStack()->IsClean());
+    EXPECT_EQ(document->GetDocumentInteractionMode(), 2);
+  }
+}
+
+// A text document has nothing to save: Save and Save As are greyed while its tab is current,
+// Ctrl+S does nothing, and a PDF's tab has them back.
+TEST_F(KaxControllerTest, SaveIsGreyedWhileATextDocumentIsCurrent) {
+  WritePdf("s.pdf", 1);
+  Velmora::Testing::WriteFile(scratch_ / "notes.txt", "Plain text\nin two lines\n");
+  OpenThroughMenu({Path("s.pdf"), Path("notes.txt")});
+  ASSERT_EQ(Tabs()->count(), 2);
+  const auto showTab = [&](int index) {
+    QTest::mouseClick(Tabs()->tabBar(), Qt::LeftButton, {}, Tabs()->tabBar()->tabRect(index).center());
+    ASSERT_EQ(Tabs()->currentIndex(), index);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    showTab(1);
+    ASSERT_EQ(controller_->GetCurrentView()->GetReadOnlyDocument()->GetDocumentType(), 1);
+    EXPECT_FALSE(A(2)->isEnabled());
+    EXPECT_FALSE(A(3)->isEnabled());
+    {
+      AnswerModal answer([](QWidget*) { return true; }, [](QWidget* modal) { modal->close(); });
+      QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+      QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
+      QTest::qWait(200);
+      EXPECT_FALSE(answer.Answered());
+    }
+    showTab(0);
+    EXPECT_TRUE(A(2)->isEnabled());
+    EXPECT_TRUE(A(3)->isEnabled());
+  }
+  // Modes that change while the text is current (busy while its print dialog is up, then back)
+  // leave them greyed.
+  int asked = 0;
+  controller_->GetPrintController()->SetPrintDialogStep([&](QPrinter*, BasicDocView*, quint32*, quint32*) {
+    ++asked;
+    return false;
+  });
+  showTab(1);
+  QTest::keyClick(window_, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(asked, 1);
+  EXPECT_EQ(Mode(), KaxCtlMode(2, 2));
+  EXPECT_FALSE(A(2)->isEnabled());
+  EXPECT_FALSE(A(3)->isEnabled());
+  // Closing the text's tab leaves the PDF's, with them back.
+  QTest::keyClick(window_, Qt::Key_W, Qt::ControlModifier);
+  ASSERT_EQ(Tabs()->count(), 1);
+  EXPECT_TRUE(A(2)->isEnabled());
+  EXPECT_TRUE(A(3)->isEnabled());
+}
+
+// Settings file values that no control offers (a zoom of 1e308 or 50, a view mode of 99999, a
+// Word format and a unit out of range): the document opens drawn at a zoom the zoom box
+// offers, and the file written on exit holds only values the controls offer.
+TEST_F(KaxControllerTest, SettingsNoControlOffersOpenTheDocumentDrawnAndAreNotWrittenBack) {
+  namespace fs = std::filesystem;
+  WritePdf("z.pdf", 2);
+  const fs::path home = scratch_ / "home";
+  const fs::path file = home / "Velmora Inc" / "Qelt" / "7.0" / OptionsFrontend::kSettingsFileName;
+  // Made before the data folder moves: the log stays where it was opened.
+  const KaxLogWatch log;
+  std::optional<Velmora::Testing::KaxEnvSetting> dataHome(std::in_place, "XDG_DATA_HOME", home.string());
+  // The process's settings store comes back over its own folder whatever happens here.
+  struct Restore {
+    std::optional<Velmora::Testing::KaxEnvSetting>& setting;
+    ~Restore() {
+      OptionsFrontend::Destroy();
+      setting.reset();
+      OptionsFrontend::Init();
+    }
+  } restore{dataHome};
+  const auto typed = [](const char* type, const std::string& value) {
+    return std::string("<_type_>") + type + "</_type_><_value_>" + value + "</_value_>";
+  };
+  for (const std::string zoom : {"1e308", "50"}) {
+    SCOPED_TRACE(zoom);
+    fs::remove_all(home);
+    fs::create_directories(file.parent_path());
+    Velmora::Testing::WriteFile(
+        file, "<KaxSettings><MainDocView><Zoom>" + typed("6", zoom) + "</Zoom><ViewMode>" + typed("2", "99999") +
+                  "</ViewMode></MainDocView><Conversion><MSWordFormat>" + typed("2", "2147483647") +
+                  "</MSWordFormat><OptionsCommonUnit>" + typed("2", "-77") +
+                  "</OptionsCommonUnit></Conversion><Balloons><Visible>" + typed("1", "false") +
+                  "</Visible></Balloons></KaxSettings>\n");
+    OptionsFrontend::Destroy();
+    OptionsFrontend::Init();
+    OptionsFrontend::Instance().Load(true);
+    if (!controller_) {
+      controller_ = Testing::StartActiveMainController(&answer_);
+      ASSERT_NE(controller_, nullptr);
+      window_ = controller_->GetMainWindow();
+    }
+
+    OpenThroughMenu({Path("z.pdf")});
+    MainDocView* view = controller_->GetCurrentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->GetPageItem(1)->HasImage(); }, 30000));
+    EXPECT_GE(view->GetZoom(), 0.05);
+    EXPECT_LE(view->GetZoom(), 4.0);
+    EXPECT_GE(view->GetViewMode(), 1);
+    EXPECT_LE(view->GetViewMode(), 4);
+    ZoomComboBox* box = Footer()->GetZoomComboBox();
+    EXPECT_FALSE(box->currentText().contains("inf")) << box->currentText().toStdString();
+    // The page lies in sight: its item meets the viewport.
+    const QRect onScreen = view->GetGraphicsView()->mapFromScene(view->GetPageItem(1)->sceneBoundingRect()).boundingRect();
+    EXPECT_TRUE(onScreen.intersects(view->GetGraphicsView()->viewport()->rect()));
+    // Typing a zoom still works.
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "100");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->GetZoom() == 1.0; }, 10000)) << view->GetZoom();
+
+    // Ending the program writes the settings.
+    window_->close();
+    delete controller_;
+    controller_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OptionsFrontend::Destroy();
+    QFile written(QString::fromStdString(file.string()));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap map;
+    ReadSettingsXmlFile(written, map);
+    const auto value = [&map](const char* key) { return map.value(QString::fromLatin1(key) + "/_value_").toString(); };
+    EXPECT_TRUE(value("MainDocView/Zoom").isEmpty()) << value("MainDocView/Zoom").toStdString();
+    EXPECT_EQ(value("MainDocView/ViewMode"), "0");
+    EXPECT_EQ(value("Conversion/MSWordFormat"), "2");
+    EXPECT_EQ(value("Conversion/OptionsCommonUnit"), "0");
+    OptionsFrontend::Init();
+  }
+  // Each value taken in place of the file's is logged with its key.
+  ASSERT_TRUE(log.Found());
+  for (const char* key : {"MainDocView/Zoom", "MainDocView/ViewMode", "Conversion/MSWordFormat", "Conversion/OptionsCommonUnit"})
+    EXPECT_NE(log.NewText().find(std::string("for ") + key), std::string::npos) << key;
 }
 
 TEST_F(KaxControllerTest, PageAndConversionActionsFollowThePageAndTheSelection) {

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -354,6 +355,12 @@ class KaxSettingsStoreTest : public KaxSettingsTest {
     return map;
   }
 
+  // The process's log, opened before the case's data folder takes the place of the process's:
+  // the log stays there whatever the case writes, and is read there.
+  const std::string log_ = [] {
+    MessagesLogger::Instance().Start();
+    return MessagesLogger::GetLogFilePath().toStdString();
+  }();
   std::optional<Velmora::Testing::KaxEnvSetting> home_{std::in_place, "XDG_DATA_HOME",
                                                        (scratch_ / "home").string()};
   std::optional<Velmora::Testing::KaxEnvSetting> data_{std::in_place, "QUARLIN_DATA_DIR",
@@ -482,7 +489,7 @@ TEST_F(KaxSettingsStoreTest, SavingWritesTheSavedChoicesAndOnlyTheTablesKeys) {
 }
 
 TEST_F(KaxSettingsStoreTest, AFileThatCannotBeWrittenIsLogged) {
-  const std::string log = MessagesLogger::GetLogFilePath().toStdString();
+  const std::string& log = log_;
   OptionsFrontend& options = Remake();
   std::filesystem::create_directories(UserFile());  // a folder where the file goes
   const auto mentions = [&] {
@@ -503,6 +510,69 @@ TEST_F(KaxSettingsStoreTest, AFileThatCannotBeWrittenIsLogged) {
   EXPECT_TRUE(options.WriteSettings(false));
   EXPECT_EQ(OnDisk().value(QStringLiteral("Conversion/MSWordFormat/_value_")), QVariant(QStringLiteral("1")));
   EXPECT_EQ(mentions(), before + 1);
+}
+
+// Values no control of the program offers (a hand-edited or damaged file) take the standard
+// value, each with a log line naming its key, and the next save writes the standard value; the
+// values at the controls' ends stay as they are.
+TEST_F(KaxSettingsStoreTest, ValuesTheControlsDoNotOfferTakeTheStandardOne) {
+  const struct {
+    const char* key;
+    QVariant stored;
+    QVariant loaded;  // what the getter gives and the next save writes
+  } cases[] = {
+      {"MainDocView/Zoom", 1e308, QVariant()},
+      {"MainDocView/Zoom", 50.0, QVariant()},
+      {"MainDocView/Zoom", 0.01, QVariant()},
+      {"MainDocView/Zoom", std::nan(""), QVariant()},
+      {"MainDocView/Zoom", 17, QVariant()},
+      {"MainDocView/Zoom", QStringLiteral("1.5"), QVariant()},
+      {"MainDocView/Zoom", 4.0, 4.0},
+      {"MainDocView/Zoom", 0.05, 0.05},
+      {"MainDocView/Zoom", 15, 15},
+      {"MainDocView/ViewMode", 99999, 0},
+      {"MainDocView/ViewMode", -1, 0},
+      {"MainDocView/ViewMode", 4, 4},
+      {"Conversion/MSWordFormat", 2147483647, 2},
+      {"Conversion/MSWordFormat", 1, 1},
+      {"Conversion/OptionsCommonUnit", -77, 0},
+      {"Conversion/OptionsCommonUnit", 3, 3},
+      {"Conversion/MSExcelFormat", 9, 1},
+      {"Conversion/MSPowerPointFormat", -2, 1},
+      {"MainDocView/SelectionForcing", 40, 0},
+      {"MainWindow/Width", -5, 0},
+      {"MenuBar/Height", 1 << 30, 0},
+  };
+  for (const auto& c : cases) {
+    const QString key = QString::fromLatin1(c.key);
+    SCOPED_TRACE(std::string(c.key) + " " + c.stored.toString().toStdString());
+    std::filesystem::remove_all(scratch_ / "home");
+    std::filesystem::create_directories(UserFolder());
+    {
+      XmlSettings file(SettingsQPath(UserFile()));
+      file.SetValue(key, c.stored);
+    }
+    const std::size_t logged = Velmora::Testing::ReadFile(log_).size();
+    OptionsFrontend& options = Remake();
+    const std::string added = Velmora::Testing::ReadFile(log_).substr(logged);
+    EXPECT_EQ(added.find(c.key) != std::string::npos, c.loaded != c.stored) << added;
+    const QVariant got = key == "MainDocView/Zoom"               ? options.GetMainDocViewZoom()
+                         : key == "MainDocView/ViewMode"         ? QVariant(options.GetMainDocViewViewMode())
+                         : key == "Conversion/MSWordFormat"      ? QVariant(options.GetConversionMSWordFormat())
+                         : key == "Conversion/OptionsCommonUnit" ? QVariant(options.GetConversionOptionsCommonUnit())
+                         : key == "Conversion/MSExcelFormat"     ? QVariant(options.GetConversionMSExcelFormat())
+                         : key == "Conversion/MSPowerPointFormat"
+                             ? QVariant(options.GetConversionMSPowerPointFormat())
+                             : QVariant();
+    if (got.isValid() || key == "MainDocView/Zoom") EXPECT_EQ(got, c.loaded);
+    ASSERT_TRUE(options.WriteSettings(false));
+    // The file written holds the standard value (no zoom at all when the standard is none).
+    const QVariant written = OnDisk().value(key + QStringLiteral("/_value_"));
+    if (c.loaded.isValid())
+      EXPECT_EQ(written.toString(), c.loaded.toString());
+    else
+      EXPECT_TRUE(written.toString().isEmpty()) << written.toString().toStdString();
+  }
 }
 
 TEST_F(KaxSettingsStoreTest, HostileFilesGiveDefaultsNotCrashesOrHangs) {

@@ -4,7 +4,7 @@
 //   tolkdoc [--password P] [--classify] FILE
 //   tolkdoc [--password P] --find TEXT [--from N] [--case] [--word] FILE
 //   tolkdoc [--password P] --tokens N FILE
-//   tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L] OUT FILE
+//   tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L | --area N:L,T,R,B] OUT FILE
 //   tolkdoc [--password P] [--pages F-L] [--custom GROUPING] [--template T] [--save-template T]
 //           [--to REQUEST [--layout K] OUT] FILE
 //
@@ -16,7 +16,9 @@
 // --find searches from page N (1 without --from), with match case and whole words as asked,
 // and prints "HIT <page> <left> <top> <right> <bottom>" per hit until the search answers false.
 // --tokens prints "TOKEN <kind> <left> <top> <right> <bottom>" per token of page N.
-// --to selects pages F to L (every page without --pages) and runs the conversion request
+// --to selects pages F to L (every page without --pages), or with --area only the rectangle
+// L,T,R,B of page N (points from the page's top-left corner, as the application's area
+// selection gives them), and runs the conversion request
 // ConvertTo<REQUEST> into OUT (a folder for Images), then prints "CONVERTED"; K is the layout
 // kind of RTF, MSWordAuto, MSWord2007 and MSPublisherAuto, the kind of MSExcelAuto and Images,
 // and DWG × 2 + RGB for ACAD. REQUEST TablePreview runs the spreadsheet writer's table preview
@@ -95,6 +97,9 @@ struct Request {
   std::int32_t layout = 0;
   std::uint32_t first = 0;
   std::uint32_t last = 0;
+  // --area: the page (0 without) and its rectangle.
+  std::uint32_t areaPage = 0;
+  double area[4] = {};
   std::string out;
   // The grouping of --custom; -1 without it.
   std::int32_t custom = -1;
@@ -216,7 +221,15 @@ bool Convert(Tolk::Document& document, const Request& request) {
 }
 
 void SelectPages(Tolk::Document& document, const Request& request) {
-  if (request.first == 0) {
+  if (request.areaPage != 0) {
+    document.ClearAllSelections();
+    Tolk::SelectionRect rect;
+    rect.left = request.area[0];
+    rect.top = request.area[1];
+    rect.right = request.area[2];
+    rect.bottom = request.area[3];
+    document.SetSelection(request.areaPage, {rect});
+  } else if (request.first == 0) {
     document.SelectAllPages();
   } else {
     document.ClearAllSelections();
@@ -302,7 +315,8 @@ int Usage() {
                "usage: tolkdoc [--password P] [--classify] FILE\n"
                "       tolkdoc [--password P] --find TEXT [--from N] [--case] [--word] FILE\n"
                "       tolkdoc [--password P] --tokens N FILE\n"
-               "       tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L] OUT FILE\n"
+               "       tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L | --area N:L,T,R,B]\n"
+               "               OUT FILE\n"
                "       tolkdoc [--password P] [--pages F-L] [--custom GROUPING] [--template T]\n"
                "               [--save-template T] [--to REQUEST [--layout K] OUT] FILE\n");
   return 2;
@@ -358,6 +372,15 @@ int main(int argc, char** argv) {
       range[dash] = '\0';
       if (!ReadPageNumber(range.c_str(), request.first) ||
           !ReadPageNumber(range.c_str() + dash + 1, request.last) || request.last < request.first) {
+        return Usage();
+      }
+    } else if (std::strcmp(argv[i], "--area") == 0 && more) {
+      const std::string area = argv[++i];
+      const std::size_t colon = area.find(':');
+      char rest = 0;
+      if (colon == std::string::npos || !ReadPageNumber(area.substr(0, colon).c_str(), request.areaPage) ||
+          std::sscanf(area.c_str() + colon + 1, "%lf,%lf,%lf,%lf%c", &request.area[0], &request.area[1],
+                      &request.area[2], &request.area[3], &rest) != 4) {
         return Usage();
       }
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {

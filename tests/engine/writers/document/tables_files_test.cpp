@@ -4,6 +4,7 @@
 // pdftotext -layout's text of the source.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
+#include "tests/pdf/dal/dal_testsupport.h"
 
 namespace Velmora::Tolk::Testing {
 
@@ -125,6 +127,87 @@ TEST_F(TablesFilesTest, RuledTablesAsRealTables) {
   int status = 0;
   const std::string checked = RunWriterCheck(files, &status);
   EXPECT_EQ(status, 0) << checked;
+}
+
+// A ruled table of three rows and two columns (rules at x 72, 250 and 430, rows from y 100 to
+// 220 top-down), its text written the way producers that set a whole page in one text object
+// do: the first cell's words on the baseline of the second line of the cell right of the rule,
+// ending `gap` points before the rule, the right cell's lines starting `gap` points after it.
+std::string TablesRuledAreaPdf(double gap) {
+  const double width = 117.83;  // "Infrastructure and services" in Helvetica 10
+  const struct {
+    double x, y;
+    const char* text;
+  } words[] = {{250 + gap, 117, "Computer systems"}, {250 - gap - width, 131, "Infrastructure and services"},
+               {250 + gap, 131, "and networks"},     {76, 163, "Teaching"},
+               {254, 163, "Courses"},                {76, 203, "Budget"},
+               {254, 203, "Funding"}};
+  std::ostringstream content;
+  content << "0.5 w\n";
+  for (const double y : {100, 140, 180, 220}) content << "72 " << 792 - y << " m 430 " << 792 - y << " l S\n";
+  for (const double x : {72, 250, 430}) content << x << " 692 m " << x << " 572 l S\n";
+  content << "BT /F1 10 Tf\n";
+  for (const auto& w : words) content << "1 0 0 1 " << w.x << " " << 792 - w.y << " Tm (" << w.text << ") Tj\n";
+  content << "ET\n";
+  Mosk::DAL::Testing::MiniPdf pdf;
+  const int catalog = pdf.Reserve();
+  const int pages = pdf.Reserve();
+  const int page = pdf.Reserve();
+  const int stream = pdf.Add("<< /Length " + std::to_string(content.str().size()) + " >>\nstream\n" +
+                             content.str() + "endstream");
+  const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  pdf.Set(catalog, "<< /Type /Catalog /Pages " + pdf.Ref(pages) + " >>");
+  pdf.Set(pages, "<< /Type /Pages /Kids [" + pdf.Ref(page) + "] /Count 1 >>");
+  pdf.Set(page, "<< /Type /Page /Parent " + pdf.Ref(pages) + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                    pdf.Ref(font) + " >> >> /Contents " + pdf.Ref(stream) + " >>");
+  return pdf.Bytes(catalog);
+}
+
+// An area selection over a ruled table, converted to Word: a line of text that a column rule
+// crosses is cut there, so the second line of the right cell stays in that cell instead of
+// following the left cell's words into the left cell (python3-docx reads the cells back).
+TEST_F(TablesFilesTest, AreaOfARuledTableKeepsEachLineInItsColumnsCell) {
+  if (std::string(QUARLIN_TOLKDOC).empty()) GTEST_SKIP() << "tolkdoc missing";
+  const char* script =
+      "import sys\n"
+      "try:\n"
+      "    import docx\n"
+      "except ImportError:\n"
+      "    print('NODOCX'); sys.exit(0)\n"
+      "for t in docx.Document(sys.argv[1]).tables:\n"
+      "    for r in t.rows:\n"
+      "        print('ROW ' + ' | '.join(' '.join(c.text.split()) for c in r.cells))\n";
+  Velmora::Testing::WriteFile(Path("cells.py"), script);
+  for (const double gap : {4.0, 1.0}) {
+    SCOPED_TRACE(gap);
+    const std::string source = Path("ruled-area.pdf").string();
+    const std::string docx = Path("ruled-area.docx").string();
+    Velmora::Testing::WriteFile(source, TablesRuledAreaPdf(gap));
+    const std::string converted =
+        Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " --area 1:60,90,440,230 --to MSWord2007 " +
+                                     Velmora::Testing::ShellQuote(docx) + " " + Velmora::Testing::ShellQuote(source));
+    ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << converted;
+    const std::string rows = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(Path("cells.py").string()) +
+                                                          " " + Velmora::Testing::ShellQuote(docx));
+    // The boxes the application highlights in the selection: none runs across the rule.
+    const std::string tokens = Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) +
+                                                            " --tokens 1 " + Velmora::Testing::ShellQuote(source));
+    std::istringstream boxes(tokens);
+    int seen = 0;
+    for (std::string line; std::getline(boxes, line);) {
+      int kind = 0;
+      double left = 0, top = 0, right = 0, bottom = 0;
+      if (std::sscanf(line.c_str(), "TOKEN %d %lf %lf %lf %lf", &kind, &left, &top, &right, &bottom) != 5) continue;
+      ++seen;
+      EXPECT_FALSE(left < 250 && right > 250) << line;
+    }
+    EXPECT_EQ(seen, 7) << tokens;
+    if (rows.find("NODOCX") != std::string::npos) GTEST_SKIP() << "python3-docx missing";
+    EXPECT_EQ(rows,
+              "ROW Infrastructure and services | Computer systems and networks\n"
+              "ROW Teaching | Courses\n"
+              "ROW Budget | Funding\n");
+  }
 }
 
 // Tables without rules: the word recall of LibreOffice's text of each output against the
