@@ -176,7 +176,8 @@ TEST_F(AttachedFilesTest, ClickOffersToSaveOrOpenTheFile) {
   HoverTo(Viewport(), QPoint(5, 5));
   HoverTo(Viewport(), Centre(report));
   ASSERT_TRUE(QTest::qWaitFor([&] { return report->GetTooltip() != nullptr; }, 5000));
-  EXPECT_EQ(report->GetTooltip()->GetText(), QStringLiteral("Квартальный отчёт за март"));
+  // The file's name, and the annotation's text beside it.
+  EXPECT_EQ(report->GetTooltip()->GetText(), QStringLiteral("Отчёт №1.txt\nКвартальный отчёт за март"));
   HoverTo(Viewport(), QPoint(5, 5));
 
   const fs::path target = scratch_.Path() / "saved here.txt";
@@ -237,6 +238,66 @@ TEST_F(AttachedFilesTest, ClickOffersToSaveOrOpenTheFile) {
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 2u);
+}
+
+// Attachments that only name their file, as some producers write them: a Filespec dictionary
+// without EF, and a file specification written as a plain string. A click says that the file is
+// not in the document, naming it, and offers neither Open nor Save; the export entry of the menu
+// says the same. The tooltip shows the name, with the annotation's text beside it.
+class AttachedFilesNamedOnlyTest : public AnnotationKitEditing {};
+
+TEST_F(AttachedFilesNamedOnlyTest, AFileNotEmbeddedIsSaidToBeMissing) {
+  const fs::path file = scratch_.Path() / "named-only.pdf";
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+                         "<< /Type /Annot /Subtype /FileAttachment /Rect [100 650 120 674] /Name /Paperclip "
+                         "/Contents (Budget figures) /T (Finance) /FS << /Type /Filespec /F (budget-2024.xlsx) "
+                         "/UF (budget-2024.xlsx) >> >>",
+                         "<< /Type /Annot /Subtype /FileAttachment /Rect [200 650 220 674] /FS (notes.txt) >>"});
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationViewItem* budget = Item(0);
+  AnnotationViewItem* notes = Item(1);
+  ASSERT_TRUE(budget && notes);
+
+  HoverTo(Viewport(), QPoint(5, 5));
+  HoverTo(Viewport(), Centre(budget));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return budget->GetTooltip() != nullptr; }, 5000));
+  EXPECT_EQ(budget->GetTooltip()->GetText(), QStringLiteral("budget-2024.xlsx\nBudget figures"));
+  HoverTo(Viewport(), QPoint(5, 5));
+
+  struct Row {
+    const char* what;
+    AnnotationViewItem* item;
+    const char* name;
+    bool fromMenu;
+  };
+  for (const Row& row : {Row{"Filespec without EF", budget, "budget-2024.xlsx", false},
+                         Row{"file named by a string", notes, "notes.txt", false},
+                         Row{"export entry of the menu", budget, "budget-2024.xlsx", true}}) {
+    SCOPED_TRACE(row.what);
+    QString told;
+    bool asked = false;
+    AnswerModal answer(Any(), [&](QWidget* dialog) {
+      asked = qobject_cast<KaxQuestionMessageDialog*>(dialog) != nullptr;
+      told = MessageText(dialog);
+      if (asked)
+        ClickButton(dialog, QStringLiteral("Cancel"));
+      else
+        ClickButton(dialog, QStringLiteral("m_okButton"));
+    });
+    if (row.fromMenu)
+      qobject_cast<FileAttachmentAnnotationViewItem*>(row.item)->ShowExportAttachmentDialog();
+    else
+      QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(row.item));
+    ASSERT_TRUE(answer.Wait());
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(told.contains(QLatin1String("not in the document"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String(row.name))) << told.toStdString();
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
 }
 
 // The attachments panel lists the annotations' files after the document's own once it shows
