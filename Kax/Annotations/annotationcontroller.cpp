@@ -67,6 +67,7 @@
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Widgets/kaxmessagebox.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -871,6 +872,19 @@ bool AnnotationController::PushGeometryChange(AnnotationViewItem* item, std::fun
   if (!item) return false;
   if (item->IsLocked()) {
     if (MainDocViewPageItem* pageItem = item->GetPageItem()) ReloadPage(static_cast<int>(pageItem->GetPageNo()));
+    return false;
+  }
+  return PushChange(item, std::move(apply));
+}
+
+bool AnnotationController::PushPropertiesChange(AnnotationViewItem* item, std::function<void()> apply) {
+  if (!item) return false;
+  if (item->IsLocked()) {
+    // What the dialog showed while it was open goes with the page's items made again.
+    if (MainDocViewPageItem* pageItem = item->GetPageItem()) ReloadPage(static_cast<int>(pageItem->GetPageNo()));
+    if (view_)
+      KaxInfoMessageDialog::ShowInfo(
+          tr("The annotation is locked: its properties cannot be changed, nor can it be moved or deleted."), view_);
     return false;
   }
   return PushChange(item, std::move(apply));

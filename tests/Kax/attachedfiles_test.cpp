@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGraphicsView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -298,6 +300,51 @@ TEST_F(AttachedFilesNamedOnlyTest, AFileNotEmbeddedIsSaidToBeMissing) {
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
+}
+
+// A note's long text at the page's right edge, over a red page: its tooltip wraps the text to a
+// readable width, stands wholly inside the view, and hides the page under it.
+class AnnotationTooltipsTest : public AnnotationKitEditing {};
+
+TEST_F(AnnotationTooltipsTest, ALongNoteStaysOnTheScreenWrappedAndOpaque) {
+  const fs::path file = scratch_.Path() / "long-note.pdf";
+  const std::string red = "1 0 0 rg 0 0 612 792 re f";
+  const QString text = QStringLiteral(
+      "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
+      "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip "
+      "ex ea commodo consequat. https://example.org/a/very/long/address/without/any/space/in/it/at/all");
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                         "/Annots [5 0 R] >>",
+                         "<< /Length " + std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream",
+                         "<< /Type /Annot /Subtype /Text /Rect [586 700 606 720] /F 4 /Name /Comment "
+                         "/M (D:20240102030405Z) /T (Reader) /Contents (" +
+                             text.toStdString() + ") >>"});
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationViewItem* note = Item(0);
+  ASSERT_NE(note, nullptr);
+  HoverTo(Viewport(), QPoint(5, 5));
+  HoverTo(Viewport(), Centre(note));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->GetTooltip() != nullptr; }, 5000));
+  AnnotationTooltipDisplay* tip = note->GetTooltip();
+  EXPECT_EQ(tip->GetText(), text);
+  QGraphicsView* graphics = view->GetGraphicsView();
+  const QRect shown = tip->deviceTransform(graphics->viewportTransform()).mapRect(tip->boundingRect()).toRect();
+  // The note is at the view's right edge: the tooltip is moved in to stay whole.
+  EXPECT_GT(Centre(note).x() + 10 + shown.width(), Viewport()->width());
+  EXPECT_TRUE(Viewport()->rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                                  << shown.height();
+  // Wrapped: no wider than a readable line, several lines high.
+  EXPECT_LE(shown.width(), AnnotationTooltipDisplay::kTextWidth + 40);
+  EXPECT_GT(shown.height(), 5 * QFontMetrics(QApplication::font()).height());
+  // Nothing of the red page shows through it.
+  const QImage shot = Viewport()->grab().toImage();
+  int reds = 0;
+  for (int y = shown.top() + 2; y < shown.bottom() - 2; ++y)
+    for (int x = shown.left() + 2; x < shown.right() - 2; ++x) reds += IsRed(shot.pixelColor(x, y)) ? 1 : 0;
+  EXPECT_EQ(reds, 0);
+  HoverTo(Viewport(), QPoint(5, 5));
 }
 
 // The attachments panel lists the annotations' files after the document's own once it shows
