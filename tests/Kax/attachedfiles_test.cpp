@@ -302,22 +302,22 @@ TEST_F(AttachedFilesNamedOnlyTest, AFileNotEmbeddedIsSaidToBeMissing) {
   EXPECT_EQ(files, 1u);
 }
 
-// A note's long text at the page's right edge, over a red page: its tooltip wraps the text to a
+// A note's long text by the right edge of a narrow red page: its tooltip wraps the text to a
 // readable width, stands wholly inside the view, and hides the page under it.
 class AnnotationTooltipsTest : public AnnotationKitEditing {};
 
 TEST_F(AnnotationTooltipsTest, ALongNoteStaysOnTheScreenWrappedAndOpaque) {
   const fs::path file = scratch_.Path() / "long-note.pdf";
-  const std::string red = "1 0 0 rg 0 0 612 792 re f";
+  const std::string red = "1 0 0 rg 0 0 400 792 re f";
   const QString text = QStringLiteral(
       "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
       "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip "
       "ex ea commodo consequat. https://example.org/a/very/long/address/without/any/space/in/it/at/all");
   KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 792] /Contents 4 0 R "
                          "/Annots [5 0 R] >>",
                          "<< /Length " + std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream",
-                         "<< /Type /Annot /Subtype /Text /Rect [586 700 606 720] /F 4 /Name /Comment "
+                         "<< /Type /Annot /Subtype /Text /Rect [370 700 390 720] /F 4 /Name /Comment "
                          "/M (D:20240102030405Z) /T (Reader) /Contents (" +
                              text.toStdString() + ") >>"});
   MainDocView* view = Open(file);
@@ -326,7 +326,8 @@ TEST_F(AnnotationTooltipsTest, ALongNoteStaysOnTheScreenWrappedAndOpaque) {
   ASSERT_NE(note, nullptr);
   HoverTo(Viewport(), QPoint(5, 5));
   HoverTo(Viewport(), Centre(note));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return note->GetTooltip() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->GetTooltip() != nullptr; }, 5000))
+      << Centre(note).x() << "," << Centre(note).y() << " in " << Viewport()->width() << "x" << Viewport()->height();
   AnnotationTooltipDisplay* tip = note->GetTooltip();
   EXPECT_EQ(tip->GetText(), text);
   QGraphicsView* graphics = view->GetGraphicsView();

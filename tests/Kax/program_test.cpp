@@ -102,6 +102,24 @@ for way in term window key; do
 done
 )sh";
 
+// Starts the program on the file once per delay given after it, sends SIGTERM that many
+// seconds after the start (during the start-up, before the window is up) and waits (at most
+// 60 s) for the exit. Prints "status_<delay>=<status>" lines.
+constexpr const char* kProgramEarlyTermScript = R"sh(
+program="$1"; file="$2"; shift 2
+for delay in "$@"; do
+  "$program" "$file" &
+  pid=$!
+  sleep "$delay"
+  kill -TERM "$pid"
+  timeout 60 tail --pid="$pid" -f /dev/null
+  if kill -0 "$pid" 2>/dev/null; then echo "hung_$delay=1"; kill -KILL "$pid"; fi
+  wait "$pid"
+  echo "status_$delay=$?"
+  echo "pid_$delay=$pid"
+done
+)sh";
+
 // The bounding box of the strongly blue pixels.
 QRect ProgramBlueBox(const QImage& image, int fromX = 0) {
   QRect box;
@@ -275,6 +293,27 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
     EXPECT_EQ(ProgramValue(again, "shown"), "1") << again;
     EXPECT_EQ(ProgramValue(again, "status"), "0") << again;
   }
+}
+
+// A SIGTERM that comes while the program is still starting, before its window is up, ends it as
+// one after the start-up does: status 0, the libraries stopped and the temporary files gone.
+TEST(KaxProgramTest, ASigtermDuringTheStartUpEndsItQuietly) {
+  if (const std::string reason = ProgramSkipReason(false); !reason.empty()) GTEST_SKIP() << reason;
+  ProgramHome home;
+  const std::filesystem::path file = home.scratch / "page.pdf";
+  KaxOpenWriteManyPagePdf(file, 2);
+  const std::vector<std::string> delays = {"0.05", "0.3"};
+  std::vector<std::string> arguments = {Velmora::Testing::Paths::Quarlin(), file.string()};
+  arguments.insert(arguments.end(), delays.begin(), delays.end());
+  const std::string output = home.Run(kProgramEarlyTermScript, arguments);
+  for (const std::string& delay : delays) {
+    SCOPED_TRACE(delay);
+    EXPECT_EQ(ProgramValue(output, "hung_" + delay), "") << output;
+    EXPECT_EQ(ProgramValue(output, "status_" + delay), "0") << output;
+    EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid_" + delay)), std::vector<std::string>());
+  }
+  const std::string text = Velmora::Testing::ReadFile(home.Log());
+  EXPECT_NE(text.find("Kax::UnInitFileSystem is finished!"), std::string::npos) << text;
 }
 
 TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
