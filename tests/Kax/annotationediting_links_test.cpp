@@ -6,6 +6,7 @@
 // was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -465,7 +466,8 @@ TEST_F(AnnotationEditingEmptyColourLinkTest, AnEmptyColourComesBackOnUndo) {
   ASSERT_EQ(Stack()->GetCount(), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return (link = Shown<LinkAnnotationViewItem>(0)) != nullptr; }, 10000))
       << [&] {
-           std::string out;
+           std::string out = "pending " + std::to_string(ui_->View()->GetAnnotationController()->HasPendingItems(1)) +
+                             " modal " + (QApplication::activeModalWidget() ? "yes; " : "no; ");
            for (AnnotationViewItem* item : ui_->View()->GetAnnotationController()->GetItems())
              out += std::to_string(item->GetAnnotation()->GetAnnotationIndex()) + (item->isVisible() ? "v " : "h ") +
                     item->metaObject()->className() + "; ";

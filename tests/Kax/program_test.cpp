@@ -102,21 +102,26 @@ for way in term window key; do
 done
 )sh";
 
-// Starts the program on the file once per delay given after it, sends SIGTERM that many
-// seconds after the start (during the start-up, before the window is up) and waits (at most
-// 60 s) for the exit. Prints "status_<delay>=<status>" lines.
+// Starts the program on the file once per log line given after it (a step of the start-up,
+// before the window is up), sends SIGTERM as soon as the log holds that line and waits (at most
+// 60 s) for the exit. Prints "status_<n>=<status>" and "pid_<n>=<pid>" lines, n counting the
+// lines from 1.
 constexpr const char* kProgramEarlyTermScript = R"sh(
-program="$1"; file="$2"; shift 2
-for delay in "$@"; do
+log="$1"; program="$2"; file="$3"; shift 3
+n=0
+for line in "$@"; do
+  n=$((n + 1))
+  rm -f "$log"
   "$program" "$file" &
   pid=$!
-  sleep "$delay"
+  timeout 60 sh -c 'until grep -q "$2" "$1" 2>/dev/null; do sleep 0.01; done' sh "$log" "$line" || echo "missed_$n=1"
   kill -TERM "$pid"
   timeout 60 tail --pid="$pid" -f /dev/null
-  if kill -0 "$pid" 2>/dev/null; then echo "hung_$delay=1"; kill -KILL "$pid"; fi
+  if kill -0 "$pid" 2>/dev/null; then echo "hung_$n=1"; kill -KILL "$pid"; fi
   wait "$pid"
-  echo "status_$delay=$?"
-  echo "pid_$delay=$pid"
+  echo "status_$n=$?"
+  echo "pid_$n=$pid"
+  if ! grep -q "Kax::UnInitFileSystem is finished!" "$log"; then echo "unfinished_$n=1"; fi
 done
 )sh";
 
@@ -302,18 +307,21 @@ TEST(KaxProgramTest, ASigtermDuringTheStartUpEndsItQuietly) {
   ProgramHome home;
   const std::filesystem::path file = home.scratch / "page.pdf";
   KaxOpenWriteManyPagePdf(file, 2);
-  const std::vector<std::string> delays = {"0.05", "0.3"};
-  std::vector<std::string> arguments = {Velmora::Testing::Paths::Quarlin(), file.string()};
-  arguments.insert(arguments.end(), delays.begin(), delays.end());
+  // Right after the log starts (before the application object and its window), and between
+  // the libraries' starts.
+  const std::vector<std::string> steps = {"Logging started on", "Mosk Initialization is started!"};
+  std::vector<std::string> arguments = {home.Log().string(), Velmora::Testing::Paths::Quarlin(), file.string()};
+  arguments.insert(arguments.end(), steps.begin(), steps.end());
   const std::string output = home.Run(kProgramEarlyTermScript, arguments);
-  for (const std::string& delay : delays) {
-    SCOPED_TRACE(delay);
-    EXPECT_EQ(ProgramValue(output, "hung_" + delay), "") << output;
-    EXPECT_EQ(ProgramValue(output, "status_" + delay), "0") << output;
-    EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid_" + delay)), std::vector<std::string>());
+  for (std::size_t i = 1; i <= steps.size(); ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(steps[i - 1]);
+    EXPECT_EQ(ProgramValue(output, "missed_" + n), "") << output;
+    EXPECT_EQ(ProgramValue(output, "hung_" + n), "") << output;
+    EXPECT_EQ(ProgramValue(output, "status_" + n), "0") << output;
+    EXPECT_EQ(ProgramValue(output, "unfinished_" + n), "") << output;
+    EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid_" + n)), std::vector<std::string>());
   }
-  const std::string text = Velmora::Testing::ReadFile(home.Log());
-  EXPECT_NE(text.find("Kax::UnInitFileSystem is finished!"), std::string::npos) << text;
 }
 
 TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
