@@ -813,6 +813,10 @@ bool AnnotationController::ReloadChangedLinks(int pageNo, const std::vector<std:
       retiring_.append(model);
       continue;
     }
+    // Made without its members, the item is not in the list yet: a link that is the page's
+    // last entry would otherwise be shown but never found, and its next change or undo would
+    // put a second item over it.
+    if (onlyLinks) Remember(item);
     ConnectNewItem(item, model);
     // In the page's stacking and in the list, it goes before the next entry's item.
     for (std::size_t i = madeAt[m] + 1; i < numbers.entries.size(); ++i) {

@@ -447,7 +447,8 @@ TEST_F(AnnotationEditingLinksTest, StampTurnsKeepingItsAppearance) {
 TEST_F(AnnotationEditingEmptyColourLinkTest, AnEmptyColourComesBackOnUndo) {
   const char* colourOf =
       "import pikepdf,sys\n"
-      "x=pikepdf.open(sys.argv[1]).pages[0].Annots[0]\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "x=p.pages[0].Annots[0]\n"
       "print('absent' if '/C' not in x else '[' + ' '.join('%g'%float(v) for v in x.C) + ']', x.get('/H'))\n";
   auto* link = Shown<LinkAnnotationViewItem>(0);
   ASSERT_NE(link, nullptr);
@@ -483,12 +484,17 @@ TEST_F(AnnotationEditingEmptyColourLinkTest, AnEmptyColourComesBackOnUndo) {
   {
     AnswerModal answer(IsA<LinkAnnotationOptionsDialog>, [](QWidget* widget) {
       auto* dialog = static_cast<LinkAnnotationOptionsDialog*>(widget);
-      dialog->findChild<QComboBox*>(QStringLiteral("m_highlightTypeComboBox"))->setCurrentIndex(0);
+      // One step up from "Invert", the mode of a link without H.
+      auto* highlight = dialog->findChild<QComboBox*>(QStringLiteral("m_highlightTypeComboBox"));
+      highlight->setFocus();
+      QTest::keyClick(highlight, Qt::Key_Up);
+      EXPECT_EQ(highlight->currentText(), QStringLiteral("None"));
       ClickButton(dialog, QStringLiteral("OK"));
     });
     link->ShowPropertiesDialog();
     EXPECT_TRUE(answer.Answered());
   }
+  EXPECT_TRUE(Modified());
   Save();
   EXPECT_EQ(LinksRun(colourOf, file_, ""), std::vector<std::string>{"[] /N"});
 }
