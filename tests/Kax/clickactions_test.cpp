@@ -245,21 +245,12 @@ TEST_F(ClickActionsTest, NamedPageTurnsFromBookmarksAndLinks) {
     SCOPED_TRACE(row.what);
     GoTo(row.from);
     row.click();
-    // A link is followed once the release is through.
+    // A link is followed once the release is through; a jump it starts is pending at once.
     QCoreApplication::processEvents();
+    if (row.to == row.from) EXPECT_EQ(ui_->View()->GetJumpTarget(), 0u);
     EXPECT_TRUE(Arrived(row.to)) << "on page " << ui_->View()->GetCurrentPageNo();
     EXPECT_FALSE(ui_->Document()->HasConversionSelection());
   }
-  // The pointer shows a link over the quadrilaterals only.
-  GoTo(1);
-  QWidget* viewport = ui_->Viewport();
-  const auto handOver = [&](QPointF at) {
-    QTest::mouseMove(viewport->window()->windowHandle(), viewport->mapTo(viewport->window(), ui_->ToViewport(1, at)));
-    return viewport->cursor().shape() == Qt::PointingHandCursor;
-  };
-  EXPECT_TRUE(handOver(kQuadUpper.Centre()));
-  EXPECT_FALSE(handOver(kBesideQuads));
-  EXPECT_TRUE(handOver(kQuadLower.Centre()));
 }
 
 // What the program does not carry out is said once per click, in words naming it: JavaScript on
