@@ -7,7 +7,9 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
 #include <QScreen>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // action), a stamp turns in one command keeping its appearance, an unchanged dialog pushes
 // nothing, and the saved file holds what was done (read back by pikepdf and drawn by pdftoppm);
 // undone (before the save, which ends the undo history), the page's items show the file as it
-// was.
+// was; a link with an empty colour array keeps it through a colour change undone.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -2,7 +2,8 @@
 // upright and turned, as other producers write them (stamps and inks with hand-written
 // appearance streams): a locked stamp refuses the Delete key, its menu's Delete entry and a
 // drag; an unlocked stamp the file put partly beyond the crop box follows the pointer; inks
-// drawn over each other all show, as pdftoppm draws them.
+// drawn over each other all show, as pdftoppm draws them. The lock also keeps the properties a
+// dialog would change; a crop box written with indirect numbers is kept.
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>

@@ -2,7 +2,8 @@
 // with a hand-drawn appearance, a non-ASCII file name and a text (its click offering to open or
 // save the file, its hover, the attachments panel), one whose name climbs out of its folder; a
 // caret whose appearance strokes a "^"; a highlight, a squiggly and a strike-out without
-// appearances in thumbnails; a note with a rectangle without area and only rich text.
+// appearances in thumbnails; a note with a rectangle without area and only rich text; attachments
+// that only name their file; a long note's tooltip at the view's edge.
 #include <gtest/gtest.h>
 
 #include <QApplication>
