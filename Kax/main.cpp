@@ -122,6 +122,8 @@ Velmora::Fenn::Error MainStartFenn() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A SIGTERM or SIGINT during the start-up waits for the window and closes it, as one after.
+  Kax::TerminateRequests::CatchEarly();
   try {
     Kax::InitFileSystem();
   } catch (const Kax::Error& error) {

@@ -1,6 +1,7 @@
 #include "Kax/renderer.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ipage.h"
@@ -73,9 +74,13 @@ void Renderer::AddJob(RenderJob job) {
   {
     QMutexLocker hold(&QueueMutexOf(job.kind));
     QList<RenderJob>& queue = QueueOf(job.kind);
+    // An equal job whose draw was aborted has nothing more to give: it stands for no request.
+    const bool standing = std::any_of(queue.cbegin(), queue.cend(), [&job](const RenderJob& queued) {
+      return queued == job && !(queued.abortEvent && queued.abortEvent->IsAborted());
+    });
     if (job.kind == 2) {
       queue.append(std::move(job));
-    } else if (!queue.contains(job)) {
+    } else if (!standing) {
       for (auto it = queue.begin(); it != queue.end();) {
         if (it->pageNumber == job.pageNumber && it->view == job.view) {
           if (it->abortEvent) it->abortEvent->Abort();
@@ -135,6 +140,13 @@ void Renderer::Deliver(const RenderJob& job, const QImage& image, IPage* page) {
   RemoveFinishedJob(job);
   delivered_ = true;
   emit PageFinished(job.pageNumber, image, page, job);
+}
+
+void Renderer::ReportAborted(const RenderJob& job) {
+  // Out of the queue before the view hears of it, as a delivered job: the view asks for the
+  // page again at once, and that request must be queued anew rather than taken for this one.
+  RemoveFinishedJob(job);
+  emit PageAborted(job.pageNumber, job);
 }
 
 void Renderer::SetCurrentAbortEvent(std::shared_ptr<IAbortEvent> event) {
@@ -322,13 +334,13 @@ void Renderer::RenderOneJob(const RenderJob& job) {
     if (error.GetCode() != Mosk::ERR_ABORTED)
       emit Exception(error);
     else
-      emit PageAborted(job.pageNumber, job);
+      ReportAborted(job);
   } catch (const Fenn::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << error;
     if (error.GetCode() != Fenn::ERR_ABORTED)
       emit Exception(error);
     else
-      emit PageAborted(job.pageNumber, job);
+      ReportAborted(job);
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Unknown exception raised";
     emit Exception(Kax::Error(1, kRenderOneJob, __LINE__, 0, std::string()));

@@ -68,8 +68,9 @@ class Renderer : public QThread {
   ~Renderer() override;
 
   // Queues the job (replacing the queued jobs of its page and view, except for kind 2) and
-  // wakes or starts the thread. An equal job queued or being drawn stands for it; a job leaves
-  // its queue before its page is delivered, so that a request made after the delivery is drawn.
+  // wakes or starts the thread. An equal job queued or being drawn stands for it, unless that
+  // one's draw was aborted; a job leaves its queue before its page is delivered or its abort
+  // reported, so that a request made after either is drawn.
   void AddJob(RenderJob job);
   // Aborts and removes the queued jobs of the job's page and view in its queue; not for kind 2.
   void RemoveJobs(const RenderJob& job);
@@ -104,6 +105,8 @@ class Renderer : public QThread {
   void RemoveFinishedJob(const RenderJob& job);
   // Removes the job from its queue, then emits PageFinished.
   void Deliver(const RenderJob& job, const QImage& image, IPage* page);
+  // Removes the aborted job from its queue, then emits PageAborted.
+  void ReportAborted(const RenderJob& job);
   void SetCurrentAbortEvent(std::shared_ptr<IAbortEvent> event);
   void AbortCurrent();
   // Whether the calling thread is another than the render thread and did not hold the document

@@ -30,10 +30,15 @@ void TerminateOnSignal(int) {
   errno = saved;
 }
 
-}  // namespace
+// Whether the handlers were put in place by CatchEarly and no object has taken them over yet.
+bool terminateCaughtEarly = false;
 
-TerminateRequests::TerminateRequests(QObject* parent) : QObject(parent) {
-  if (terminatePipe[0] >= 0 || ::pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+// Makes the pipe and puts the handlers in place; false (nothing left behind) on failure.
+bool TerminateInstall() {
+  if (::pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    terminatePipe[0] = terminatePipe[1] = -1;
+    return false;
+  }
   struct sigaction action = {};
   action.sa_handler = TerminateOnSignal;
   sigemptyset(&action.sa_mask);
@@ -44,8 +49,25 @@ TerminateRequests::TerminateRequests(QObject* parent) : QObject(parent) {
     ::close(terminatePipe[0]);
     ::close(terminatePipe[1]);
     terminatePipe[0] = terminatePipe[1] = -1;
-    return;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool TerminateRequests::CatchEarly() {
+  if (terminatePipe[0] >= 0) return terminateCaughtEarly;
+  terminateCaughtEarly = TerminateInstall();
+  return terminateCaughtEarly;
+}
+
+TerminateRequests::TerminateRequests(QObject* parent) : QObject(parent) {
+  // Handlers put in place early are taken over, with the requests they counted; another
+  // object's are left alone.
+  if (terminatePipe[0] >= 0 && !terminateCaughtEarly) return;
+  if (!terminateCaughtEarly && !TerminateInstall()) return;
+  terminateCaughtEarly = false;
   notifier_ = std::make_unique<QSocketNotifier>(terminatePipe[0], QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminateRequests::OnReadable);
 }

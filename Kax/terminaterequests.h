@@ -22,6 +22,13 @@ class TerminateRequests : public QObject {
   explicit TerminateRequests(QObject* parent = nullptr);
   ~TerminateRequests() override;
 
+  // Puts the handlers in place before there is an application object, as the first thing the
+  // program does: a request that comes during the start-up is counted into the pipe and
+  // answered once the object watches it and the event loop runs, rather than ending the
+  // program by the signal's default action. The object made later takes the handlers over;
+  // false when the pipe or a handler could not be made.
+  static bool CatchEarly();
+
   // Whether the handlers are in place (false when the pipe or a handler could not be made).
   bool IsWatching() const { return notifier_ != nullptr; }
   // The requests counted so far.

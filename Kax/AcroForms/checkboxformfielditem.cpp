@@ -50,8 +50,21 @@ void CheckBoxFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   if (GetFrame() && GetControler()->GetMainControler()) {
     // The pressed look goes whether or not the command is taken.
     if (GetBackground()) GetBackground()->ShowState(0);
+    // Read around the flip, so that the action's message says whether the box changed; a state
+    // that cannot be read counts as unchanged.
+    const auto state = [this]() -> int {
+      try {
+        return checkBox_->GetState() ? 1 : 0;
+      } catch (...) {
+        return -1;
+      }
+    };
+    const int before = state();
     EmitStateChanged();
-    if (event->button() == Qt::LeftButton) FollowClickAction();
+    if (event->button() == Qt::LeftButton) {
+      const int after = state();
+      FollowClickAction(before >= 0 && after >= 0 && after != before);
+    }
     return;
   }
   RunReporting("Velmora::Kax::CheckBoxFormFieldItem::mouseReleaseEvent", [this] {

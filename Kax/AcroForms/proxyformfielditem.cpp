@@ -20,6 +20,7 @@
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
+#include "Kax/Wrappers/Actions/pdfnamedaction.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
@@ -323,11 +324,12 @@ void ProxyFormFieldItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) 
   mousePressEvent(event);
 }
 
-void ProxyFormFieldItem::FollowClickAction() {
+void ProxyFormFieldItem::FollowClickAction(bool changed) {
   if (!model_) return;
   std::shared_ptr<PDFAction> action;
   RunReporting("Velmora::Kax::ProxyFormFieldItem::FollowClickAction",
                [&] { action.reset(model_->GetClickAction()); });
+  if (auto* unperformed = dynamic_cast<PDFUnperformedAction*>(action.get())) unperformed->SetAfterChange(changed);
   MainDocViewPageItem* page = GetControler() ? GetControler()->GetPageItem() : nullptr;
   MainDocView* view = page ? page->GetMainDocView() : nullptr;
   if (!action || !view || !view->GetActionExecuter()) return;

@@ -133,7 +133,8 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   // Runs the field's click action (AcroFormField::GetClickAction), if it has one, on the page's
   // view once the release is through the scene, as a link's is run: the action may ask the
   // user first, and one the program does not carry out (JavaScript, ...) is told in words.
-  void FollowClickAction();
+  // `changed`: the click has already changed the field (a box flipped), which the words say.
+  void FollowClickAction(bool changed = false);
 
  private slots:
   void DrawBorderRect();

@@ -60,11 +60,24 @@ void RadioButtonFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) 
 }
 
 void RadioButtonFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  // Read around the switch, so that the action's message says whether the button changed; a
+  // state that cannot be read counts as unchanged.
+  const auto state = [this]() -> int {
+    try {
+      return radioButton_->IsChecked() ? 1 : 0;
+    } catch (...) {
+      return -1;
+    }
+  };
+  const int before = state();
   Switch();
   // A button the click left as it was shows its normal look again.
   if (GetBackground()) GetBackground()->ShowState(0);
   ProxyFormFieldItem::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton) FollowClickAction();
+  if (event->button() == Qt::LeftButton) {
+    const int after = state();
+    FollowClickAction(before >= 0 && after >= 0 && after != before);
+  }
 }
 
 void RadioButtonFormFieldItem::keyPressEvent(QKeyEvent* event) {

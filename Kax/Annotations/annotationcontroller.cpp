@@ -67,6 +67,7 @@
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Widgets/kaxmessagebox.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -812,6 +813,10 @@ bool AnnotationController::ReloadChangedLinks(int pageNo, const std::vector<std:
       retiring_.append(model);
       continue;
     }
+    // Made without its members, the item is not in the list yet: a link that is the page's
+    // last entry would otherwise be shown but never found, and its next change or undo would
+    // put a second item over it.
+    if (onlyLinks) Remember(item);
     ConnectNewItem(item, model);
     // In the page's stacking and in the list, it goes before the next entry's item.
     for (std::size_t i = madeAt[m] + 1; i < numbers.entries.size(); ++i) {
@@ -871,6 +876,19 @@ bool AnnotationController::PushGeometryChange(AnnotationViewItem* item, std::fun
   if (!item) return false;
   if (item->IsLocked()) {
     if (MainDocViewPageItem* pageItem = item->GetPageItem()) ReloadPage(static_cast<int>(pageItem->GetPageNo()));
+    return false;
+  }
+  return PushChange(item, std::move(apply));
+}
+
+bool AnnotationController::PushPropertiesChange(AnnotationViewItem* item, std::function<void()> apply) {
+  if (!item) return false;
+  if (item->IsLocked()) {
+    // What the dialog showed while it was open goes with the page's items made again.
+    if (MainDocViewPageItem* pageItem = item->GetPageItem()) ReloadPage(static_cast<int>(pageItem->GetPageNo()));
+    if (view_)
+      KaxInfoMessageDialog::ShowInfo(
+          tr("The annotation is locked: its properties cannot be changed, nor can it be moved or deleted."), view_);
     return false;
   }
   return PushChange(item, std::move(apply));

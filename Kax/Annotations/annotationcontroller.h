@@ -122,6 +122,10 @@ class AnnotationController : public QObject {
   // new rectangle, new points): a locked annotation refuses it, and its page's items are
   // shown again as they were.
   bool PushGeometryChange(AnnotationViewItem* item, std::function<void()> apply);
+  // PushChange for a change of the annotation's properties from its dialog (colours, opacity,
+  // lines, icon, author, subject, action): a locked annotation refuses it, says so, and its
+  // page's items are shown again as they were.
+  bool PushPropertiesChange(AnnotationViewItem* item, std::function<void()> apply);
   // The tool chosen last; the select tool at first. It is on the pages while editing.
   ANNOTATION_TOOL GetTool() const { return tool_; }
   // Words typed and not handed on yet become their command now, before a save or a close asks

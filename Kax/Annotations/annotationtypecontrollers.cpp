@@ -32,6 +32,12 @@ bool TypeControllerPush(QObject* typeController, AnnotationViewItem* item, std::
   return main && item && main->PushChange(item, std::move(apply));
 }
 
+// The same for a change of its properties from its dialog, which a locked one refuses.
+bool TypeControllerPushProperties(QObject* typeController, AnnotationViewItem* item, std::function<void()> apply) {
+  auto* main = qobject_cast<AnnotationController*>(typeController->parent());
+  return main && item && main->PushPropertiesChange(item, std::move(apply));
+}
+
 // The same for a change of where the annotation lies or of its size, which a locked one refuses.
 bool TypeControllerPushGeometry(QObject* typeController, AnnotationViewItem* item, std::function<void()> apply) {
   auto* main = qobject_cast<AnnotationController*>(typeController->parent());
@@ -57,8 +63,8 @@ void TypeControllerPushClosedShape(QObject* typeController, AnnotationViewItem* 
                                    const InDialogClosedShapeProperties& after) {
   auto* model = item ? qobject_cast<Model*>(item->GetAnnotation()) : nullptr;
   if (!model || before == after) return;
-  TypeControllerPush(typeController, item,
-                     [model, before, after] { TypeControllerApplyClosedShape(model, before, after); });
+  TypeControllerPushProperties(typeController, item,
+                               [model, before, after] { TypeControllerApplyClosedShape(model, before, after); });
 }
 
 // The fields every markup annotation's dialog shows, written where old and new differ.
@@ -77,7 +83,7 @@ void TypeControllerPushDialog(QObject* typeController, AnnotationViewItem* item,
                               const Properties& after, More more) {
   auto* model = item ? qobject_cast<Model*>(item->GetAnnotation()) : nullptr;
   if (!model || before == after) return;
-  TypeControllerPush(typeController, item, [model, before, after, more] {
+  TypeControllerPushProperties(typeController, item, [model, before, after, more] {
     TypeControllerApplyMarkup(model, before, after);
     more(model, before, after);
   });
@@ -224,7 +230,7 @@ void TypeControllerPushOpenShape(QObject* typeController, AnnotationViewItem* it
   if (!model || before == after) return;
   const bool endings = before.startEnding != after.startEnding || before.endEnding != after.endEnding;
   const bool reshaped = (endings || before.lineWidth != after.lineWidth) && oldRect != newRect;
-  TypeControllerPush(typeController, item, [model, before, after, endings, reshaped, newRect] {
+  TypeControllerPushProperties(typeController, item, [model, before, after, endings, reshaped, newRect] {
     if (before.lineColor != after.lineColor) model->SetColor(after.lineColor);
     if (before.fillColor != after.fillColor) model->SetEndingFillColor(after.fillColor);
     if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
@@ -415,7 +421,7 @@ void FreeTextAnnotationController::ProcessInDialogPropertiesChangeRequest(
   model->ReadTextStyle(&file.look.fontSize, &file.text, &file.look.font);
   // The rectangle stays: the library keeps the box's insets (RD), so a rectangle grown for a
   // larger ending would resize the text box with it.
-  TypeControllerPush(
+  TypeControllerPushProperties(
       this, item, [model, before = oldProperties, after = newProperties, newEnding, lines, file] {
         if (before.title != after.title) model->SetTitle(after.title);
         if (before.subject != after.subject) model->SetSubject(after.subject);
@@ -539,7 +545,7 @@ void LinkAnnotationController::ProcessInDialogPropertiesChangeRequest(
   if (before.color == after.color && before.highlightMode == after.highlightMode && !border &&
       oldTarget == newTarget)
     return;
-  TypeControllerPush(this, item, [model, before, after, oldTarget, newTarget, border] {
+  TypeControllerPushProperties(this, item, [model, before, after, oldTarget, newTarget, border] {
     if (before.color != after.color) model->SetColor(after.color);
     if (before.highlightMode != after.highlightMode)
       model->SetHighlightMode(LINK_HIGHLIGHT_MODE(after.highlightMode));
@@ -590,7 +596,7 @@ void ScreenAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::InDialogScreenAnnotationProperties newProperties) {
   auto* model = item ? qobject_cast<ScreenAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || oldProperties == newProperties) return;
-  TypeControllerPush(this, item, [model, before = oldProperties, after = newProperties] {
+  TypeControllerPushProperties(this, item, [model, before = oldProperties, after = newProperties] {
     if (before.color != after.color) model->SetColor(after.color);
     if (before.dashPattern != after.dashPattern) model->SetLineDashPattern(after.dashPattern);
     // Dashes written into a new border style dictionary start it at width 1: the width follows

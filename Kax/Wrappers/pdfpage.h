@@ -153,7 +153,8 @@ class PdfPage : public BasicConversionPage {
   // ---- printing (pdfpage_print.cpp) ----
   // Draws over the whole page RenderArea drew into `image` what a printout adds to its
   // content: the printable form fields, in the values being filled in, and the printable
-  // annotations. An entry that cannot be drawn is logged, a line each, and left out; nothing is
+  // annotations (a highlight, squiggly or strike-out without an appearance drawn as the page
+  // view draws it, over the others). An entry that cannot be drawn is logged, a line each, and left out; nothing is
   // thrown. The caller holds the document lock.
   void RenderPrintAnnotations(QImage* image);
   // Draws over the whole page RenderArea drew into `image` the form fields the page view shows

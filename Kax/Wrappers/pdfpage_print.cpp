@@ -115,10 +115,37 @@ void PaintTextMarkupOver(Mosk::DAL::Page& page, IReadOnlyDoc* document, Mosk::DA
 }  // namespace
 
 void PdfPage::RenderPrintAnnotations(QImage* image) {
-  PdfPageOverlay(*page_, image, "Velmora::Kax::PdfPage::RenderPrintAnnotations",
+  constexpr const char* kName = "Velmora::Kax::PdfPage::RenderPrintAnnotations";
+  PdfPageOverlay(*page_, image, kName,
                  [this](const auto& pixels, const auto& area, const auto& options, const auto& skipped) {
                    page_->RenderPrintableAnnotations(pixels, area, options, skipped);
                  });
+  if (!image || image->isNull() || image->format() != QImage::Format_RGB888) return;
+  // The library writes no look for a highlight, squiggly or strike-out without an appearance:
+  // paper shows the marks the page and the thumbnails draw for them.
+  Mosk::DAL::Page::AnnotationHandles listed;
+  try {
+    LockableGuard guard(document_);
+    listed = page_->EnumerateAnnotations();
+  } catch (...) {
+    LogCaughtFailure(kName);
+    return;
+  }
+  for (const std::shared_ptr<Mosk::DAL::Annotation>& annotation : listed) {
+    int markupLook = 0;
+    try {
+      LockableGuard guard(document_);
+      if (!annotation->GetFlag(Mosk::DAL::Annotation::FLAG_PRINT) ||
+          annotation->GetFlag(Mosk::DAL::Annotation::FLAG_HIDDEN))
+        continue;
+      markupLook = TextMarkupLookType(*annotation);
+      if (!markupLook || page_->HasNormalAppearance(annotation)) continue;
+    } catch (...) {
+      LogCaughtFailure(kName);
+      continue;
+    }
+    PaintTextMarkupOver(*page_, document_, static_cast<Mosk::DAL::TextMarkup&>(*annotation), markupLook, image);
+  }
 }
 
 void PdfPage::RenderShownFormFields(QImage* image) {

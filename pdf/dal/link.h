@@ -6,6 +6,7 @@
 // decides whether to follow it (see action.h).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pdf/dal/action.h"
 #include "pdf/dal/annotation.h"
@@ -27,6 +28,9 @@ class Link : public Annotation {
   DestinationPtr GetDestination();
   // H: 0 none, 1 invert (also when absent), 2 outline, 3 push.
   std::int32_t GetHighlightMode();
+  // QuadPoints as stored, eight numbers a quadrilateral (a trailing part of fewer dropped);
+  // empty without them: the Rect is then the link's area.
+  std::vector<double> GetQuadPoints();
   // Stores H (0 to 3, else ERR_WRONG_PARAM) and sets M; the appearance stays.
   void SetHighlightMode(std::int32_t mode);
   // Makes A the dictionary of `action` (made an indirect object when it is direct) and

@@ -54,6 +54,14 @@ std::int32_t Link::GetHighlightMode() {
   return static_cast<std::int32_t>(annotation_->LinkPart().H);
 }
 
+std::vector<double> Link::GetQuadPoints() {
+  Validate("Velmora::Mosk::DAL::Link::GetQuadPoints");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const auto& numbers = annotation_->LinkPart().QuadPoints;
+  const std::size_t count = numbers.size() - numbers.size() % 8;
+  return std::vector<double>(numbers.begin(), numbers.begin() + std::ptrdiff_t(count));
+}
+
 std::int32_t Link::GetBorderStyle() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::GetBorderStyle";
   Validate(kFunction);

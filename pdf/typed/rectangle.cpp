@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pdf/error.h"
+#include "pdf/typed/readers.h"
 
 namespace Velmora::Mosk::Sarn {
 
@@ -13,10 +14,16 @@ Rectangle::Rectangle(ObjectStore* document, const COS::ObjectPtr& value) : Array
   const COS::Array& elements = value->GetArray();
   if (elements.GetCount() != 4)
     throw Error(ERR_PDF_SYNTAX, "Velmora::Mosk::Sarn::Rectangle::Rectangle", __LINE__);
-  LLx = Number(document, elements.Get(0));
-  LLy = Number(document, elements.Get(1));
-  URx = Number(document, elements.Get(2));
-  URy = Number(document, elements.Get(3));
+  // Some producers write each number as an object of its own: it is read through the reference.
+  const auto element = [&](std::uint32_t i) {
+    COS::ObjectPtr value = ResolveReference(document, false, elements.Get(i));
+    if (!value) throw Error(ERR_PDF_SYNTAX, "Velmora::Mosk::Sarn::Rectangle::Rectangle", __LINE__);
+    return Number(document, value);
+  };
+  LLx = element(0);
+  LLy = element(1);
+  URx = element(2);
+  URy = element(3);
   if (LLx.ToDouble() > URx.ToDouble()) std::swap(LLx, URx);
   if (LLy.ToDouble() > URy.ToDouble()) std::swap(LLy, URy);
 }

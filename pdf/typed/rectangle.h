@@ -12,9 +12,9 @@ class Rectangle : public ArrayBase {
   Rectangle() noexcept = default;
   // Four reals as given, not normalised.
   Rectangle(double x1, double y1, double x2, double y2) noexcept;
-  // An array of exactly four direct numbers (otherwise ERR_PDF_SYNTAX; not an array is
-  // ERR_WRONG_PARAM), each keeping its integer or real form; swapped where needed so that
-  // the lower-left corner comes first.
+  // An array of exactly four numbers, direct or referred to (otherwise ERR_PDF_SYNTAX; not an
+  // array is ERR_WRONG_PARAM), each keeping its integer or real form; swapped where needed so
+  // that the lower-left corner comes first.
   Rectangle(ObjectStore* document, const COS::ObjectPtr& value);
   COS::ObjectPtr SaveSerialize() const override;
   // A direct array of four elements.

@@ -3,9 +3,10 @@
 // action), a stamp turns in one command keeping its appearance, an unchanged dialog pushes
 // nothing, and the saved file holds what was done (read back by pikepdf and drawn by pdftoppm);
 // undone (before the save, which ends the undo history), the page's items show the file as it
-// was.
+// was; a link with an empty colour array keeps it through a colour change undone.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -162,6 +163,30 @@ class AnnotationEditingLinksTest : public ::testing::Test {
 
   std::unique_ptr<UiDriver> ui_;
   fs::path file_;
+};
+
+// A file of one link whose colour is the empty array, as producers write a link without a border:
+// /C [] beside a Border of width 1 and a web address.
+class AnnotationEditingEmptyColourLinkTest : public AnnotationEditingLinksTest {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
+      GTEST_SKIP() << "pikepdf is needed";
+    ui_ = std::make_unique<UiDriver>();
+    ASSERT_TRUE(ui_->Started());
+    file_ = ui_->Scratch("empty-colour.pdf");
+    KaxOpenWritePdf(file_, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+                            "/Annots [4 0 R] >>",
+                            "<< /Type /Annot /Subtype /Link /Rect [100 600 300 640] /C [] /Border [0 0 1] "
+                            "/A << /S /URI /URI (https://example.org/) >> >>",
+                            "<< /Length 26 >>\nstream\n0.9 g 100 600 200 40 re f\nendstream"});
+    ASSERT_TRUE(ui_->Open(file_));
+    LinksAct(67)->trigger();
+    LinksAct(190)->trigger();
+    ModeManager* modes = ui_->Controller()->GetModeManager();
+    ASSERT_EQ(std::make_pair(int(modes->GetMode()), int(modes->GetSubMode())), std::make_pair(4, 64));
+  }
 };
 
 // The link to page 3 through its dialog: highlight "Push", border "Dash" shown 2 wide, blue
@@ -415,6 +440,63 @@ TEST_F(AnnotationEditingLinksTest, StampTurnsKeepingItsAppearance) {
   EXPECT_LE(r, right + 2);
   EXPECT_GT(t - b, 2 * (r - l)) << ink[0];
   EXPECT_GT(t - b, high * 0.6) << ink[0];
+}
+
+// Given red through its dialog and undone, the link's colour is the empty array again, not gone;
+// another change saved after the undo keeps C [] in the file.
+TEST_F(AnnotationEditingEmptyColourLinkTest, AnEmptyColourComesBackOnUndo) {
+  const char* colourOf =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "x=p.pages[0].Annots[0]\n"
+      "print('absent' if '/C' not in x else '[' + ' '.join('%g'%float(v) for v in x.C) + ']', x.get('/H'))\n";
+  auto* link = Shown<LinkAnnotationViewItem>(0);
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(link->GetAnnotation()->IsColorTransparent());
+  {
+    AnswerModal palette(IsA<BasicColorPickDialog>, LinksPick(QColor(255, 0, 0)));
+    AnswerModal answer(IsA<LinkAnnotationOptionsDialog>, [](QWidget* widget) {
+      auto* dialog = static_cast<LinkAnnotationOptionsDialog*>(widget);
+      dialog->ShowColorPickDialog();
+      ClickButton(dialog, QStringLiteral("OK"));
+    });
+    link->ShowPropertiesDialog();
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_TRUE(palette.Answered());
+  }
+  ASSERT_EQ(Stack()->GetCount(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (link = Shown<LinkAnnotationViewItem>(0)) != nullptr; }, 10000))
+      << [&] {
+           std::string out = "pending " + std::to_string(ui_->View()->GetAnnotationController()->HasPendingItems(1)) +
+                             " modal " + (QApplication::activeModalWidget() ? "yes; " : "no; ");
+           for (AnnotationViewItem* item : ui_->View()->GetAnnotationController()->GetItems())
+             out += std::to_string(item->GetAnnotation()->GetAnnotationIndex()) + (item->isVisible() ? "v " : "h ") +
+                    item->metaObject()->className() + "; ";
+           return out;
+         }();
+  EXPECT_EQ(link->GetAnnotation()->GetColor(), QColor(255, 0, 0));
+  LinksAct(12)->trigger();
+  EXPECT_FALSE(Modified());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (link = Shown<LinkAnnotationViewItem>(0)) != nullptr; }, 10000));
+  EXPECT_TRUE(link->GetAnnotation()->IsColorTransparent());
+
+  // The highlight mode changed instead, and saved: C is still the empty array.
+  {
+    AnswerModal answer(IsA<LinkAnnotationOptionsDialog>, [](QWidget* widget) {
+      auto* dialog = static_cast<LinkAnnotationOptionsDialog*>(widget);
+      // One step up from "Invert", the mode of a link without H.
+      auto* highlight = dialog->findChild<QComboBox*>(QStringLiteral("m_highlightTypeComboBox"));
+      highlight->setFocus();
+      QTest::keyClick(highlight, Qt::Key_Up);
+      EXPECT_EQ(highlight->currentText(), QStringLiteral("None"));
+      ClickButton(dialog, QStringLiteral("OK"));
+    });
+    link->ShowPropertiesDialog();
+    EXPECT_TRUE(answer.Answered());
+  }
+  EXPECT_TRUE(Modified());
+  Save();
+  EXPECT_EQ(LinksRun(colourOf, file_, ""), std::vector<std::string>{"[] /N"});
 }
 
 }  // namespace Velmora::Kax::Testing::annotationediting_links_test

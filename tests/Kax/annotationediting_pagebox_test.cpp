@@ -2,12 +2,15 @@
 // upright and turned, as other producers write them (stamps and inks with hand-written
 // appearance streams): a locked stamp refuses the Delete key, its menu's Delete entry and a
 // drag; an unlocked stamp the file put partly beyond the crop box follows the pointer; inks
-// drawn over each other all show, as pdftoppm draws them.
+// drawn over each other all show, as pdftoppm draws them. The lock also keeps the properties a
+// dialog would change; a crop box written with indirect numbers is kept.
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSlider>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -15,10 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "Kax/Annotations/markupannotation.h"
+#include "Kax/Annotations/markupannotationoptionsdialog.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/maintabwidget.h"
 #include "Kax/Widgets/mainwindow.h"
+#include "Kax/Wrappers/ipage.h"
 #include "tests/Kax/annotationkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/menukit.h"
@@ -236,6 +243,77 @@ TEST_F(AnnotationPageBoxTest, LockedStampStaysAndAnUnlockedOneFollowsThePointer)
     window_->GetMainTabWidget()->CloseTab(0);
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->GetMainTabWidget()->count() == 0; }, 10000));
   }
+}
+
+// The lock forbids changing the properties as well: the locked stamp's dialog accepted with a new
+// opacity and author changes nothing and says why, while the unlocked stamp's takes them.
+TEST_F(AnnotationPageBoxTest, ALockedAnnotationsPropertiesStayAsTheyAre) {
+  const fs::path file = scratch_ / "locked-properties.pdf";
+  WriteStampPage(file, 0, "200 250 360 405");
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+  struct Row {
+    int index;
+    bool locked;
+  };
+  for (const Row& row : {Row{0, true}, Row{1, false}}) {
+    SCOPED_TRACE(row.index);
+    AnnotationViewItem* item = Item(row.index);
+    ASSERT_NE(item, nullptr);
+    auto* model = qobject_cast<MarkupAnnotation*>(item->GetAnnotation());
+    ASSERT_NE(model, nullptr);
+    const QString title = model->GetTitle();
+    const int commands = Stack()->GetCount();
+    AnnotationKitOnDialog<MarkupAnnotationOptionsDialog>([](MarkupAnnotationOptionsDialog* dialog) {
+      dialog->findChild<QSlider*>(QStringLiteral("m_opacitySlider"))->setValue(40);
+      dialog->findChild<QLineEdit*>(QStringLiteral("m_titleLineEdit"))->setText(QStringLiteral("Someone else"));
+      dialog->accept();
+    });
+    QString told;
+    AnswerModal message(IsA<KaxInfoMessageDialog>, [&told](QWidget* dialog) {
+      told = MessageText(dialog);
+      ClickButton(dialog, QStringLiteral("m_okButton"));
+    });
+    item->ShowPropertiesDialog();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    item = Item(row.index);
+    ASSERT_NE(item, nullptr);
+    model = qobject_cast<MarkupAnnotation*>(item->GetAnnotation());
+    if (row.locked) {
+      EXPECT_TRUE(message.Wait());
+      EXPECT_TRUE(told.contains(QLatin1String("locked"))) << told.toStdString();
+      EXPECT_EQ(Stack()->GetCount(), commands);
+      EXPECT_DOUBLE_EQ(model->GetOpacity(), 1.0);
+      EXPECT_EQ(model->GetTitle(), title);
+    } else {
+      EXPECT_FALSE(message.Answered());
+      EXPECT_EQ(Stack()->GetCount(), commands + 1);
+      EXPECT_NEAR(model->GetOpacity(), 0.4, 0.01);
+      EXPECT_EQ(model->GetTitle(), QStringLiteral("Someone else"));
+    }
+  }
+}
+
+// A crop box whose numbers are indirect objects, as some producers write every number: the page
+// is shown at its crop box, not at its media box.
+TEST_F(AnnotationPageBoxTest, ACropBoxOfIndirectNumbersIsKept) {
+  const fs::path file = scratch_ / "indirect-cropbox.pdf";
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 460] /CropBox [5 0 R 6 0 R 7 0 R 8 0 R] "
+                         "/Contents 4 0 R >>",
+                         Stream("", "0.85 g 60 70 280 320 re f"), "50", "60", "350.5", "400"});
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  MainDocViewPageItem* page = view->GetPageItem(1);
+  ASSERT_NE(page, nullptr);
+  const QRectF crop = page->GetPage()->GetCropBox();
+  EXPECT_NEAR(crop.width(), 300.5, 1e-6);
+  EXPECT_NEAR(crop.height(), 340, 1e-6);
+  const QRectF shown = page->boundingRect();
+  EXPECT_NEAR(shown.width() / shown.height(), 300.5 / 340, 0.01);
 }
 
 // An "A" drawn by two inks, the crossbar's rectangle inside the legs', in both orders: on the

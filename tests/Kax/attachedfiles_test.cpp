@@ -2,10 +2,13 @@
 // with a hand-drawn appearance, a non-ASCII file name and a text (its click offering to open or
 // save the file, its hover, the attachments panel), one whose name climbs out of its folder; a
 // caret whose appearance strokes a "^"; a highlight, a squiggly and a strike-out without
-// appearances in thumbnails; a note with a rectangle without area and only rich text.
+// appearances in thumbnails; a note with a rectangle without area and only rich text; attachments
+// that only name their file; a long note's tooltip at the view's edge.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGraphicsView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -176,7 +179,8 @@ TEST_F(AttachedFilesTest, ClickOffersToSaveOrOpenTheFile) {
   HoverTo(Viewport(), QPoint(5, 5));
   HoverTo(Viewport(), Centre(report));
   ASSERT_TRUE(QTest::qWaitFor([&] { return report->GetTooltip() != nullptr; }, 5000));
-  EXPECT_EQ(report->GetTooltip()->GetText(), QStringLiteral("Квартальный отчёт за март"));
+  // The file's name, and the annotation's text beside it.
+  EXPECT_EQ(report->GetTooltip()->GetText(), QStringLiteral("Отчёт №1.txt\nКвартальный отчёт за март"));
   HoverTo(Viewport(), QPoint(5, 5));
 
   const fs::path target = scratch_.Path() / "saved here.txt";
@@ -237,6 +241,112 @@ TEST_F(AttachedFilesTest, ClickOffersToSaveOrOpenTheFile) {
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 2u);
+}
+
+// Attachments that only name their file, as some producers write them: a Filespec dictionary
+// without EF, and a file specification written as a plain string. A click says that the file is
+// not in the document, naming it, and offers neither Open nor Save; the export entry of the menu
+// says the same. The tooltip shows the name, with the annotation's text beside it.
+class AttachedFilesNamedOnlyTest : public AnnotationKitEditing {};
+
+TEST_F(AttachedFilesNamedOnlyTest, AFileNotEmbeddedIsSaidToBeMissing) {
+  const fs::path file = scratch_.Path() / "named-only.pdf";
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+                         "<< /Type /Annot /Subtype /FileAttachment /Rect [100 650 120 674] /Name /Paperclip "
+                         "/Contents (Budget figures) /T (Finance) /FS << /Type /Filespec /F (budget-2024.xlsx) "
+                         "/UF (budget-2024.xlsx) >> >>",
+                         "<< /Type /Annot /Subtype /FileAttachment /Rect [200 650 220 674] /FS (notes.txt) >>"});
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationViewItem* budget = Item(0);
+  AnnotationViewItem* notes = Item(1);
+  ASSERT_TRUE(budget && notes);
+
+  HoverTo(Viewport(), QPoint(5, 5));
+  HoverTo(Viewport(), Centre(budget));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return budget->GetTooltip() != nullptr; }, 5000));
+  EXPECT_EQ(budget->GetTooltip()->GetText(), QStringLiteral("budget-2024.xlsx\nBudget figures"));
+  HoverTo(Viewport(), QPoint(5, 5));
+
+  struct Row {
+    const char* what;
+    AnnotationViewItem* item;
+    const char* name;
+    bool fromMenu;
+  };
+  for (const Row& row : {Row{"Filespec without EF", budget, "budget-2024.xlsx", false},
+                         Row{"file named by a string", notes, "notes.txt", false},
+                         Row{"export entry of the menu", budget, "budget-2024.xlsx", true}}) {
+    SCOPED_TRACE(row.what);
+    QString told;
+    bool asked = false;
+    AnswerModal answer(Any(), [&](QWidget* dialog) {
+      asked = qobject_cast<KaxQuestionMessageDialog*>(dialog) != nullptr;
+      told = MessageText(dialog);
+      if (asked)
+        ClickButton(dialog, QStringLiteral("Cancel"));
+      else
+        ClickButton(dialog, QStringLiteral("m_okButton"));
+    });
+    if (row.fromMenu)
+      qobject_cast<FileAttachmentAnnotationViewItem*>(row.item)->ShowExportAttachmentDialog();
+    else
+      QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(row.item));
+    ASSERT_TRUE(answer.Wait());
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(told.contains(QLatin1String("not in the document"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String(row.name))) << told.toStdString();
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+// A note's long text by the right edge of a narrow red page: its tooltip wraps the text to a
+// readable width, stands wholly inside the view, and hides the page under it.
+class AnnotationTooltipsTest : public AnnotationKitEditing {};
+
+TEST_F(AnnotationTooltipsTest, ALongNoteStaysOnTheScreenWrappedAndOpaque) {
+  const fs::path file = scratch_.Path() / "long-note.pdf";
+  const std::string red = "1 0 0 rg 0 0 400 792 re f";
+  const QString text = QStringLiteral(
+      "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
+      "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip "
+      "ex ea commodo consequat. https://example.org/a/very/long/address/without/any/space/in/it/at/all");
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 792] /Contents 4 0 R "
+                         "/Annots [5 0 R] >>",
+                         "<< /Length " + std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream",
+                         "<< /Type /Annot /Subtype /Text /Rect [370 700 390 720] /F 4 /Name /Comment "
+                         "/M (D:20240102030405Z) /T (Reader) /Contents (" +
+                             text.toStdString() + ") >>"});
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationViewItem* note = Item(0);
+  ASSERT_NE(note, nullptr);
+  HoverTo(Viewport(), QPoint(5, 5));
+  HoverTo(Viewport(), Centre(note));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->GetTooltip() != nullptr; }, 5000))
+      << Centre(note).x() << "," << Centre(note).y() << " in " << Viewport()->width() << "x" << Viewport()->height();
+  AnnotationTooltipDisplay* tip = note->GetTooltip();
+  EXPECT_EQ(tip->GetText(), text);
+  QGraphicsView* graphics = view->GetGraphicsView();
+  const QRect shown = tip->deviceTransform(graphics->viewportTransform()).mapRect(tip->boundingRect()).toRect();
+  // The note is at the view's right edge: the tooltip is moved in to stay whole.
+  EXPECT_GT(Centre(note).x() + 10 + shown.width(), Viewport()->width());
+  EXPECT_TRUE(Viewport()->rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                                  << shown.height();
+  // Wrapped: no wider than a readable line, several lines high.
+  EXPECT_LE(shown.width(), AnnotationTooltipDisplay::kTextWidth + 40);
+  EXPECT_GT(shown.height(), 5 * QFontMetrics(QApplication::font()).height());
+  // Nothing of the red page shows through it.
+  const QImage shot = Viewport()->grab().toImage();
+  int reds = 0;
+  for (int y = shown.top() + 2; y < shown.bottom() - 2; ++y)
+    for (int x = shown.left() + 2; x < shown.right() - 2; ++x) reds += IsRed(shot.pixelColor(x, y)) ? 1 : 0;
+  EXPECT_EQ(reds, 0);
+  HoverTo(Viewport(), QPoint(5, 5));
 }
 
 // The attachments panel lists the annotations' files after the document's own once it shows

@@ -1,7 +1,8 @@
 // What clicks in the program's window do with what a file asks for: named page turns from
 // bookmarks and links go to that page, and so does a bookmark that names only a structure
-// element; what the program does not carry out (JavaScript on a link, a button, a check box or
-// a radio button, a sound, a RichMedia frame) is said in words, once per click; a click on a
+// element; a link with QuadPoints is a link on its quadrilaterals only; what the program does
+// not carry out (JavaScript on a link, a button, a check box or a radio button, a sound, a
+// RichMedia frame) is said in words, once per click; a click on a
 // field, a hidden field or the page beside its text makes no page-text selection and raises no
 // tip balloon; a note's text shows on hover in the viewing mode as it does while editing
 // annotations; a screen's embedded clip is opened only after Yes. The fixture is written by
@@ -76,6 +77,11 @@ const Spot kCheck{290, 600, 308, 618};
 const Spot kRadio{320, 600, 338, 618};
 // Beside the text lines, which end before x 280.
 const Spot kHidden{320, 380, 560, 420};
+// A link to the next page over two lines' parts, its Rect around both, where no words are.
+const Spot kQuadUpper{300, 330, 390, 360};
+const Spot kQuadLower{300, 200, 340, 230};
+// In the link's Rect, beside its lower part and under its upper one.
+const QPointF kBesideQuads{370, 792 - 215};
 const QPointF kBlank{570, 294};
 // The embedded clip's bytes, to be found in no file after No.
 const char* const kClip = "clip bytes of the click test, 0123456789 abcdefghij";
@@ -89,7 +95,8 @@ const char* const kNoteText = "<FEFF04170430043C04350442043A04300020043D04300020
 // action and its appearances 29 and 30, 31 hidden text field, 32 and 33 bookmarks that name a
 // structure element only: 34, whose page is its second kid's (35), and 36, whose kids lead
 // back to it (37); 38 the structure tree's root; 39 a radio button field whose one widget 40
-// has a JavaScript action.
+// has a JavaScript action; 41 a link to the next page with QuadPoints, their corners in the
+// order round each quadrilateral.
 void WriteClicksPdf(const fs::path& path) {
   std::vector<std::string> b;
   b.push_back(
@@ -102,7 +109,7 @@ void WriteClicksPdf(const fs::path& path) {
   for (int n = 1; n <= kPages; ++n) {
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
                        Ref(21) + " >> >> /Contents " + Ref(7 + n);
-    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R 22 0 R 24 0 R 26 0 R 28 0 R 31 0 R 40 0 R]";
+    if (n == 1) page += " /Annots [15 0 R 16 0 R 17 0 R 19 0 R 20 0 R 22 0 R 24 0 R 26 0 R 28 0 R 31 0 R 40 0 R 41 0 R]";
     b.push_back(page + " >>");
   }
   for (int n = 1; n <= kPages; ++n) {
@@ -174,6 +181,8 @@ void WriteClicksPdf(const fs::path& path) {
   b.push_back("<< /Type /Annot /Subtype /Widget /Parent 39 0 R /F 4 /Rect " + kRadio.Rect() +
               " /P 4 0 R /AS /Off /AP << /N << /One 29 0 R /Off 30 0 R >> >> /A << /S /JavaScript /JS "
               "(app.alert\\('chosen'\\);) >> >>");
+  b.push_back("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [300 200 390 360] /QuadPoints [300 330 390 "
+              "330 390 360 300 360 300 200 340 200 340 230 300 230] /A << /S /Named /N /NextPage >> >>");
   KaxOpenWritePdf(path, b);
 }
 
@@ -227,18 +236,26 @@ TEST_F(ClickActionsTest, NamedPageTurnsFromBookmarksAndLinks) {
       // Its element's kids lead back to it and name no page: the click goes nowhere.
       {"bookmark of a looping structure element", 2, bookmark(4), 2},
       {"link NextPage", 1, [&] { ui_->Click(1, kNextLink.Centre()); }, 2},
+      {"link's upper quadrilateral", 1, [&] { ui_->Click(1, kQuadUpper.Centre()); }, 2},
+      {"link's lower quadrilateral", 1, [&] { ui_->Click(1, kQuadLower.Centre()); }, 2},
+      // Only the quadrilaterals are the link: the rest of its Rect is page.
+      {"link's Rect beside its quadrilaterals", 1, [&] { ui_->Click(1, kBesideQuads); }, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     GoTo(row.from);
     row.click();
+    // A link is followed once the release is through; a jump it starts is pending at once.
+    QCoreApplication::processEvents();
+    if (row.to == row.from) EXPECT_EQ(ui_->View()->GetJumpTarget(), 0u);
     EXPECT_TRUE(Arrived(row.to)) << "on page " << ui_->View()->GetCurrentPageNo();
     EXPECT_FALSE(ui_->Document()->HasConversionSelection());
   }
 }
 
 // What the program does not carry out is said once per click, in words naming it: JavaScript on
-// a link, a push button, a check box (which still flips) and a radio button, a sound annotation
+// a link, a push button, a check box and a radio button (which still flip, and whose messages say
+// that the script was not run rather than that nothing was done), a sound annotation
 // clicked once or twice (it is not played), a RichMedia frame. None of these clicks, nor one in the text field,
 // on a hidden field or on the page beside the text, starts a page-text selection or raises a tip
 // balloon, with the balloons switched on.
@@ -279,12 +296,15 @@ TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing)
     std::function<void()> click;
     // The kind the message names; null where nothing is said.
     const char* told;
+    // The click itself changed the field (a box flipped): the message says only the action was
+    // left out, not that nothing was done.
+    bool changes = false;
   };
   const std::vector<Row> rows = {
       {"JavaScript link", [&] { ui_->Click(1, kScriptLink.Centre()); }, "JavaScript"},
       {"JavaScript button", [&] { ui_->Click(1, kButton.Centre()); }, "JavaScript"},
-      {"JavaScript check box", [&] { ui_->Click(1, kCheck.Centre()); }, "JavaScript"},
-      {"JavaScript radio button", [&] { ui_->Click(1, kRadio.Centre()); }, "JavaScript"},
+      {"JavaScript check box", [&] { ui_->Click(1, kCheck.Centre()); }, "JavaScript", true},
+      {"JavaScript radio button", [&] { ui_->Click(1, kRadio.Centre()); }, "JavaScript", true},
       {"sound click", [&] { ui_->Click(1, kSound.Centre()); }, "Sound"},
       {"sound double click", [&] { doubleClick(kSound.Centre()); }, "Sound"},
       {"RichMedia click", [&] { ui_->Click(1, kRichMedia.Centre()); }, "RichMedia"},
@@ -312,6 +332,8 @@ TEST_F(ClickActionsTest, ActionsNotCarriedOutAreToldAndFieldClicksSelectNothing)
       ASSERT_TRUE(tell.Wait());
       EXPECT_TRUE(told.contains(QLatin1String(row.told))) << told.toStdString();
       EXPECT_TRUE(told.contains(QLatin1String("does not carry out"))) << told.toStdString();
+      EXPECT_EQ(told.contains(QLatin1String("Nothing was done")), !row.changes) << told.toStdString();
+      EXPECT_EQ(told.contains(QLatin1String("the script was not run")), row.changes) << told.toStdString();
     }
     // Whatever the click still had queued has run: no second message.
     QCoreApplication::processEvents();

@@ -574,5 +574,56 @@ TEST_F(PrintingTest, TurnedPageCarriesItsFieldsAndADamagedOneIsLeftOut) {
   EXPECT_FALSE(PrintDifference(whole, printed_.front()).isEmpty());
 }
 
+// A highlight, a squiggly and a strike-out written without appearances, as many producers write
+// them (QuadPoints, C, the Print flag, a Rect around the quadrilaterals), reach paper as the
+// page view draws them; one without the Print flag does not.
+TEST_F(PrintingTest, TextMarkupsWithoutAppearancesPrintAsThePageShowsThem) {
+  const fs::path file = scratch_.Path() / "markups.pdf";
+  const std::string words =
+      "BT /F1 16 Tf 0 g 72 692 Td (Highlighted words) Tj 0 -60 Td (Squiggled words) Tj 0 -60 Td "
+      "(Struck words) Tj 0 -60 Td (Unprinted words) Tj ET";
+  const auto markup = [](const std::string& subtype, double bottom, const std::string& colour, int flags) {
+    const std::string top = std::to_string(bottom + 22), low = std::to_string(bottom);
+    return "<< /Type /Annot /Subtype /" + subtype + " /F " + std::to_string(flags) + " /C [" + colour +
+           "] /Rect [70 " + std::to_string(bottom - 2) + " 262 " + std::to_string(bottom + 24) +
+           "] /QuadPoints [70 " + top + " 260 " + top + " 70 " + low + " 260 " + low + "] /T (Reviewer) >>";
+  };
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+                         "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> "
+                         "/Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+                         "<< /Length " + std::to_string(words.size()) + " >>\nstream\n" + words + "\nendstream",
+                         markup("Highlight", 686, "1 1 0", 4), markup("Squiggly", 626, "1 0 0", 4),
+                         markup("StrikeOut", 566, "0 0 1", 4), markup("Highlight", 506, "0 1 0", 0)});
+  Open(file);
+  const fs::path output = scratch_.Path() / "markups-out.pdf";
+  Print(1, 1, output);
+  const QImage paper = PrintRaster("pdftoppm", "-png", output, 1, scratch_.Path() / "paper");
+  ASSERT_EQ(paper.size(), QSize(612, 792));
+  // The pixels of each kind's colour in a band of the page (top-down, 72 dpi: one pixel a point).
+  const auto count = [&](int fromY, int toY, auto wanted) {
+    int n = 0;
+    for (int y = fromY; y < toY; ++y)
+      for (int x = 60; x < 280; ++x)
+        if (wanted(paper.pixelColor(x, y))) ++n;
+    return n;
+  };
+  // Thin strokes are smoothed into their neighbours: a hue is what tells them.
+  const auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 120; };
+  const auto red = [](QColor c) { return c.red() > c.green() + 60 && c.red() > c.blue() + 60; };
+  const auto blue = [](QColor c) { return c.blue() > c.red() + 60 && c.blue() > c.green() + 60; };
+  const auto green = [](QColor c) { return c.green() > c.red() + 60 && c.green() > c.blue() + 60; };
+  const auto dark = [](QColor c) { return c.lightness() < 100; };
+  // The highlight fills its quadrilateral, leaving the words dark under it.
+  EXPECT_GT(count(792 - 708, 792 - 686, yellow), 190 * 22 / 2);
+  EXPECT_GT(count(792 - 708, 792 - 686, dark), 100);
+  // The squiggly waves along the lower edge, the strike-out crosses the middle.
+  EXPECT_GT(count(792 - 632, 792 - 622, red), 150);
+  EXPECT_EQ(count(792 - 648, 792 - 634, red), 0);
+  EXPECT_GT(count(792 - 580, 792 - 574, blue), 150);
+  EXPECT_EQ(count(792 - 588, 792 - 582, blue) + count(792 - 572, 792 - 566, blue), 0);
+  EXPECT_EQ(count(792 - 530, 792 - 500, green), 0);
+}
+
 }  // namespace
 }  // namespace Velmora::Kax::Testing

@@ -102,6 +102,29 @@ for way in term window key; do
 done
 )sh";
 
+// Starts the program on the file once per log line given after it (a step of the start-up,
+// before the window is up), sends SIGTERM as soon as the log holds that line and waits (at most
+// 60 s) for the exit. Prints "status_<n>=<status>" and "pid_<n>=<pid>" lines, n counting the
+// lines from 1.
+constexpr const char* kProgramEarlyTermScript = R"sh(
+log="$1"; program="$2"; file="$3"; shift 3
+n=0
+for line in "$@"; do
+  n=$((n + 1))
+  rm -f "$log"
+  "$program" "$file" &
+  pid=$!
+  timeout 60 sh -c 'until grep -q "$2" "$1" 2>/dev/null; do sleep 0.01; done' sh "$log" "$line" || echo "missed_$n=1"
+  kill -TERM "$pid"
+  timeout 60 tail --pid="$pid" -f /dev/null
+  if kill -0 "$pid" 2>/dev/null; then echo "hung_$n=1"; kill -KILL "$pid"; fi
+  wait "$pid"
+  echo "status_$n=$?"
+  echo "pid_$n=$pid"
+  if ! grep -q "Kax::UnInitFileSystem is finished!" "$log"; then echo "unfinished_$n=1"; fi
+done
+)sh";
+
 // The bounding box of the strongly blue pixels.
 QRect ProgramBlueBox(const QImage& image, int fromX = 0) {
   QRect box;
@@ -274,6 +297,30 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
         home.Run(kProgramWindowScript, {Velmora::Testing::Paths::Quarlin(), "Quarlin Vavivavizozo"});
     EXPECT_EQ(ProgramValue(again, "shown"), "1") << again;
     EXPECT_EQ(ProgramValue(again, "status"), "0") << again;
+  }
+}
+
+// A SIGTERM that comes while the program is still starting, before its window is up, ends it as
+// one after the start-up does: status 0, the libraries stopped and the temporary files gone.
+TEST(KaxProgramTest, ASigtermDuringTheStartUpEndsItQuietly) {
+  if (const std::string reason = ProgramSkipReason(false); !reason.empty()) GTEST_SKIP() << reason;
+  ProgramHome home;
+  const std::filesystem::path file = home.scratch / "page.pdf";
+  KaxOpenWriteManyPagePdf(file, 2);
+  // Right after the log starts (before the application object and its window), and between
+  // the libraries' starts.
+  const std::vector<std::string> steps = {"Logging started on", "Mosk Initialization is started!"};
+  std::vector<std::string> arguments = {home.Log().string(), Velmora::Testing::Paths::Quarlin(), file.string()};
+  arguments.insert(arguments.end(), steps.begin(), steps.end());
+  const std::string output = home.Run(kProgramEarlyTermScript, arguments);
+  for (std::size_t i = 1; i <= steps.size(); ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(steps[i - 1]);
+    EXPECT_EQ(ProgramValue(output, "missed_" + n), "") << output;
+    EXPECT_EQ(ProgramValue(output, "hung_" + n), "") << output;
+    EXPECT_EQ(ProgramValue(output, "status_" + n), "0") << output;
+    EXPECT_EQ(ProgramValue(output, "unfinished_" + n), "") << output;
+    EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid_" + n)), std::vector<std::string>());
   }
 }
 

@@ -383,6 +383,50 @@ TEST(RendererHandOver, ALockerGetsTheLockRightAfterTheKindOneDrawIsAborted) {
   EXPECT_EQ(events[2], "locked");
 }
 
+// A thumbnail's draw aborted for another thread's lock, asked for again the moment its abort is
+// reported (before the render thread has gone on, as a busy window's event loop may): the new
+// request is drawn, not taken for the aborted job still in hand; so is an equal request made
+// while an aborted job waits in the queue.
+TEST(RendererHandOver, AJobAskedForAgainOnItsAbortIsDrawn) {
+  RenderRecord record;
+  RenderTestDocument document(2, &record);
+  Renderer& renderer = *document.GetRenderer();
+  document.Page(1)->held = true;  // released only by the abort
+  std::atomic<int> reported{0};
+  QObject::connect(
+      &renderer, &Renderer::PageAborted, &document,
+      [&](quint32, RenderJob) {
+        if (reported++ != 0) return;
+        document.Page(1)->held = false;
+        renderer.AddJob(RenderTestJob(1, 10, 1));
+      },
+      Qt::DirectConnection);
+  renderer.AddJob(RenderTestJob(1, 10, 1));
+  ASSERT_TRUE(record.WaitFor("draw 10"));
+  std::future<void> locker = std::async(std::launch::async, [&] {
+    LockableGuard guard(&document);
+    record.Add("locked");
+  });
+  ASSERT_TRUE(RenderLockedInTime(locker));
+  EXPECT_TRUE(record.WaitFor("finished 10"));
+  EXPECT_EQ(record.Count("draw 10"), 2);
+  EXPECT_EQ(reported.load(), 1);
+
+  // Queued behind a held kind-0 draw, a thumbnail job whose event was aborted stands for no
+  // equal request.
+  document.Page(2)->held = true;
+  renderer.AddJob(RenderTestJob(2, 20, 0));
+  ASSERT_TRUE(record.WaitFor("draw 20"));
+  RenderJob waiting = RenderTestJob(1, 11, 1);
+  renderer.AddJob(waiting);
+  waiting.abortEvent->Abort();
+  renderer.AddJob(RenderTestJob(1, 11, 1));
+  document.Page(2)->held = false;
+  EXPECT_TRUE(record.WaitFor("finished 11"));
+  renderer.Stop();
+  renderer.wait();
+}
+
 TEST(RendererHandOver, ALockerWaitsWhileKindZeroAndTwoJobsAreLeft) {
   RenderRecord record;
   RenderTestDocument document(3, &record);

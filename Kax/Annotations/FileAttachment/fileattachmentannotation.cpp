@@ -4,6 +4,7 @@
 
 #include "Kax/conversions.h"
 #include "pdf/dal/fileattachment.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
 
@@ -79,6 +80,27 @@ QString FileAttachmentAnnotation::GetFileName() {
       }))
     return QString();
   return name;
+}
+
+bool FileAttachmentAnnotation::HasEmbeddedFile() {
+  bool embedded = false;
+  CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FileAttachmentAnnotation::HasEmbeddedFile", [&] {
+    try {
+      embedded = fileAttachment_->GetFileStream().IsNotNull();
+    } catch (const Mosk::Error& error) {
+      // No Filespec dictionary, or one without EF: a file named, not embedded.
+      if (error.GetCode() != Mosk::ERR_NOT_INITIALIZED && error.GetCode() != Mosk::ERR_INCONSISTENCY) throw;
+    }
+  });
+  return embedded;
+}
+
+QString FileAttachmentAnnotation::GetTooltipText() {
+  const QString text = MarkupAnnotation::GetTooltipText();
+  const QString name = GetFileName();
+  if (name.isEmpty() || text == name) return text.isEmpty() ? name : text;
+  if (text.isEmpty()) return name;
+  return name + QLatin1Char('\n') + text;
 }
 
 bool FileAttachmentAnnotation::Export(const QString& path) {

@@ -46,6 +46,12 @@ class FileAttachmentAnnotation : public MarkupAnnotation {
   void SetIconType(Annotations::FILE_ATTACHMENT_ICON type);
   // The attached file's name (UF, else F, else DOS); empty without one or on failure (logged).
   QString GetFileName();
+  // Whether the document holds the file's bytes (its Filespec has an embedded file stream): an
+  // attachment may only name a file that lies elsewhere. False on failure (logged).
+  bool HasEmbeddedFile();
+  // The file's name, with the annotation's text beside it on a line of its own where it says
+  // something else; the text alone without a name.
+  QString GetTooltipText() override;
   // Writes the embedded file to `path` under the document lock, which it holds for the whole
   // write; false when nothing could be written (logged). Safe to call from a worker thread.
   bool Export(const QString& path);

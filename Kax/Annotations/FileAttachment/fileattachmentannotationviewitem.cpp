@@ -1,6 +1,7 @@
 #include "Kax/Annotations/FileAttachment/fileattachmentannotationviewitem.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
@@ -13,6 +14,7 @@
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/attachmentexport.h"
@@ -114,11 +116,29 @@ QString FileAttachmentName(FileAttachmentAnnotation* model) {
   return name.isEmpty() ? QStringLiteral("attachment") : name;
 }
 
+// Whether the document holds the attachment's file; when it only names one, says so.
+bool FileAttachmentEmbeddedOrTold(FileAttachmentAnnotation* model) {
+  if (model->HasEmbeddedFile()) return true;
+  const QString name = model->GetFileName();
+  const QString text =
+      name.isEmpty()
+          ? QCoreApplication::translate("AttachmentsWidget",
+                                        "The attached file is not in the document: the attachment names no file it "
+                                        "holds, so there is nothing to open or save.")
+          : QCoreApplication::translate("AttachmentsWidget",
+                                        "The file \"%1\" is not in the document: the attachment only names it, so "
+                                        "it cannot be opened or saved from here.")
+                .arg(name);
+  KaxInfoMessageDialog::ShowInfo(text, nullptr);
+  return false;
+}
+
 }  // namespace
 
 void FileAttachmentAnnotationViewItem::OfferAttachment() {
   ShowTooltip(false);
   FileAttachmentAnnotation* model = fileAttachmentAnnotation_;
+  if (!FileAttachmentEmbeddedOrTold(model)) return;
   IPage* page = model->GetPage();
   auto* document = page ? qobject_cast<PdfDocument*>(page->GetDocument()) : nullptr;
   Kax::OfferAttachment(nullptr, FileAttachmentName(model), document, FileAttachmentWriter(model), &progress_);
@@ -132,6 +152,7 @@ void FileAttachmentAnnotationViewItem::SetIcon(Annotations::FILE_ATTACHMENT_ICON
 
 void FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog() {
   FileAttachmentAnnotation* model = fileAttachmentAnnotation_;
+  if (!FileAttachmentEmbeddedOrTold(model)) return;
   SaveAttachmentAs(nullptr, FileAttachmentName(model), FileAttachmentWriter(model), &progress_);
 }
 

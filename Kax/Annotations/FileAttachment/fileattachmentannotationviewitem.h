@@ -64,9 +64,11 @@ class FileAttachmentAnnotationViewItem : public TintedIconViewItem {
   void ShowPropertiesDialog() override;
   void SetIcon(Velmora::Kax::Annotations::FILE_ATTACHMENT_ICON type);
   // Asks for a target file and writes the attached file there on a worker thread behind a
-  // progress dialog with Cancel; a failure is shown naming the target.
+  // progress dialog with Cancel; a failure is shown naming the target. A file the document
+  // does not hold (the attachment only names it) is said to be missing instead.
   void ShowExportAttachmentDialog();
-  // Asks whether to open the attached file (from a private copy) or save it to a chosen file.
+  // Asks whether to open the attached file (from a private copy) or save it to a chosen file;
+  // a file the document does not hold is said to be missing instead.
   void OfferAttachment();
 
  signals:

@@ -56,6 +56,17 @@ LINK_HIGHLIGHT_MODE LinkAnnotation::GetHighlightMode() {
                                                                   : LinkHighlightNone;
 }
 
+QVector<QPointF> LinkAnnotation::GetQuadPoints() {
+  std::vector<double> numbers;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::GetQuadPoints",
+                   [&] { numbers = link_->GetQuadPoints(); }))
+    return {};
+  QVector<QPointF> points;
+  points.reserve(qsizetype(numbers.size() / 2));
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.append(QPointF(numbers[i], -numbers[i + 1]));
+  return points;
+}
+
 BORDER_LINE_STYLE LinkAnnotation::GetBorderStyle() {
   std::int32_t style = BorderStyleSolid;
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::GetBorderStyle",

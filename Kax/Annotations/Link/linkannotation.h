@@ -2,6 +2,8 @@
 // The model of a link annotation: its action, highlighting mode and border style, read from
 // the library's link and written by the annotation controller's commands.
 #include <QMetaType>
+#include <QPointF>
+#include <QVector>
 #include <QString>
 #include <memory>
 
@@ -61,6 +63,9 @@ class LinkAnnotation : public Annotation {
   LINK_HIGHLIGHT_MODE GetHighlightMode();
   // Solid without a border style dictionary (logged) and for values outside the table.
   BORDER_LINE_STYLE GetBorderStyle();
+  // The corners of the QuadPoints' quadrilaterals, four each, in page space (y negated, as
+  // the text markups give theirs); empty without QuadPoints and on failure (logged).
+  QVector<QPointF> GetQuadPoints();
   // A new action object for the link's action, with the page's document as its document and
   // Qt parent; null without an action, for a kind the application does not wrap, and on
   // failure (logged). The caller may delete it once it has used it.

@@ -6,6 +6,8 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
+#include <QVector>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -47,7 +49,42 @@ LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocVie
   AnnotationViewItem::SetBorderLineWidth(model_->GetBorderLineWidth());
   highlightMode_ = model_->GetHighlightMode();
   borderStyle_ = model_->GetBorderStyle();
+  const QVector<QPointF> corners = model_->GetQuadPoints();
+  const bool finite = std::all_of(corners.begin(), corners.end(),
+                                  [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); });
+  if (finite) {
+    for (qsizetype i = 0; i + 3 < corners.size(); i += 4) {
+      // Producers write the four corners in either order round the quadrilateral or as the
+      // text markups do (upper pair, then lower pair): put in order of their angle about the
+      // middle, they go round it either way.
+      QVector<QPointF> quad = corners.mid(i, 4);
+      const QPointF middle = (quad[0] + quad[1] + quad[2] + quad[3]) / 4;
+      std::sort(quad.begin(), quad.end(), [middle](const QPointF& a, const QPointF& b) {
+        return std::atan2(a.y() - middle.y(), a.x() - middle.x()) < std::atan2(b.y() - middle.y(), b.x() - middle.x());
+      });
+      quadCorners_ += quad;
+    }
+  }
   HidePopUpAndReplyEntries();
+}
+
+QPainterPath LinkAnnotationViewItem::shape() const {
+  if (IsInEditState() || quadCorners_.isEmpty()) return AnnotationViewItem::shape();
+  // A unit of slack for the rounding of producers that write the Rect from the corners.
+  const QRectF rect = GetBorderRect().adjusted(-1, -1, 1, 1);
+  QPainterPath area;
+  area.setFillRule(Qt::WindingFill);
+  for (qsizetype i = 0; i + 3 < quadCorners_.size(); i += 4) {
+    QPolygonF quad;
+    for (qsizetype k = i; k < i + 4; ++k) {
+      const QPointF corner = MapPointFromPdf(quadCorners_[k]);
+      if (!rect.contains(corner)) return AnnotationViewItem::shape();
+      quad << corner;
+    }
+    quad << quad.first();
+    area.addPolygon(quad);
+  }
+  return area;
 }
 
 void LinkAnnotationViewItem::ConnectOwnModel() {

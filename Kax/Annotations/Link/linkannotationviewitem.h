@@ -7,7 +7,9 @@
 // tens of thousands of links: an item connects to its model on its first use (a scene event,
 // its edit state, a deletion or its dialog); until then its model changes only through a
 // command, which makes the page's items anew.
+#include <QPainterPath>
 #include <QPointF>
+#include <QVector>
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
 #include "Kax/Annotations/Link/linkannotation.h"
@@ -53,6 +55,10 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
   // Runs the link's action, or goes to its Dest, through the view's executer.
   void Follow();
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+  // Outside the edit state, a link with QuadPoints takes the pointer only on its
+  // quadrilaterals; without them, or with one reaching out of the Rect (which readers then
+  // ignore), on the border rectangle.
+  QPainterPath shape() const override;
 
  public slots:
   void ShowPropertiesDialog() override;
@@ -86,6 +92,8 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
   bool colorTransparent_ = false;
   LinkAnnotation* model_;
   LinkAnnotationPrediction* preview_ = nullptr;
+  // The QuadPoints' corners in page space, four a quadrilateral, each four in order round it.
+  QVector<QPointF> quadCorners_;
 };
 
 }  // namespace Velmora::Kax

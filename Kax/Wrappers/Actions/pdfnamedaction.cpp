@@ -35,10 +35,21 @@ PDFUnperformedAction::PDFUnperformedAction(std::shared_ptr<Mosk::DAL::Action> ac
     : PDFAction(std::move(action), document, parent), kind_(kind) {}
 
 QString PDFUnperformedAction::GetText() const {
+  const QString kind = kind_.isEmpty() ? QStringLiteral("unknown") : kind_;
+  if (!afterChange_)
+    return QCoreApplication::translate("Velmora::Kax::PDFAction",
+                                       "This click asks for the document's %1 action, which the program does "
+                                       "not carry out. Nothing was done.")
+        .arg(kind);
+  // The click did its own part: only what the document adds to it was left out.
+  if (kind_ == QLatin1String("JavaScript"))
+    return QCoreApplication::translate("Velmora::Kax::PDFAction",
+                                       "The field was changed. The click also asks for the document's JavaScript "
+                                       "action, which the program does not carry out: the script was not run.");
   return QCoreApplication::translate("Velmora::Kax::PDFAction",
-                                     "This click asks for the document's %1 action, which the program does "
-                                     "not carry out. Nothing was done.")
-      .arg(kind_.isEmpty() ? QStringLiteral("unknown") : kind_);
+                                     "The field was changed. The click also asks for the document's %1 action, "
+                                     "which the program does not carry out: that action was not run.")
+      .arg(kind);
 }
 
 bool PDFUnperformedAction::Execute(BasicDocView* view) {

@@ -30,6 +30,9 @@ class PDFUnperformedAction : public PDFAction {
                        QObject* parent);
 
   const QString& GetKind() const { return kind_; }
+  // Set for the action of a click that has already changed what it was on (a check box or a
+  // radio button flipped): the message then says that only the action was left out.
+  void SetAfterChange(bool changed) { afterChange_ = changed; }
   // What the message says.
   QString GetText() const;
   // Tells the user; always false.
@@ -37,6 +40,7 @@ class PDFUnperformedAction : public PDFAction {
 
  private:
   QString kind_;
+  bool afterChange_ = false;
 };
 
 }  // namespace Velmora::Kax
