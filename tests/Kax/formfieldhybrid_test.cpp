@@ -337,28 +337,17 @@ for w in p.pages[0].obj.Annots:
   print(str(f.T),looks,str(w.get('/AS','-')))
 )";
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kWidgets) + " " + ShellQuote(saved)),
-            "False
-"
-            "agree /Off /On /On
-"
-            "news /Off /Yes /Yes
-"
-            "size /A /Off /Off
-"
-            "size /1 /Off /1
-"
-            "print stream -
-"
-            "reset stream -
-"
-            "send stream -
-"
-            "small stream -
-"
-            "code stream -
-"
-            "name stream -
-");
+            "False\n"
+            "agree /Off /On /On\n"
+            "news /Off /Yes /Yes\n"
+            "size /A /Off /Off\n"
+            "size /1 /Off /1\n"
+            "print stream -\n"
+            "reset stream -\n"
+            "send stream -\n"
+            "small stream -\n"
+            "code stream -\n"
+            "name stream -\n");
   RunCommand("pdftoppm -r 72 -png -singlefile " + ShellQuote(saved) + " " + ShellQuote(scratch_ / "peer"));
   const QImage peer = QImage(QString::fromStdString((scratch_ / "peer.png").string()));
   ASSERT_FALSE(peer.isNull());

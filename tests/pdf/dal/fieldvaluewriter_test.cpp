@@ -259,7 +259,7 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
 }
 
 // A deleted field's record is dropped, a field whose DA font DR lacks gets its V and a look in
-// the standard Helvetica, one whose MK colour cannot be read gets its V and keeps its
+// the standard Helvetica, one whose box is too wide for any look gets its V and keeps its
 // appearance (named among the fields with old looks), and a password stays pending.
 TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
@@ -276,13 +276,13 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
     };
     const FieldPtr gone = FindFieldByName(d, u"Gone");
     const FieldPtr noFont = FindFieldByName(d, u"NoFont");
-    const FieldPtr tiny = FindFieldByName(d, u"BadMK");
+    const FieldPtr tiny = FindFieldByName(d, u"Endless");
     const auto secret = wrap(u"Secret");
     const FormPtr stored = tiny->AP->N_Form;
     storedRef = Testing::RefText(stored);
     wrap(u"Gone")->SetValue(WriterWide(u"lost"));
     wrap(u"NoFont")->SetValue(WriterWide(u"new look"));
-    wrap(u"BadMK")->SetValue(WriterWide(u"kept look"));
+    wrap(u"Endless")->SetValue(WriterWide(u"kept look"));
     secret->SetValue(WriterWide(u"hush"));
     // The field removed as the application removes one: out of the form, the page and the file.
     auto catalog = d.GetCore()->GetCatalog();
@@ -300,7 +300,7 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
     EXPECT_EQ(counts.Kept, 1u);
     EXPECT_EQ(counts.Dropped, 1u);
     EXPECT_EQ(counts.AppearancesNotRebuilt, 1u);
-    EXPECT_EQ(counts.FieldsWithOldLooks, std::vector<std::string>{"BadMK"});
+    EXPECT_EQ(counts.FieldsWithOldLooks, std::vector<std::string>{"Endless"});
     ASSERT_EQ(d.GetCore()->GetPendingFieldValues().size(), 1u);
     EXPECT_EQ(d.GetCore()->GetPendingFieldValues()[0].Field.GetRep(), secret->GetFieldDictionary().GetRep());
     EXPECT_EQ(secret->GetValue(), WriterWide(u"hush"));
@@ -308,9 +308,9 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
   }
   const std::string values = WriterPikeValues(path);
   EXPECT_NE(values.find("NoFont /V=new look"), std::string::npos) << values;
-  EXPECT_NE(values.find("BadMK /V=kept look"), std::string::npos) << values;
+  EXPECT_NE(values.find("Endless /V=kept look"), std::string::npos) << values;
   EXPECT_EQ(values.find("hush"), std::string::npos) << values;
-  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "BadMK", "/AP"), "/AP={\"/N\": \"" + storedRef + "\"}\n");
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "Endless", "/AP"), "/AP={\"/N\": \"" + storedRef + "\"}\n");
   if (HavePopplerText())
     EXPECT_NE(RunCommand("pdftotext " + ShellQuote(path) + " -").find("new look"), std::string::npos);
   int status = -1;
@@ -322,8 +322,8 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
 // choice field has a look of its value, filled or not, the check box's AS follows its V, and
 // the form no longer asks; so with a box of 3 points (its border, the text clipped), a check
 // box without V or AP and a push button with only MK IF, each given a look, and a hidden field
-// that has none. With a field whose look cannot be written (an MK colour of two components),
-// it still asks, and that field is named. A signed form that may only be appended to keeps its
+// that has none. With a field whose look cannot be written (a box 10^39 points wide), it still
+// asks, and that field is named. A signed form that may only be appended to keeps its
 // looks and still asks.
 TEST_F(FieldValueWriterTest, AFormThatAsksForLooksIsSavedWithThem) {
   if (!HaveOracles() || !HavePopplerText()) GTEST_SKIP() << "qpdf, pikepdf or pdftotext missing";
