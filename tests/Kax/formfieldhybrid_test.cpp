@@ -288,8 +288,8 @@ TEST_F(FormFieldHybrid, FormWithoutDAGetsLooksForEveryWidget) {
   QSignalSpy told(view_, &MainDocView::FormFieldProblem);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Ink(104, 604, 126, 626) > 10; }, 10000));
   EXPECT_EQ(Ink(164, 604, 186, 626), 0);
-  EXPECT_GT(Ink(244, 604, 260, 620), 10);
-  EXPECT_EQ(Ink(284, 604, 300, 620), 0);
+  EXPECT_GT(Ink(247, 607, 257, 617), 10);
+  EXPECT_EQ(Ink(287, 607, 297, 617), 0);
   // The labels under the AP-less push buttons, and the caption of "send".
   EXPECT_GT(Ink(405, 604, 440, 614), 20);
   EXPECT_GT(Ink(495, 604, 535, 614), 20);
@@ -299,8 +299,8 @@ TEST_F(FormFieldHybrid, FormWithoutDAGetsLooksForEveryWidget) {
   EXPECT_TRUE(ClickUntil(175, 615, 164, 604, 186, 626, true));
   EXPECT_TRUE(ClickUntil(115, 615, 104, 604, 126, 626, false));
   EXPECT_TRUE(ClickUntil(115, 615, 104, 604, 126, 626, true));
-  EXPECT_TRUE(ClickUntil(292, 612, 284, 604, 300, 620, true));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return Ink(244, 604, 260, 620) == 0; }, 5000));
+  EXPECT_TRUE(ClickUntil(292, 612, 287, 607, 297, 617, true));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Ink(247, 607, 257, 617) == 0; }, 5000));
 
   TypeInto(200, 392, QStringLiteral("Hello"));
   TypeInto(175, 452, QStringLiteral("12345"));
@@ -353,8 +353,8 @@ for w in p.pages[0].obj.Annots:
   ASSERT_FALSE(peer.isNull());
   EXPECT_GT(DarkPixels(peer, 1, 104, 604, 126, 626), 10);
   EXPECT_GT(DarkPixels(peer, 1, 164, 604, 186, 626), 10);
-  EXPECT_EQ(DarkPixels(peer, 1, 244, 604, 260, 620), 0);
-  EXPECT_GT(DarkPixels(peer, 1, 284, 604, 300, 620), 10);
+  EXPECT_EQ(DarkPixels(peer, 1, 247, 607, 257, 617), 0);
+  EXPECT_GT(DarkPixels(peer, 1, 287, 607, 297, 617), 10);
   EXPECT_GT(DarkPixels(peer, 1, 405, 604, 440, 614), 20);
   EXPECT_GT(DarkPixels(peer, 1, 495, 604, 535, 614), 20);
   EXPECT_GT(DarkPixels(peer, 1, 420, 548, 460, 562), 10);
