@@ -65,9 +65,8 @@ std::size_t ParseIntegerPrefix(std::string_view text, int base, std::int32_t& va
 std::size_t ParseDoublePrefix(std::string_view text, double& value);
 
 // A real number as PDF text: the shortest digits that read back to the same double, in fixed
-// notation (1e-7 is "0.0000001"), without the process locale; a whole number too large for a
-// 64-bit integer ends in ".0", so that readers take it for a real. NaN, infinities and -0 give
-// "0", since PDF has no form for the first two.
+// notation (1e-7 is "0.0000001"), without the process locale. NaN, infinities and -0 give "0",
+// since PDF has no form for the first two.
 String FormatReal(double value);
 
 // The number formats of generated content and form text, in plain notation (never an

@@ -331,7 +331,7 @@ TEST_F(FieldValueWriterTest, AFormThatAsksForLooksIsSavedWithThem) {
   constexpr const char* kFormScript = R"(import pikepdf,sys
 p=pikepdf.open(sys.argv[1])
 f=p.Root.AcroForm
-print(bool(f.get('/NeedAppearances',False)),[str(a.AS) for a in f.Fields if a.FT=='/Btn'][0],end='')
+print(bool(f.get('/NeedAppearances',False)),[str(a.get('/AS')) for a in f.Fields if a.FT=='/Btn'][0],end='')
 )";
   // Each field of the tiny form with its N: the state names, or the stream's content.
   constexpr const char* kLooksScript = R"(import pikepdf,sys
