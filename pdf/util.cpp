@@ -317,7 +317,11 @@ String FormatReal(double value) {
   char buffer[400];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (result.ec != std::errc()) throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Util::FormatReal", __LINE__);
-  return String(buffer, result.ptr);
+  String text(buffer, result.ptr);
+  // Whole digits beyond a 64-bit integer would read as an integer too large for other readers,
+  // which then drop the object holding it: the point keeps the number a real.
+  if (std::abs(value) >= 9.2e18 && text.find('.') == String::npos) text += ".0";
+  return text;
 }
 
 String FormatFixed(double value, int decimals) {

@@ -1,5 +1,6 @@
 #include "pdf/dal/buttonstate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -113,7 +114,9 @@ Helpers::TypeSetter::Settings MarkSettings(float width, float height, float size
   Helpers::TypeSetter::Settings settings;
   settings.width = width;
   settings.height = height;
-  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  // A margin of 2, or a quarter of the side in a box too small for that.
+  settings.leftMargin = settings.rightMargin = width > 8 ? 2.0 : std::max(0.0, width / 4.0);
+  settings.topMargin = settings.bottomMargin = height > 8 ? 2.0 : std::max(0.0, height / 4.0);
   settings.SetFont(std::move(font));
   settings.fontName = fontName;
   const float side = width > height ? height : width;

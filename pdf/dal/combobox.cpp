@@ -200,7 +200,7 @@ Helpers::TypeSetter::Settings ComboBox::LayoutSettings(float width, float height
   Helpers::TypeSetter::Settings settings;
   settings.width = width;
   settings.height = height;
-  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  SetLayoutMargins(settings);
   // The stream sets the font under its DR key, which the stream's resources hold.
   Mosk::String key;
   settings.SetFont(GetLayoutFont(key));

@@ -1,5 +1,6 @@
 #include "pdf/dal/fieldvaluewriter.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "pdf/dal/checkbox.h"
 #include "pdf/dal/combobox.h"
 #include "pdf/dal/listbox.h"
+#include "pdf/dal/pushbutton.h"
 #include "pdf/dal/radiobutton.h"
 #include "pdf/dal/text.h"
 #include "pdf/error.h"
@@ -17,6 +19,7 @@
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionaryinteractiveform.h"
 #include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/rectangle.h"
 #include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL {
@@ -74,8 +77,17 @@ class WriterPageFinder {
   std::vector<PagePtr> pages_;
 };
 
+// Whether readers show `widget`: not hidden (flag Hidden or NoView), with a box of some area.
+bool WriterWidgetIsSeen(const FieldPtr& widget) {
+  constexpr std::uint32_t kUnseen = 2 | 32;
+  if ((widget->F & kUnseen) != 0) return false;
+  const Sarn::SwapablePtr<Sarn::Rectangle> rect = widget->Rect;
+  return rect.IsNotNull() && std::abs(rect->URx.ToDouble() - rect->LLx.ToDouble()) > 0 &&
+         std::abs(rect->URy.ToDouble() - rect->LLy.ToDouble()) > 0;
+}
+
 // Rebuilds the appearance of every widget of `field` through a `Kind` wrapper; the count of
-// widgets that kept their old one.
+// widgets readers show that kept their old one (one on no page is shown by none).
 template <class Kind>
 std::uint32_t WriterRebuildWidgets(const CorePtr& core, const FieldPtr& field) {
   ButtonState::WidgetList widgets;
@@ -84,8 +96,10 @@ std::uint32_t WriterRebuildWidgets(const CorePtr& core, const FieldPtr& field) {
   std::uint32_t kept = 0;
   for (const FieldPtr& widget : widgets) {
     bool rebuilt = false;
+    bool seen = true;
     try {
       const PagePtr page = pages.Find(widget);
+      seen = page.IsNotNull() && WriterWidgetIsSeen(widget);
       if (page.IsNotNull()) {
         const auto wrapper = std::allocate_shared<Kind>(Memory::Allocator<Kind>(), core, page, field, widget);
         rebuilt = wrapper->RebuildStoredAppearance();
@@ -93,7 +107,7 @@ std::uint32_t WriterRebuildWidgets(const CorePtr& core, const FieldPtr& field) {
     } catch (const Error&) {
       rebuilt = false;
     }
-    if (!rebuilt) ++kept;
+    if (!rebuilt && seen) ++kept;
   }
   return kept;
 }
@@ -168,6 +182,17 @@ void WriterGiveMissingLooks(const CorePtr& core, const FieldPtr& field, const Bu
       // written all the same.
     }
   }
+}
+
+// Whether every widget of `field` that readers show has a look of its own.
+bool WriterWidgetsHaveLooks(const CorePtr& core, const FieldPtr& field) {
+  ButtonState::WidgetList widgets;
+  ButtonState::AllWidgets(field, widgets);
+  WriterPageFinder pages(*core);
+  for (const FieldPtr& widget : widgets)
+    if (ButtonState::LacksStateLooks(widget) && WriterWidgetIsSeen(widget) && pages.Find(widget).IsNotNull())
+      return false;
+  return true;
 }
 
 // V as a name, and AS on every widget: the value where it is the widget's on-state name.
@@ -275,14 +300,30 @@ std::vector<std::string> WriteFormAppearances(const CorePtr& core) {
           break;
         case FormField::FIELD_CHECK_BOX:
         case FormField::FIELD_RADIO_BUTTON: {
-          // A button shows the state its value names; one without a value keeps its AS.
+          // A button shows the state its value names; one without a value keeps its AS. Either
+          // way every widget gets looks of its states where the file has none.
+          const bool radio = FormField::GetFieldType(field) == FormField::FIELD_RADIO_BUTTON;
           const Mosk::String value = ButtonState::InheritedValue(field, false, kFieldvaluewriterFunction);
-          if (!value.empty())
-            WriterSetButtonState(core, field, value, FormField::GetFieldType(field) == FormField::FIELD_RADIO_BUTTON);
+          if (!value.empty()) {
+            WriterSetButtonState(core, field, value, radio);
+          } else {
+            ButtonState::WidgetList widgets;
+            ButtonState::AllWidgets(field, widgets);
+            if (radio)
+              WriterGiveMissingLooks<RadioButton>(core, field, widgets);
+            else
+              WriterGiveMissingLooks<CheckBox>(core, field, widgets);
+          }
+          written = WriterWidgetsHaveLooks(core, field);
           break;
         }
-        case FormField::FIELD_PUSH_BUTTON:
+        case FormField::FIELD_PUSH_BUTTON: {
+          ButtonState::WidgetList widgets;
+          ButtonState::AllWidgets(field, widgets);
+          WriterGiveMissingLooks<PushButton>(core, field, widgets);
+          written = WriterWidgetsHaveLooks(core, field);
           break;
+        }
       }
     } catch (const Error& error) {
       // A signature field has no look to build; any other field that cannot be read keeps

@@ -210,7 +210,8 @@ class FormField : public Memory::MemCountable {
 
   // The text attributes: each setter stores its value, rewrites DA and rebuilds the
   // appearance; each getter parses the DA in force and falls back on the member when it does
-  // not parse (GetFontName then fails with ERR_UNKNOWN). A size that is not a positive
+  // not parse (GetFontName then fails with ERR_UNKNOWN) or, for the size and the colour, when
+  // there is no DA on the field, its ancestors or the form. A size that is not a positive
   // finite number is 0. A font name must stand unescaped after "/" (bytes 0x21 to 0x7E other
   // than ( ) < > [ ] { } / % #) or be empty, else ERR_WRONG_PARAM with nothing written.
   virtual void SetFontSize(float size);
@@ -237,6 +238,8 @@ class FormField : public Memory::MemCountable {
   // The DA in force: the field's, the nearest ancestor's, else the form's;
   // ERR_OBJECT_NOT_FOUND when none has one.
   Mosk::String GetDAStringValue();
+  // The DA in force into `text`; false when there is none anywhere.
+  bool DAInForce(Mosk::String& text);
   // Gives the field its own DA when it has none: the nearest ancestor's, else "/name 0 Tf 0 g"
   // with the name of the library's Helvetica in DR.
   void SetDA();
@@ -276,9 +279,10 @@ class FormField : public Memory::MemCountable {
   const FieldPtr& GetWidgetDictionary() const { return widgetDict_; }
 
   // Rebuilds the widget's appearance from the field's stored value, as the write-mode value
-  // setters do: false, with the old appearance kept, when it cannot be rebuilt (a box of
-  // 4 points or less, a check box's DA font missing from DR, an error of the kind's
-  // generator).
+  // setters do: false, with the old appearance kept, when it cannot be rebuilt (a box without
+  // area, or of 4 points or less for a field the library made; a check box's DA font missing
+  // from DR; an error of the kind's generator). Another program's box of 4 points or less gets
+  // its frame and the text clipped to it.
   bool RebuildStoredAppearance();
 
  protected:
@@ -312,6 +316,8 @@ class FormField : public Memory::MemCountable {
   // (GetLayoutFont; a check box the DA font in DR); a kind whose look holds no text overrides
   // it.
   virtual void CheckAppearanceRebuild(double width, double height);
+  // The font part of CheckAppearanceRebuild.
+  void CheckLayoutFont();
 
   // The common frame of generated appearance streams: a new form XObject added to the
   // document, and the writing of one stream with BBox [0 0 w h] of the widget's Rect.
@@ -396,6 +402,9 @@ class FormField : public Memory::MemCountable {
   // `height`, its numbers written by `number`.
   static Mosk::String InnerFramePath(double width, double height,
                                      const std::function<Mosk::String(double)>& number);
+  // The margins of a generated look's text: 2 on each side, or a quarter of the side in a box
+  // too small for that, whose text is then drawn clipped to the box.
+  static void SetLayoutMargins(Helpers::TypeSetter::Settings& settings);
   // The widget box's width and height from Rect, each rounded to single precision;
   // ERR_OBJECT_NOT_FOUND naming `function` when the widget has no Rect.
   void WidgetBoxSize(float& width, float& height, const char* function);

@@ -211,8 +211,22 @@ void FormField::SetFontSize(float size) {
   RegenerateAP();
 }
 
+bool FormField::DAInForce(Mosk::String& text) {
+  try {
+    text = GetDAStringValue();
+  } catch (const Error& error) {
+    if (error.GetCode() != ERR_OBJECT_NOT_FOUND) throw;
+    return false;
+  }
+  return true;
+}
+
 float FormField::GetFontSize() {
-  DAParser parser(GetDAStringValue());
+  // Buttons need no DA, and other producers often write none anywhere: their marks and
+  // captions take the automatic size.
+  Mosk::String text;
+  if (!DAInForce(text)) return fontSize_;
+  DAParser parser(text);
   return parser.Parse() ? parser.GetFontSize() : fontSize_;
 }
 
@@ -224,7 +238,9 @@ void FormField::SetTextColor(const ColorRGB& color) {
 }
 
 ColorRGB FormField::GetTextColor() {
-  DAParser parser(GetDAStringValue());
+  Mosk::String text;
+  if (!DAInForce(text)) return textColor_;
+  DAParser parser(text);
   if (!parser.Parse()) return textColor_;
   return ColorRGB(parser.GetRed(), parser.GetGreen(), parser.GetBlue());
 }
@@ -369,6 +385,10 @@ void FormField::CheckAppearanceRebuild(double width, double height) {
   if (!(width > 4) || !(height > 4))
     throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::CheckAppearanceRebuild", __LINE__, 0,
                 "widget box of 4 points or less");
+  CheckLayoutFont();
+}
+
+void FormField::CheckLayoutFont() {
   // A check box draws its mark in the DA font of DR; the kinds that lay out text fall back
   // on the standard Helvetica.
   if (fieldType_ == FIELD_CHECK_BOX) {
@@ -448,7 +468,14 @@ bool FormField::RebuildStoredAppearance() {
     Validate();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     GetCoordinates(x1, y1, x2, y2);
-    CheckAppearanceRebuild(x2 - x1, y2 - y1);
+    // A box of another program too small for the usual margins still gets its look (its frame,
+    // the text clipped): readers would otherwise show the old value or rebuild the form.
+    if (IsMadeWithMosk() || (x2 - x1 > 4 && y2 - y1 > 4)) {
+      CheckAppearanceRebuild(x2 - x1, y2 - y1);
+    } else {
+      if (!(x2 - x1 > 0) || !(y2 - y1 > 0)) return false;
+      CheckLayoutFont();
+    }
     RebuildAppearance([] {}, [] {});
   } catch (const Error&) {
     return false;

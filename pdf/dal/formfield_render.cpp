@@ -150,6 +150,13 @@ Mosk::String FormField::InnerFramePath(double width, double height,
          number(h) + " re \n";
 }
 
+void FormField::SetLayoutMargins(Helpers::TypeSetter::Settings& settings) {
+  const double across = std::min(2.0, settings.width / 4);
+  const double up = std::min(2.0, settings.height / 4);
+  settings.leftMargin = settings.rightMargin = across > 0 ? across : 0;
+  settings.topMargin = settings.bottomMargin = up > 0 ? up : 0;
+}
+
 Mosk::String FormField::MKFrame(std::span<const double> background, std::span<const double> border,
                                 double width, double height, const char* function) {
   // A colour MK leaves out is no colour: nothing is filled or stroked for it.

@@ -1,6 +1,7 @@
 #include "pdf/dal/pushbutton.h"
 
 #include "pdf/core/handles.h"
+#include "pdf/dal/buttonstate.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -183,7 +184,7 @@ Helpers::TypeSetter::Settings PushButton::CaptionSettings(float width, float hei
   Helpers::TypeSetter::Settings settings;
   settings.width = width;
   settings.height = height;
-  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  SetLayoutMargins(settings);
   // The stream sets the font under its DR key, which the stream's resources hold.
   Mosk::String key;
   settings.SetFont(GetLayoutFont(key));
@@ -284,18 +285,45 @@ Mosk::String PushButton::MKContent(std::int32_t state, const char* function) {
   // The border's line lies inside the box: on its edge the BBox would cut off half of it.
   const Mosk::String frame = "1 w \n" + InnerFramePath(w, h, number);
   Mosk::String out;
+  // A colour MK leaves out is no colour: the page shows through where BG is missing, and there
+  // is no border without BC, as other readers draw such buttons.
   if (raised) {
-    out += MKColorOperator(mk->BG, false, function) + box + "\n f \n";
-    out += MKColorOperator(mk->BC, true, function) + frame + "S \n";
+    out += MKFrame(mk->BG, mk->BC, w, h, function);
   } else {
-    out += PressedColor(mk->BG, false, function) + box + " f ";
-    out += PressedColor(mk->BC, true, function) + frame + "S ";
+    if (!mk->BG.empty()) out += PressedColor(mk->BG, false, function) + box + " f ";
+    if (!mk->BC.empty()) out += PressedColor(mk->BC, true, function) + frame + "S ";
   }
   out += "/Tx BMC \n";
   Helpers::TypeSetter setter(CaptionSettings(w, h, caption));
   out += setter.Generate_FormXObjectString();
   out += "EMC\n";
   return out;
+}
+
+bool PushButton::WriteMissingLook() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::PushButton::WriteMissingLook";
+  Validate();
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  if (IsMadeWithMosk() || !ButtonState::LacksStateLooks(widgetDict_)) return false;
+  const Sarn::SwapablePtr<Characteristics> mk = widgetDict_->MK;
+  FormPtr normal = mk.IsNull() ? FormPtr() : FormPtr(mk->I);
+  if (normal.IsNull()) {
+    float w = 0;
+    float h = 0;
+    WidgetBoxSize(w, h, kFunction);
+    normal = FormPtr(new Sarn::Stream_XObject_Form());
+    normal->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(0, 0, w, h));
+    if (mk.IsNotNull()) {
+      normal->Data = MKContent(AP_NORMAL, kFunction);
+      normal->Resources = TextResources(true);
+    }
+    core_->GetDocument().AddNewObject(normal);
+  }
+  Sarn::SwapablePtr<Appearance> ap(new Appearance());
+  ap->N_Form = normal;
+  widgetDict_.MakeWritable();
+  widgetDict_->AP = ap;
+  return true;
 }
 
 void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,

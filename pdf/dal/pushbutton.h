@@ -8,7 +8,8 @@
 // Render: a library-made button draws its stored N (states 0 and 1) or D (state 2); any
 // other state leaves the pixel array as it was. A foreign button draws its stored look when
 // it has AP; without AP, the form of MK I when there is one, else content built from MK (the
-// face from BG, inverted for the states other than 0 and 1, the caption CA or AC; MK
+// face from BG, inverted for the states other than 0 and 1, and the border from BC, none of
+// either where MK has no colour, so that the page shows through; the caption CA or AC; MK
 // colours of four components as CMYK); with neither AP nor MK nothing.
 //
 // The generated streams take the form's DR as their Resources, so that the caption's font is
@@ -51,6 +52,10 @@ class PushButton : public FormField {
   // Writes D, then N, and points MK IX and I at them. ERR_OBJECT_NOT_FOUND without AP, N, D,
   // Rect, MK or either caption; D's text is made before anything is written.
   void RegenerateAP() override;
+  // A button of another program without a normal look (no AP, or an N with no form) gets one,
+  // what Render draws for state 0: MK I itself when MK has an icon, else a new form from MK
+  // (empty without MK); true when it did. D and R are left out.
+  bool WriteMissingLook();
 
  protected:
   // The caption's layout in a box of `width` x `height`, its letters set by SetLayoutText

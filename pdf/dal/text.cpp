@@ -161,7 +161,7 @@ Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, co
   Helpers::TypeSetter::Settings settings;
   settings.width = width;
   settings.height = height;
-  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  SetLayoutMargins(settings);
   // The stream sets the font under its DR key, which the stream's resources hold.
   Mosk::String key;
   settings.SetFont(GetLayoutFont(key));
@@ -214,8 +214,9 @@ Mosk::String Text::GeneratedContent(const WString& value, bool borderGap, const 
   out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
   out += " g \n" + box + "f \n";
   out += borderGap ? "0 G \n" : "0 G\n";
-  out += "1 w \n" + InnerFramePath(w, h, [](double value) { return Util::FormatFixed(value, 3); }) +
-         "S \n/Tx BMC \n";
+  out += "1 w \n" + InnerFramePath(w, h, [](double value) { return Util::FormatFixed(value, 3); }) + "S \n";
+  out += CombDividers(w, h, "0 G \n");
+  out += "/Tx BMC \n";
   out += TextContent(LayoutSettings(w, h, value, "F1"), w);
   out += " EMC \n";
   return out;
@@ -256,6 +257,8 @@ Mosk::String Text::ForeignContent(const WString& value, const char* function) {
     const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
     const Sarn::Memory::AutoLockPtr pin(mk);
     out = MKFrame(mk->BG, mk->BC, w, h, function);
+    // A comb field with a border shows its cells, as the looks of other programs draw them.
+    if (!mk->BC.empty()) out += CombDividers(w, h, MKColorOperator(mk->BC, true, function));
   }
   out += "/Tx BMC \n";
   // A single line sits in the middle of the box, as other readers place it, so that its
@@ -265,6 +268,23 @@ Mosk::String Text::ForeignContent(const WString& value, const char* function) {
   out += TextContent(settings, w);
   out += " EMC \n";
   return out;
+}
+
+Mosk::String Text::CombDividers(float width, float height, const Mosk::String& strokeColor) {
+  constexpr std::uint32_t kCombBit = 0x1000000;
+  const std::int32_t cells = GetMaxLength();
+  if ((GetInheritedFlags(fieldDict_) & kCombBit) == 0 || cells <= 1 || GetCommonFlag(FLAG_MULTILINE) ||
+      IsPassword())
+    return {};
+  // One line a cell boundary; a comb of more cells than the box has points shows none.
+  if (static_cast<double>(cells) > width) return {};
+  const double cell = static_cast<double>(width) / cells;
+  String out = strokeColor + "1 w \n";
+  for (std::int32_t i = 1; i < cells; ++i) {
+    const String x = Util::FormatFixed(cell * i, 3);
+    out += x + " 0 m " + x + " " + Util::FormatFixed(height, 3) + " l \n";
+  }
+  return out + "S \n";
 }
 
 Mosk::String Text::TextContent(const Helpers::TypeSetter::Settings& settings, float width) {

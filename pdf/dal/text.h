@@ -76,6 +76,10 @@ class Text : public FormField {
   // field (Comb with a MaxLen, neither multi-line nor password) one character centred in each
   // of MaxLen equal cells on the type setter's baseline.
   Mosk::String TextContent(const Helpers::TypeSetter::Settings& settings, float width);
+  // The lines between the cells of a comb field in a box of `width` x `height`, stroked with a
+  // line of 1 after `strokeColor` (an operator setting the stroke colour); empty for a field
+  // that is no comb.
+  Mosk::String CombDividers(float width, float height, const Mosk::String& strokeColor);
 
  private:
   // The pending record of this field, null when there is none.

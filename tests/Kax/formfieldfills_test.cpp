@@ -585,7 +585,7 @@ TEST_F(FormFieldFills, TypedLettersOfOtherScriptsAreSavedReadable) {
 
 // A form that asks readers to build its looks shows the values its empty stored looks do not;
 // letters its font lacks, typed, and the values left as they were are in the saved file's
-// looks, and the saved form no longer asks.
+// looks, and the saved form no longer asks, a box 3 points high included.
 TEST_F(FormFieldFills, AFormThatAsksForLooksShowsItsValuesAndIsSavedWithThem) {
   if (!HaveOracles() || !HaveTool("pdftotext")) GTEST_SKIP() << "needs qpdf, pikepdf and pdftotext";
   ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "need")), nullptr);
@@ -607,13 +607,15 @@ TEST_F(FormFieldFills, AFormThatAsksForLooksShowsItsValuesAndIsSavedWithThem) {
   const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << check;
   EXPECT_TRUE(Pdf()->TakeSaveNotice().isEmpty());
-  // A field whose look cannot be written keeps the form asking, and the save names it.
+  // A box too small for the usual margins gets a look all the same (the text clipped to it):
+  // the form no longer asks, and the save has nothing to tell.
   ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "needtiny")), nullptr);
   Retype("place", polish);
-  const fs::path asking = SaveAs("needtiny-saved.pdf");
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAsksScript) + " " + ShellQuote(asking)), "True");
-  const QString notice = Pdf()->TakeSaveNotice();
-  EXPECT_TRUE(notice.contains(QLatin1String("the field tiny"))) << notice.toStdString();
+  const fs::path small = SaveAs("needtiny-saved.pdf");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAsksScript) + " " + ShellQuote(small)), "False");
+  EXPECT_TRUE(Pdf()->TakeSaveNotice().isEmpty());
+  EXPECT_NE(RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(small) + " -").find("(x) Tj"),
+            std::string::npos);
 }
 
 // A form without DR, a DA without a font name, a DA with a Tm: the typed value is taken

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
 #include <string>
@@ -36,6 +37,15 @@ namespace {
 // off, a blue border on pale blue, CA "8" (the cross) and DA in blue; a radio group "size" of
 // three 24-point buttons at x 240, 280 and 320 (y 600), the middle one on as /M, the others
 // without a name of their own. DR holds Helvetica only.
+// bare.pdf: a form whose looks readers are to build (NeedAppearances true), with no DA on the
+// form or on any button: the check boxes "agree" (on as /On, 100 600 130 630, black border on
+// white) and "news" (off without V or AS, 160 600 190 630, CA "8"), the radio group "size" (V
+// /A; 24-point buttons at x 240, on as /A, and 280, y 600, CA "l"), none with AP; the push
+// buttons "print" (400 595 480 625) and "reset" (490 595 570 625) with only MK IF and a white
+// DA over the page's blue labels "Print" and "Reset", and "send" (400 540 480 570) with a black
+// border and CA "Send"; the text fields "small" (100 500 300 503.85, "tiny", black border on
+// gray), "code" (a comb of 5 cells, 100 440 250 464, blue border, its own look drawing the
+// cells) and "name" (100 380 300 404), without DA.
 // hybrid.pdf: a form as a form designer writes it, "form1[0].page1[0]" holding the text fields
 // name[0] ("Old", Rect 100 600 300 624), city[0] ("Paris", 100 560 300 584) and notes[0] (100
 // 520 300 544) and the check box agree[0] (/1 and /Off, 100 480 114 494), with XFA as packets:
@@ -55,6 +65,30 @@ constexpr const char* kFixtures = R"(if kind=='buttons':
   page.Annots=Array([agree,news]+list(group.Kids))
   pdf.Root.AcroForm=Dictionary(Fields=Array([agree,news,group]),DR=Dictionary(Font=Dictionary(Helv=helv)),
     DA=String('/Helv 0 Tf 0 g'))
+elif kind=='bare':
+  page.Resources=Dictionary(Font=Dictionary(F1=helv))
+  page.Contents=pdf.make_stream(b'0 0 1 rg BT /F1 14 Tf 405 604 Td (Print) Tj ET BT /F1 14 Tf 495 604 Td (Reset) Tj ET')
+  def annot(rect,**k):
+    return pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,F=4,P=page,Rect=rect,**k))
+  agree=annot([100,600,130,630],FT=Name.Btn,T=String('agree'),V=Name.On,AS=Name.On,MK=Dictionary(BC=[0],BG=[1]))
+  news=annot([160,600,190,630],FT=Name.Btn,T=String('news'),MK=Dictionary(BC=[0],CA=String('8')))
+  group=pdf.make_indirect(Dictionary(FT=Name.Btn,Ff=49152,T=String('size'),V=Name('/A'),Kids=Array([])))
+  for x,state in ((240,'/A'),(280,'/Off')):
+    group.Kids.append(annot([x,600,x+24,624],Parent=group,AS=Name(state),MK=Dictionary(BC=[0],CA=String('l'))))
+  prints=annot([400,595,480,625],FT=Name.Btn,Ff=65536,T=String('print'),DA=String('/Helv 0 Tf 1 g'),
+    MK=Dictionary(IF=Dictionary()))
+  reset=annot([490,595,570,625],FT=Name.Btn,Ff=65536,T=String('reset'),DA=String('/Helv 0 Tf 1 g'),
+    MK=Dictionary(IF=Dictionary()))
+  send=annot([400,540,480,570],FT=Name.Btn,Ff=65536,T=String('send'),MK=Dictionary(BC=[0],CA=String('Send')))
+  small=annot([100,500,300,503.85],FT=Name.Tx,T=String('small'),V=String('tiny'),MK=Dictionary(BC=[0],BG=[0.8]))
+  cells=b''.join(b'%d 0 m %d 24 l ' % (30*i,30*i) for i in range(1,5))
+  code=annot([100,440,250,464],FT=Name.Tx,Ff=1<<24,MaxLen=5,T=String('code'),V=String(''),
+    MK=Dictionary(BC=[0,0,1]),AP=Dictionary(N=pdf.make_stream(b'0 0 1 RG 1 w 0.5 0.5 149 23 re '+cells+b'S',
+      Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,150,24])))
+  name=annot([100,380,300,404],FT=Name.Tx,T=String('name'),V=String(''))
+  fields=[agree,news,group,prints,reset,send,small,code,name]
+  page.Annots=Array([agree,news]+list(group.Kids)+fields[3:])
+  pdf.Root.AcroForm=Dictionary(Fields=Array(fields),NeedAppearances=True,DR=Dictionary(Font=Dictionary(Helv=helv)))
 else:
   da=String('/Helv 10 Tf 0 g')
   def form(data,w,h):
@@ -229,6 +263,108 @@ TEST_F(FormFieldHybrid, ButtonsWithoutLooksAreDrawnFromMKAndSavedWithLooks) {
   EXPECT_EQ(DarkPixels(peer, 1, 104, 604, 126, 626), 0);
   EXPECT_GT(DarkPixels(peer, 1, 246, 606, 258, 618), 10);
   EXPECT_EQ(DarkPixels(peer, 1, 286, 606, 298, 618), 0);
+}
+
+// How many pixels of `image` inside `area` are clearly blue.
+int BluePixels(const QImage& image, const QRect& area) {
+  int blue = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      blue += qBlue(pixel) > 150 && qRed(pixel) < 150 && qBlue(pixel) - qRed(pixel) > 60 ? 1 : 0;
+    }
+  return blue;
+}
+
+// Buttons without AP or any DA, push buttons with only MK IF over the page's labels, a box too
+// small for text and a comb field, in a form that asks readers for its looks: the page view
+// draws the buttons from MK, clicks toggle them both ways with no problem reported, the labels
+// show through the push buttons, the comb keeps its cells once filled; the saved form no longer
+// asks, every widget has a look of its state, and pdftoppm draws what the view showed.
+TEST_F(FormFieldHybrid, FormWithoutDAGetsLooksForEveryWidget) {
+  if (!HaveOracles() || !HaveTool("pdftotext")) GTEST_SKIP() << "needs poppler-utils, qpdf and pikepdf";
+  Open("bare");
+  QObject::disconnect(view_, &MainDocView::FormFieldProblem, nullptr, nullptr);
+  QSignalSpy told(view_, &MainDocView::FormFieldProblem);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Ink(104, 604, 126, 626) > 10; }, 10000));
+  EXPECT_EQ(Ink(164, 604, 186, 626), 0);
+  EXPECT_GT(Ink(247, 607, 257, 617), 10);
+  EXPECT_EQ(Ink(287, 607, 297, 617), 0);
+  // The labels under the AP-less push buttons, and the caption of "send".
+  EXPECT_GT(Ink(405, 604, 440, 614), 20);
+  EXPECT_GT(Ink(495, 604, 535, 614), 20);
+  EXPECT_GT(Ink(420, 548, 460, 562), 10);
+
+  // Both ways for each kind of button.
+  EXPECT_TRUE(ClickUntil(175, 615, 164, 604, 186, 626, true));
+  EXPECT_TRUE(ClickUntil(115, 615, 104, 604, 126, 626, false));
+  EXPECT_TRUE(ClickUntil(115, 615, 104, 604, 126, 626, true));
+  EXPECT_TRUE(ClickUntil(292, 612, 287, 607, 297, 617, true));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Ink(247, 607, 257, 617) == 0; }, 5000));
+
+  TypeInto(200, 392, QStringLiteral("Hello"));
+  TypeInto(175, 452, QStringLiteral("12345"));
+  // The comb's cells stay between the typed digits.
+  // The cell boundaries that show in a picture of the comb's box alone at `scale` pixels a point.
+  const auto dividers = [](const QImage& image, double scale) {
+    int columns = 0;
+    for (const int x : {30, 60, 90, 120})
+      columns +=
+          BluePixels(image, QRectF((x - 1.5) * scale, 4 * scale, 3 * scale, 12 * scale).toAlignedRect()) > 0 ? 1 : 0;
+    return columns;
+  };
+  const auto shownDividers = [&] {
+    const QImage shot = Viewport()->grab().toImage();
+    const QRect box = QRect(At(100, 464), At(250, 440)).normalized();
+    return dividers(shot.copy(box), box.width() / 150.0);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownDividers() == 4; }, 5000)) << shownDividers();
+  EXPECT_EQ(told.count(), 0) << (told.isEmpty() ? std::string() : told.first().first().toString().toStdString());
+
+  const fs::path saved = scratch_ / "saved.pdf";
+  Error err;
+  Pdf()->SaveTo(KaxOpenQPath(saved), &err);
+  ASSERT_TRUE(err.IsEmpty());
+  EXPECT_TRUE(KaxSaveChecks(saved));
+  // Each widget: its field's name, its N (the state names, or "stream"), its AS.
+  constexpr const char* kWidgets = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+print(bool(p.Root.AcroForm.get('/NeedAppearances',False)))
+for w in p.pages[0].obj.Annots:
+  f=w.Parent if '/Parent' in w else w
+  n=w.AP.N if '/AP' in w and '/N' in w.AP else None
+  looks='-' if n is None else 'stream' if isinstance(n,pikepdf.Stream) else ' '.join(sorted(str(k) for k in n.keys()))
+  print(str(f.T),looks,str(w.get('/AS','-')))
+)";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kWidgets) + " " + ShellQuote(saved)),
+            "False\n"
+            "agree /Off /On /On\n"
+            "news /Off /Yes /Yes\n"
+            "size /A /Off /Off\n"
+            "size /1 /Off /1\n"
+            "print stream -\n"
+            "reset stream -\n"
+            "send stream -\n"
+            "small stream -\n"
+            "code stream -\n"
+            "name stream -\n");
+  RunCommand("pdftoppm -r 72 -png -singlefile " + ShellQuote(saved) + " " + ShellQuote(scratch_ / "peer"));
+  const QImage peer = QImage(QString::fromStdString((scratch_ / "peer.png").string()));
+  ASSERT_FALSE(peer.isNull());
+  EXPECT_GT(DarkPixels(peer, 1, 104, 604, 126, 626), 10);
+  EXPECT_GT(DarkPixels(peer, 1, 164, 604, 186, 626), 10);
+  EXPECT_EQ(DarkPixels(peer, 1, 247, 607, 257, 617), 0);
+  EXPECT_GT(DarkPixels(peer, 1, 287, 607, 297, 617), 10);
+  EXPECT_GT(DarkPixels(peer, 1, 405, 604, 440, 614), 20);
+  EXPECT_GT(DarkPixels(peer, 1, 495, 604, 535, 614), 20);
+  EXPECT_GT(DarkPixels(peer, 1, 420, 548, 460, 562), 10);
+  // The small box's border and gray.
+  EXPECT_GT(DarkPixels(peer, 1, 150, 500, 250, 504, 210), 50);
+  const QImage comb = peer.copy(QRect(100, 792 - 464, 150, 24));
+  EXPECT_EQ(dividers(comb, 1), 4);
+  const std::string text = RunCommand("pdftotext " + ShellQuote(saved) + " -");
+  EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+  for (const char digit : std::string("12345")) EXPECT_NE(text.find(digit), std::string::npos) << text;
 }
 
 // A value typed into a hybrid form and a box ticked reach both the fields and their nodes in

@@ -326,5 +326,9 @@ TEST(Util, FixedAndSignificantFormats) {
   }
   EXPECT_EQ(CodeOf([] { Util::FormatSignificant(1, 0); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([] { Util::FormatFixed(1, -1); }), ERR_WRONG_PARAM);
+  // A real stays a real where its whole digits would overflow another reader's integers.
+  EXPECT_EQ(Util::FormatReal(240), "240");
+  EXPECT_EQ(Util::FormatReal(1e39), "999999999999999939709166371603178586112.0");
+  EXPECT_EQ(Util::FormatReal(-1e19), "-10000000000000000000.0");
 }
 }  // namespace pdf_util_test

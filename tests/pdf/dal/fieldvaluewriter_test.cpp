@@ -259,7 +259,7 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
 }
 
 // A deleted field's record is dropped, a field whose DA font DR lacks gets its V and a look in
-// the standard Helvetica, one whose box is too small for text gets its V and keeps its
+// the standard Helvetica, one whose box is too wide for any look gets its V and keeps its
 // appearance (named among the fields with old looks), and a password stays pending.
 TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
@@ -276,13 +276,13 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
     };
     const FieldPtr gone = FindFieldByName(d, u"Gone");
     const FieldPtr noFont = FindFieldByName(d, u"NoFont");
-    const FieldPtr tiny = FindFieldByName(d, u"Tiny");
+    const FieldPtr tiny = FindFieldByName(d, u"Endless");
     const auto secret = wrap(u"Secret");
     const FormPtr stored = tiny->AP->N_Form;
     storedRef = Testing::RefText(stored);
     wrap(u"Gone")->SetValue(WriterWide(u"lost"));
     wrap(u"NoFont")->SetValue(WriterWide(u"new look"));
-    wrap(u"Tiny")->SetValue(WriterWide(u"kept look"));
+    wrap(u"Endless")->SetValue(WriterWide(u"kept look"));
     secret->SetValue(WriterWide(u"hush"));
     // The field removed as the application removes one: out of the form, the page and the file.
     auto catalog = d.GetCore()->GetCatalog();
@@ -300,7 +300,7 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
     EXPECT_EQ(counts.Kept, 1u);
     EXPECT_EQ(counts.Dropped, 1u);
     EXPECT_EQ(counts.AppearancesNotRebuilt, 1u);
-    EXPECT_EQ(counts.FieldsWithOldLooks, std::vector<std::string>{"Tiny"});
+    EXPECT_EQ(counts.FieldsWithOldLooks, std::vector<std::string>{"Endless"});
     ASSERT_EQ(d.GetCore()->GetPendingFieldValues().size(), 1u);
     EXPECT_EQ(d.GetCore()->GetPendingFieldValues()[0].Field.GetRep(), secret->GetFieldDictionary().GetRep());
     EXPECT_EQ(secret->GetValue(), WriterWide(u"hush"));
@@ -308,9 +308,9 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
   }
   const std::string values = WriterPikeValues(path);
   EXPECT_NE(values.find("NoFont /V=new look"), std::string::npos) << values;
-  EXPECT_NE(values.find("Tiny /V=kept look"), std::string::npos) << values;
+  EXPECT_NE(values.find("Endless /V=kept look"), std::string::npos) << values;
   EXPECT_EQ(values.find("hush"), std::string::npos) << values;
-  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "Tiny", "/AP"), "/AP={\"/N\": \"" + storedRef + "\"}\n");
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "Endless", "/AP"), "/AP={\"/N\": \"" + storedRef + "\"}\n");
   if (HavePopplerText())
     EXPECT_NE(RunCommand("pdftotext " + ShellQuote(path) + " -").find("new look"), std::string::npos);
   int status = -1;
@@ -320,19 +320,34 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
 
 // A form that asks readers to build its looks, its stored ones empty: saved, every text and
 // choice field has a look of its value, filled or not, the check box's AS follows its V, and
-// the form no longer asks; with a field whose look cannot be written, it still asks, and that
-// field is named. A signed form that may only be appended to keeps its looks and still asks.
+// the form no longer asks; so with a box of 3 points (its border, the text clipped), a check
+// box without V or AP and a push button with only MK IF, each given a look, and a hidden field
+// that has none. With a field whose look cannot be written (a box 10^39 points wide), it still
+// asks, and that field is named. A signed form that may only be appended to keeps its
+// looks and still asks.
 TEST_F(FieldValueWriterTest, AFormThatAsksForLooksIsSavedWithThem) {
   if (!HaveOracles() || !HavePopplerText()) GTEST_SKIP() << "qpdf, pikepdf or pdftotext missing";
   MakeForms("need");
   constexpr const char* kFormScript = R"(import pikepdf,sys
 p=pikepdf.open(sys.argv[1])
 f=p.Root.AcroForm
-print(bool(f.get('/NeedAppearances',False)),[str(a.AS) for a in f.Fields if a.FT=='/Btn'][0],end='')
+print(bool(f.get('/NeedAppearances',False)),[str(a.get('/AS')) for a in f.Fields if a.FT=='/Btn'][0],end='')
 )";
-  for (const char* name : {"writer-need.pdf", "writer-need-tiny.pdf"}) {
+  // Each field of the tiny form with its N: the state names, or the stream's content.
+  constexpr const char* kLooksScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+for f in p.Root.AcroForm.Fields:
+  if str(f.T) not in ('Tiny','Bare','Go','Hidden'): continue
+  n=f.AP.N if '/AP' in f else None
+  print(str(f.T),'-' if n is None else ' '.join(sorted(str(k) for k in n.keys())) if isinstance(n,pikepdf.Dictionary) else ' '.join(n.read_bytes().decode('latin-1').split()))
+)";
+  const struct {
+    const char* file;
+    std::vector<std::string> named;
+  } cases[] = {{"writer-need.pdf", {}}, {"writer-need-tiny.pdf", {}}, {"writer-need-broken.pdf", {"Broken"}}};
+  for (const auto& [name, named] : cases) {
     SCOPED_TRACE(name);
-    const bool tiny = std::string(name).find("tiny") != std::string::npos;
+    const bool asks = !named.empty();
     const fs::path path = scratch_ / name;
     {
       const auto document = OpenForFields(path, false);
@@ -341,20 +356,27 @@ print(bool(f.get('/NeedAppearances',False)),[str(a.AS) for a in f.Fields if a.FT
                                  document->GetPages().at(0)->GetDictionary(), qty, qty)
           ->SetValue(WriterWide(u"\u0416\u0451\u043b\u0442\u044b\u0439 \u0434\u043e\u043c"));
       EXPECT_TRUE(document->Save());
-      const auto& named = document->GetCore()->GetLastFieldValueCounts().FieldsWithOldLooks;
-      EXPECT_EQ(named, tiny ? std::vector<std::string>{"Tiny"} : std::vector<std::string>{});
+      EXPECT_EQ(document->GetCore()->GetLastFieldValueCounts().FieldsWithOldLooks, named);
     }
     EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kFormScript) + " " + ShellQuote(path)),
-              tiny ? "True /Yes" : "False /Yes");
+              asks ? "True /Yes" : "False /Yes");
     // A form that still asks is drawn by poppler from DA and DR, whose Helvetica has no
     // Cyrillic: the typed value shows only where the looks were written.
     const std::string text = RunCommand("pdftotext " + ShellQuote(path) + " -");
     for (const char* value : {"\u0416\u0451\u043b\u0442\u044b\u0439 \u0434\u043e\u043c", "Man", "Red"})
-      if (!tiny || value[0] != '\xD0') EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+      if (!asks || value[0] != '\xD0') EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
     int status = -1;
     const std::string check = RunCommand("qpdf --check " + ShellQuote(path) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
   }
+  const std::string looks =
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(kLooksScript) + " " + ShellQuote(scratch_ / "writer-need-tiny.pdf"));
+  // The small box: its black border inside its edge, then the text, clipped by the box.
+  EXPECT_NE(looks.find("Tiny 0 G 1 w 0.5 0.5 2 2 re S /Tx BMC"), std::string::npos) << looks;
+  EXPECT_NE(looks.find("(x) Tj"), std::string::npos) << looks;
+  EXPECT_NE(looks.find("Bare /Off /Yes\n"), std::string::npos) << looks;
+  EXPECT_NE(looks.find("Go /Tx BMC"), std::string::npos) << looks;
+  EXPECT_NE(looks.find("Hidden -\n"), std::string::npos) << looks;
   const fs::path signedForm = scratch_ / "writer-need-signed.pdf";
   {
     const auto document = OpenForFields(signedForm, false);

@@ -145,6 +145,7 @@ TEST_F(ButtonFieldTest, ForeignPushButtons) {
   file.Button("stored", "/AP << /N " + MiniPdf::Ref(normal) + " /D " + MiniPdf::Ref(down) + " >>");
   file.Button("bare", "");
   file.Button("rebuilt", "/MK << /CA (A) /AC (B) >>");
+  file.Button("clear", "/MK << /IF << >> >> /DA (/Helv 0 Tf 1 g)");
   const auto document = OpenForFields(WriteScratch("foreign-push.pdf", file.Bytes()), true);
   auto button = [&](const std::u16string& name) {
     return WrapButton<PushButtonProbe>(*document, Testing::FindFieldByName(*document, name));
@@ -186,6 +187,11 @@ TEST_F(ButtonFieldTest, ForeignPushButtons) {
       EXPECT_EQ(drawn.Pixel(50, y)[0], 0) << state << " " << y;
       EXPECT_EQ(drawn.Pixel(50, y)[2], 255) << state << " " << y;
     }
+  }
+  // MK without colours fills and strokes nothing in either state: the page shows through.
+  for (const std::int32_t state : {0, 2}) {
+    const std::string clear = ToStdString(button(u"clear")->MKContent(state, kRender));
+    EXPECT_EQ(clear.rfind("/Tx BMC \n", 0), 0u) << state << " " << clear;
   }
   gray->GetWidgetDictionary()->MK->BG.assign({0.0, 1.0});
   EXPECT_EQ(CodeOf([&] { Draw(*gray, 1, 77, 2); }), ERR_UNKNOWN);

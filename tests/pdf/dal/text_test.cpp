@@ -430,8 +430,9 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   EXPECT_EQ(standard->second->BaseFont, "Helvetica");
   EXPECT_EQ(standard->second->EncodingName, "WinAnsiEncoding");
   EXPECT_TRUE(standard->second->FontDescriptor.IsNull());
-  // A rebuild that cannot be made (a box the layout cannot take) leaves flag and appearance.
-  orphan->GetWidgetDictionary()->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(0, 0, 3, 3));
+  // A rebuild that cannot be made (a box the layout cannot take, wider than any number of its
+  // own) leaves flag and appearance.
+  orphan->GetWidgetDictionary()->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(0, 0, 1e39, 3));
   const void* ap = orphan->GetWidgetDictionary()->AP.GetRep();
   EXPECT_EQ(CodeOf([&] { orphan->SetFlag(FormField::FLAG_MULTILINE, false); }), ERR_WRONG_PARAM);
   EXPECT_TRUE(orphan->GetFlag(FormField::FLAG_MULTILINE));
