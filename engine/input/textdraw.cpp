@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <string_view>
+#include <vector>
 
 #include "engine/base/error.h"
 #include "engine/base/progressmonitor.h"
@@ -10,6 +13,7 @@
 #include "engine/layout/charnormalise.h"
 #include "engine/layout/tokenizer.h"
 #include "textlib/document.h"
+#include "textlib/font.h"
 
 namespace Velmora::Tolk::Text {
 
@@ -23,7 +27,7 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
   if (target->tokenizer && target->tokenizer->tokensDone) return {};
   StartDrawing(pageNumber);
   const std::shared_ptr<Tokenizer> analyser = page->tokenizer;
-  // The glyphs go straight to the analyser in the order of the text: the collection stays
+  // The glyphs go straight to the analyser line by line: the collection stays
   // empty, and the page pass only finishes the tokens.
   glyphs = std::make_unique<GlyphSorter>();
 
@@ -39,26 +43,37 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
   ProgressMonitorWrapper wrapper(progress, 0, length, 0, 4, 1000);
 
-  double x = left;
+  // Each line goes in as it is shown: its characters at the places the page drawing gives
+  // them (installed fonts for what the document's font lacks, right-to-left text in the order
+  // it is shown), left to right.
+  const Fenn::Font& textFont = *source.GetFont();
+  Fenn::Font::LineLayout layout;
+  std::vector<std::size_t> shown;
   std::int64_t line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t ch = text[i];
-    if (ch == u'\n') {
-      ++line;
-      x = left;
-    } else {
-      // A NUL carries no text: it goes in as the other codes without text do, a space wide.
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    std::size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    textFont.LayOutLine(std::u16string_view(text).substr(start, end - start), layout);
+    shown.resize(end - start);
+    std::iota(shown.begin(), shown.end(), std::size_t(0));
+    if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end()))
+      std::stable_sort(shown.begin(), shown.end(),
+                       [&layout](std::size_t a, std::size_t b) { return layout.unitX[a] < layout.unitX[b]; });
+    const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
+    for (const std::size_t unit : shown) {
+      const char16_t ch = text[start + unit];
+      // A NUL carries no text: it goes in as the other codes without text do.
       const std::uint16_t read = ch == 0 ? std::uint16_t(u' ') : std::uint16_t(ch);
       const std::uint16_t code =
           ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
-      // The advance is that of the character as read, whatever it is shown as.
-      const double advance = font->GetCharWidth_(read) * size;
-      const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
+      // The advance is that of the character as shown, whatever code it is read as.
+      const double x = left + layout.unitX[unit] * size;
+      const double advance = layout.unitAdvance[unit] * size;
       analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000,
                              font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
-      x += advance;
     }
-    wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(i, std::size_t(length))));
+    wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(end, std::size_t(length))));
+    start = end + 1;
   }
   CompletePageTokenizationProcess(mode);
   return {};

@@ -19,6 +19,7 @@
 #include "engine/input/textfont.h"
 #include "engine/input/textpage.h"
 #include "engine/layout/tokenizer.h"
+#include "tests/common/officeconvert.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "textlib/document.h"
@@ -282,6 +283,95 @@ TEST(TextInputTest, FontAndPagePicture) {
   // Beyond the engine's pixel cap: refused before anything is allocated.
   failsWith([&] { page.Render(0, 0, 612, 792, 0, 65535, true, width, height, stride); },
             "Velmora::Tolk::Text::Page::Render");
+}
+
+// The lines of a file in eight scripts (tests/fixtures/make_scripttext.py), split at line feeds.
+std::vector<std::string> TextInputScriptLines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(Velmora::Testing::ReadFile(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each script's line is fed as it is shown: letters the page font lacks at the advances of
+// the installed font that shows them, the Arabic words right to left, the emoji's two units
+// side by side within its one glyph.
+TEST(TextInputTest, ScriptLinesGoInAsShown) {
+  Velmora::Testing::ScratchFolder folder;
+  ASSERT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") +
+      " " + Velmora::Testing::ShellQuote(folder / "s")));
+  const auto text = TextInputOpen(folder / "s/scripts.txt");
+  Text::Document document(Options(), text, 0, nullptr);
+  Tokenizer::recordFedGlyphs = true;
+  document.GetDrawer()->DrawThePage(1, 1, false, false, false, 1, nullptr);
+  Tokenizer::recordFedGlyphs = false;
+  const std::vector<GlyphParameters>& fed = document.GetPage(1)->tokenizer->fedGlyphs;
+  const std::u16string page = text->GetContentOfPage(1);
+  ASSERT_EQ(fed.size(), page.size() - std::count(page.begin(), page.end(), u'\n'));
+  // Per line, the codes fed, in the order they were fed.
+  std::map<long, std::u16string> lines;
+  std::map<long, std::vector<const GlyphParameters*>> glyphs;
+  for (const GlyphParameters& glyph : fed) {
+    const long line = std::lround((glyph.y - kTextTop) / (kTextSize + kTextGap));
+    lines[line] += static_cast<char16_t>(glyph.code);
+    glyphs[line].push_back(&glyph);
+  }
+  for (const auto& [line, places] : glyphs)
+    for (std::size_t k = 1; k < places.size(); ++k)
+      EXPECT_NEAR(places[k]->x, places[k - 1]->x + places[k - 1]->width, 0.01) << "line " << line << " at " << k;
+  EXPECT_EQ(lines[1], u"Latin: \u0141\u00F3d\u017A, Krak\u00F3w and Gda\u0144sk");
+  EXPECT_EQ(lines[4], u"Chinese: \u4F60\u597D\uFF0C\u4E16\u754C");
+  // Arabic shown right to left: the last letter typed comes first.
+  EXPECT_EQ(lines[7], u"Arabic: \u0645\u0644\u0627\u0639\u0644\u0627\u0628 \u0627\u0628\u062D\u0631\u0645");
+  EXPECT_EQ(lines[9], u"Emoji: smile \xD83D\xDE00 please");
+  const Fenn::Font& font = *text->GetFont();
+  const double mono = font.GetCharWidth(u'a') * kTextSize;
+  // A Chinese letter is wider than the page font's fixed advance; the emoji's halves share one.
+  EXPECT_GT(glyphs[4][9]->width, 1.3 * mono);
+  EXPECT_FLOAT_EQ(glyphs[9][13]->width, glyphs[9][14]->width);
+  EXPECT_NE(glyphs[9][13]->width * 2, float(mono));
+}
+
+// The same file converted by tolkdoc and read back: Word (python-docx), Writer (its
+// content.xml) and RTF (LibreOffice's text of it) hold each line as the file does; the file
+// with one damaged byte converts every other line the same.
+TEST(TextInputTest, ScriptLinesConvertAsWritten) {
+  if (std::string(QUARLIN_TOLKDOC).empty()) GTEST_SKIP() << "tolkdoc missing";
+  using Velmora::Testing::ShellQuote;
+  Velmora::Testing::ScratchFolder folder;
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("/usr/bin/python3 " +
+                                          ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") +
+                                          " " + ShellQuote(folder / "s")));
+  const std::vector<std::string> expected = TextInputScriptLines(folder / "s/scripts.txt");
+  ASSERT_EQ(expected.size(), 9u);
+  const std::string reader =
+      "/usr/bin/python3 " + ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/officelines.py") + " ";
+  std::vector<std::filesystem::path> rtfs;
+  for (const char* source : {"scripts", "damaged8"}) {
+    for (const auto& [request, extension] : {std::pair{"MSWord2007", "docx"}, std::pair{"OOoWriter", "odt"},
+                                             std::pair{"RTF", "rtf"}}) {
+      const std::filesystem::path out = folder / (std::string(source) + "." + extension);
+      const std::string said = Velmora::Testing::RunCommand(ShellQuote(QUARLIN_TOLKDOC) + " --to " + request + " " +
+                                                            ShellQuote(out) + " " +
+                                                            ShellQuote(folder / "s" / (std::string(source) + ".txt")));
+      ASSERT_NE(said.find("CONVERTED"), std::string::npos) << source << " " << request << ": " << said;
+      if (std::string(extension) == "rtf") rtfs.push_back(out);
+    }
+  }
+  Velmora::Testing::OfficeConvert({{"txt:Text (encoded):UTF8", folder / "rtftext", rtfs}});
+  for (const char* source : {"scripts", "damaged8"}) {
+    const bool damaged = std::string(source) == "damaged8";
+    for (const char* extension : {"docx", "odt", "rtf"}) {
+      SCOPED_TRACE(std::string(source) + "." + extension);
+      const std::string text =
+          std::string(extension) == "rtf"
+              ? Velmora::Testing::ReadFile(folder / "rtftext" / (std::string(source) + ".txt"))
+              : Velmora::Testing::RunCommand(reader + ShellQuote(folder / (std::string(source) + "." + extension)));
+      for (std::size_t k = damaged ? 1 : 0; k < expected.size(); ++k)
+        EXPECT_NE(text.find(expected[k]), std::string::npos) << "line " << k + 1 << ": " << expected[k] << "\n" << text;
+    }
+  }
 }
 
 }  // namespace
