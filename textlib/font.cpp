@@ -253,6 +253,17 @@ void Font::LayOutComplexLine(std::u16string_view line, LineLayout& out) const {
         it->second.second += glyph.advance;
         pen += glyph.advance;
       }
+      // A cluster without advance (a mark HarfBuzz left apart) shares the advance of the one
+      // before it in reading order, so that no character is given an empty place.
+      for (auto it = clusters.begin(); it != clusters.end();) {
+        if (it != clusters.begin() && it->second.second <= 0) {
+          auto before = std::prev(it);
+          before->second.first = std::min(before->second.first, it->second.first);
+          it = clusters.erase(it);
+        } else {
+          ++it;
+        }
+      }
       for (auto it = clusters.begin(); it != clusters.end(); ++it) {
         const std::size_t from = it->first;
         const std::size_t to = std::min<std::size_t>(std::next(it) == clusters.end() ? count : std::next(it)->first, count);

@@ -43,12 +43,14 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
   ProgressMonitorWrapper wrapper(progress, 0, length, 0, 4, 1000);
 
-  // Each line goes in as it is shown: its characters at the places the page drawing gives
-  // them (installed fonts for what the document's font lacks, right-to-left text in the order
-  // it is shown), left to right.
+  // Each line goes in at the advances the page drawing gives its characters (installed fonts
+  // for what the document's font lacks), left to right. A right-to-left run goes in as it was
+  // typed, over the stretch of the line it is shown on: the writers take a text file's lines
+  // as typed.
   const Fenn::Font& textFont = *source.GetFont();
   Fenn::Font::LineLayout layout;
   std::vector<std::size_t> shown;
+  std::vector<double> feedX;
   std::int64_t line = 1;
   for (std::size_t start = 0; start < text.size(); ++line) {
     std::size_t end = text.find(u'\n', start);
@@ -56,9 +58,26 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
     textFont.LayOutLine(std::u16string_view(text).substr(start, end - start), layout);
     shown.resize(end - start);
     std::iota(shown.begin(), shown.end(), std::size_t(0));
-    if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end()))
+    feedX.assign(layout.unitX.begin(), layout.unitX.end());
+    if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end())) {
       std::stable_sort(shown.begin(), shown.end(),
                        [&layout](std::size_t a, std::size_t b) { return layout.unitX[a] < layout.unitX[b]; });
+      // Runs shown right to left (each unit the one typed before its left neighbour) are
+      // turned back into typed order and laid out from the run's left edge.
+      for (std::size_t v = 0; v < shown.size();) {
+        std::size_t w = v + 1;
+        while (w < shown.size() && shown[w] + 1 == shown[w - 1]) ++w;
+        if (w - v > 1) {
+          double x = layout.unitX[shown[v]];
+          std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(v), shown.begin() + static_cast<std::ptrdiff_t>(w));
+          for (std::size_t k = v; k < w; ++k) {
+            feedX[shown[k]] = x;
+            x += layout.unitAdvance[shown[k]];
+          }
+        }
+        v = w;
+      }
+    }
     const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
     for (const std::size_t unit : shown) {
       const char16_t ch = text[start + unit];
@@ -67,7 +86,7 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       const std::uint16_t code =
           ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
       // The advance is that of the character as shown, whatever code it is read as.
-      const double x = left + layout.unitX[unit] * size;
+      const double x = left + feedX[unit] * size;
       const double advance = layout.unitAdvance[unit] * size;
       analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000,
                              font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
