@@ -93,7 +93,9 @@ def main():
             continue
         start = (left * scale) + mono.getlength(label + ": ")
         baseline = (top + size + number * pitch) * scale
-        above, below = round(1.2 * em), round(0.6 * em)
+        # The band of the line, no deeper into its neighbours than their spacing allows.
+        above = round(min(1.2 * em, 0.75 * pitch * scale))
+        below = round(min(0.6 * em, 0.15 * pitch * scale))
         drawn = ink(page.crop((int(start), round(baseline) - above, page.width, round(baseline) + below)))
         # Only as wide as the ink of the line and a little more.
         columns = numpy.nonzero(drawn.sum(axis=0))[0]
