@@ -55,43 +55,52 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
   for (std::size_t start = 0; start < text.size(); ++line) {
     std::size_t end = text.find(u'\n', start);
     if (end == std::u16string::npos) end = text.size();
-    textFont.LayOutLine(std::u16string_view(text).substr(start, end - start), layout);
-    shown.resize(end - start);
-    std::iota(shown.begin(), shown.end(), std::size_t(0));
-    feedX.assign(layout.unitX.begin(), layout.unitX.end());
-    if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end())) {
-      std::stable_sort(shown.begin(), shown.end(),
-                       [&layout](std::size_t a, std::size_t b) { return layout.unitX[a] < layout.unitX[b]; });
-      // Runs shown right to left (each unit the one typed before its left neighbour) are
-      // turned back into typed order and laid out from the run's left edge.
-      for (std::size_t v = 0; v < shown.size();) {
-        std::size_t w = v + 1;
-        while (w < shown.size() && shown[w] + 1 == shown[w - 1]) ++w;
-        if (w - v > 1) {
-          double x = layout.unitX[shown[v]];
-          std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(v), shown.begin() + static_cast<std::ptrdiff_t>(w));
-          for (std::size_t k = v; k < w; ++k) {
-            feedX[shown[k]] = x;
-            x += layout.unitAdvance[shown[k]];
-          }
-        }
-        v = w;
-      }
-    }
     const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
-    for (const std::size_t unit : shown) {
-      const char16_t ch = text[start + unit];
-      // A NUL carries no text: it goes in as the other codes without text do.
-      const std::uint16_t read = ch == 0 ? std::uint16_t(u' ') : std::uint16_t(ch);
-      const std::uint16_t code =
-          ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
-      // The advance is that of the character as shown, whatever code it is read as.
-      const double x = left + feedX[unit] * size;
-      const double advance = layout.unitAdvance[unit] * size;
-      analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000,
-                             font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
+    // A long line is laid out piece by piece, so that what is kept for it stays small.
+    double offset = 0;
+    for (std::size_t piece = start; piece < end;) {
+      std::size_t pieceEnd = std::min(end, piece + Fenn::Font::kMaxLaidOutUnits);
+      if (pieceEnd < end && text[pieceEnd - 1] >= 0xD800 && text[pieceEnd - 1] <= 0xDBFF) --pieceEnd;
+      textFont.LayOutLine(std::u16string_view(text).substr(piece, pieceEnd - piece), layout);
+      shown.resize(pieceEnd - piece);
+      std::iota(shown.begin(), shown.end(), std::size_t(0));
+      feedX.assign(layout.unitX.begin(), layout.unitX.end());
+      if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end())) {
+        std::stable_sort(shown.begin(), shown.end(),
+                         [&layout](std::size_t a, std::size_t b) { return layout.unitX[a] < layout.unitX[b]; });
+        // Runs shown right to left (each unit the one typed before its left neighbour) are
+        // turned back into typed order and laid out from the run's left edge.
+        for (std::size_t v = 0; v < shown.size();) {
+          std::size_t w = v + 1;
+          while (w < shown.size() && shown[w] + 1 == shown[w - 1]) ++w;
+          if (w - v > 1) {
+            double x = layout.unitX[shown[v]];
+            std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(v),
+                         shown.begin() + static_cast<std::ptrdiff_t>(w));
+            for (std::size_t k = v; k < w; ++k) {
+              feedX[shown[k]] = x;
+              x += layout.unitAdvance[shown[k]];
+            }
+          }
+          v = w;
+        }
+      }
+      for (const std::size_t unit : shown) {
+        const char16_t ch = text[piece + unit];
+        // A NUL carries no text: it goes in as the other codes without text do.
+        const std::uint16_t read = ch == 0 ? std::uint16_t(u' ') : std::uint16_t(ch);
+        const std::uint16_t code =
+            ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
+        // The advance is that of the character as shown, whatever code it is read as.
+        const double x = left + (offset + feedX[unit]) * size;
+        const double advance = layout.unitAdvance[unit] * size;
+        analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000,
+                               font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
+      }
+      offset += layout.width;
+      piece = pieceEnd;
+      wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(piece, std::size_t(length))));
     }
-    wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(end, std::size_t(length))));
     start = end + 1;
   }
   CompletePageTokenizationProcess(mode);

@@ -333,6 +333,26 @@ TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
   const std::u16string arabic = u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
   text->GetFont()->LayOutLine(arabic, layout);
   EXPECT_NEAR(glyphs[7].back()->x + glyphs[7].back()->width, kTextLeft + layout.width * kTextSize, 0.01);
+
+  // A search finds letters where they are drawn.
+  struct Sought {
+    std::u16string text;
+    std::u16string line;
+    std::size_t first, last;  // the units of the line it covers
+  };
+  const Sought sought[] = {
+      {u"\u4E16\u754C", u"Chinese: \u4F60\u597D\uFF0C\u4E16\u754C", 12, 13},
+      {u"\xD83D\xDE00", u"Emoji: smile \xD83D\xDE00 please", 13, 14},
+  };
+  for (const Sought& s : sought) {
+    text->GetFont()->LayOutLine(s.line, layout);
+    std::uint32_t at = 1;
+    double hitLeft = 0, hitTop = 0, hitRight = 0, hitBottom = 0;
+    ASSERT_TRUE(document.FindText(at, s.text, true, false, nullptr, hitLeft, hitTop, hitRight, hitBottom));
+    EXPECT_NEAR(hitLeft, kTextLeft + layout.unitX[s.first] * kTextSize, 0.05);
+    EXPECT_NEAR(hitRight, kTextLeft + (layout.unitX[s.last] + layout.unitAdvance[s.last]) * kTextSize, 0.05);
+    document.ResetTextSearch();
+  }
   EXPECT_EQ(lines[9], u"Emoji: smile \xD83D\xDE00 please");
   const Fenn::Font& font = *text->GetFont();
   const double mono = font.GetCharWidth(u'a') * kTextSize;
