@@ -95,11 +95,12 @@ int ShapingFaces::FaceFor(char32_t character) {
   return chosen;
 }
 
-std::vector<ShapingFaces::Glyph> ShapingFaces::Shape(int index, std::u32string_view text, bool rightToLeft) const {
+std::vector<ShapingFaces::Glyph> ShapingFaces::Shape(int index, std::u32string_view text,
+                                                     bool rightToLeft) const {
   const Face& face = At(index);
   hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
-                      static_cast<int>(text.size()));
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()),
+                      static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
   hb_buffer_guess_segment_properties(buffer);
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -127,7 +128,8 @@ bool IsRightToLeft(char32_t c) { return FRIBIDI_IS_RTL(fribidi_get_bidi_type(sta
 
 char32_t MirroredChar(char32_t c) {
   FriBidiChar mirrored = 0;
-  return fribidi_get_mirror_char(static_cast<FriBidiChar>(c), &mirrored) ? static_cast<char32_t>(mirrored) : c;
+  return fribidi_get_mirror_char(static_cast<FriBidiChar>(c), &mirrored) ? static_cast<char32_t>(mirrored)
+                                                                         : c;
 }
 
 BidiLine OrderLine(std::u32string_view line) {
@@ -145,7 +147,8 @@ BidiLine OrderLine(std::u32string_view line) {
   fribidi_get_bidi_types(chars.data(), length, types.data());
   fribidi_get_bracket_types(chars.data(), length, types.data(), brackets.data());
   FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0)
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) ==
+      0)
     return out;
   out.paragraphLevel = FRIBIDI_IS_RTL(direction) ? 1 : 0;
   std::copy(levels.begin(), levels.end(), out.levels.begin());

@@ -26,7 +26,7 @@ class ShapingFaces {
     double advance = 0;         // shaped advance
     double offsetX = 0;         // where shaping moved the glyph from the pen
     double offsetY = 0;
-    double nominal = 0;         // the glyph's own advance in the face
+    double nominal = 0;  // the glyph's own advance in the face
   };
 
   ShapingFaces();

@@ -253,7 +253,8 @@ double Document::MeasureWidth(std::int32_t number) const {
     const std::u16string_view line(text.data() + start, std::min(end - start, Font::kMaxLaidOutUnits));
     double running = 0;
     if (font_->IsPlainLine(line)) {
-      for (std::size_t i = start; i < end && running < room; ++i) running += font_->GetCharWidth(text[i]) * size;
+      for (std::size_t i = start; i < end && running < room; ++i)
+        running += font_->GetCharWidth(text[i]) * size;
     } else {
       font_->LayOutLine(line, layout);
       running = layout.width * size;

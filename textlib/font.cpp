@@ -92,8 +92,10 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Characters that belong to the letter before them: marks, joiners and variation selectors.
 bool JoinsPrevious(char32_t c) {
-  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return true;
-  const hb_unicode_general_category_t category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF))
+    return true;
+  const hb_unicode_general_category_t category =
+      hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
   return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
          category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
          category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
@@ -266,7 +268,8 @@ void Font::LayOutComplexLine(std::u16string_view line, LineLayout& out) const {
       }
       for (auto it = clusters.begin(); it != clusters.end(); ++it) {
         const std::size_t from = it->first;
-        const std::size_t to = std::min<std::size_t>(std::next(it) == clusters.end() ? count : std::next(it)->first, count);
+        const std::size_t to =
+            std::min<std::size_t>(std::next(it) == clusters.end() ? count : std::next(it)->first, count);
         if (from >= to) continue;
         const double share = it->second.second / static_cast<double>(to - from);
         for (std::size_t j = from; j < to; ++j) {

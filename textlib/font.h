@@ -45,9 +45,9 @@ class Font {
 
   // One glyph of a laid-out line, in drawing order.
   struct ShownGlyph {
-    std::int32_t face = 0;     // 0: this font's face; n > 0: installed face n (GetShowingFace)
-    std::uint32_t glyph = 0;   // glyph index in that face
-    double x = 0, y = 0;       // its origin from the line's start on the baseline, in em
+    std::int32_t face = 0;    // 0: this font's face; n > 0: installed face n (GetShowingFace)
+    std::uint32_t glyph = 0;  // glyph index in that face
+    double x = 0, y = 0;      // its origin from the line's start on the baseline, in em
   };
   // A line as it is shown. Each UTF-16 unit of the line gets a share of the advance of what
   // shows it: a ligature's or a syllable's advance is split evenly between its characters
@@ -106,7 +106,7 @@ class Font {
   // shapingLock_.
   mutable std::mutex shapingLock_;
   mutable std::unique_ptr<Platform::ShapingFaces> shaping_;
-  mutable int ownShapingFace_ = -1;  // this font's number there, -1 when it is not shaped
+  mutable int ownShapingFace_ = -1;            // this font's number there, -1 when it is not shaped
   mutable std::vector<FT_Face> showingFaces_;  // by ShownGlyph::face - 1
   mutable std::vector<std::int8_t> plain_;     // by code unit: 1 plain, 0 not, -1 not yet asked
 };

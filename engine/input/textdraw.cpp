@@ -66,8 +66,9 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       std::iota(shown.begin(), shown.end(), std::size_t(0));
       feedX.assign(layout.unitX.begin(), layout.unitX.end());
       if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end())) {
-        std::stable_sort(shown.begin(), shown.end(),
-                         [&layout](std::size_t a, std::size_t b) { return layout.unitX[a] < layout.unitX[b]; });
+        std::stable_sort(shown.begin(), shown.end(), [&layout](std::size_t a, std::size_t b) {
+          return layout.unitX[a] < layout.unitX[b];
+        });
         // Runs shown right to left (each unit the one typed before its left neighbour) are
         // turned back into typed order and laid out from the run's left edge.
         for (std::size_t v = 0; v < shown.size();) {

@@ -329,9 +329,10 @@ TEST_F(MainViewTest, TextPagesShowEveryScriptInAnInstalledFont) {
           "/usr/bin/python3 -c 'from PIL import features; print(features.check(\"raqm\"))'") != "True\n")
     GTEST_SKIP() << "Pillow with libraqm is not installed";
   const std::filesystem::path folder = folder_->Path() / "scripts";
-  ASSERT_TRUE(Velmora::Testing::ExitsWith("/usr/bin/python3 " +
-                                          ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") +
-                                          " " + ShellQuote(folder)));
+  ASSERT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 " +
+      ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") + " " +
+      ShellQuote(folder)));
   TextDocument text(KaxOpenQPath(folder / "scripts-16le.txt"), nullptr);
   std::unique_ptr<MainDocView> view(MainDocView::CreateMainDocView(&text, nullptr, nullptr));
   view->FinishSetUp();
@@ -357,8 +358,9 @@ TEST_F(MainViewTest, TextPagesShowEveryScriptInAnInstalledFont) {
     return page;
   };
   // Waits until the first line's ink is drawn.
-  const double scale0 = graphics->mapFromScene(item->mapToScene(item->boundingRect())).boundingRect().width() /
-                        source.GetPage(1)->GetWidth();
+  const double scale0 =
+      graphics->mapFromScene(item->mapToScene(item->boundingRect())).boundingRect().width() /
+      source.GetPage(1)->GetWidth();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const QImage page = shownPage();
@@ -368,15 +370,24 @@ TEST_F(MainViewTest, TextPagesShowEveryScriptInAnInstalledFont) {
         return dark > 10;
       },
       20000));
-  const QImage page = shownPage();
+  // A first picture may be a scaled one: the page is taken once two looks a moment apart agree.
+  QImage page = shownPage();
+  for (int look = 0; look < 40; ++look) {
+    QTest::qWait(250);
+    const QImage again = shownPage();
+    if (again == page) break;
+    page = again;
+  }
   const double scale = page.width() / source.GetPage(1)->GetWidth();
   ASSERT_GT(scale, 2.5);
   ASSERT_TRUE(page.save(QString::fromStdString((folder / "shown.pgm").string()), "PGM"));
   std::ostringstream command;
-  command << "/usr/bin/python3 " << ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/scriptlines.py") << " "
+  command << "/usr/bin/python3 "
+          << ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/scriptlines.py") << " "
           << ShellQuote(folder / "shown.pgm") << " " << ShellQuote(folder / "scripts.txt") << " "
           << ShellQuote(source.GetFont()->GetPath()) << " " << scale << " " << source.GetLeft() << " "
-          << source.GetTop() << " " << source.GetFontSize() << " " << source.GetFontSize() + source.GetLineGap();
+          << source.GetTop() << " " << source.GetFontSize() << " "
+          << source.GetFontSize() + source.GetLineGap();
   int status = -1;
   const std::string report = Velmora::Testing::RunCommand(command.str(), &status);
   ASSERT_EQ(status, 0) << report;

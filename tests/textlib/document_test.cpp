@@ -249,8 +249,8 @@ TEST(FennDocument, PageWidths) {
 TEST(FennDocument, DamagedPlacesAreReplacedAndTheRestKept) {
   FennTest::ScratchFolder dir;
   bool ok = false;
-  FennTest::Run("/usr/bin/python3 '" + std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py' '" +
-                    (dir / "s").string() + "'",
+  FennTest::Run("/usr/bin/python3 '" + std::string(QUARLIN_SOURCE_DIR) +
+                    "/tests/fixtures/make_scripttext.py' '" + (dir / "s").string() + "'",
                 &ok);
   ASSERT_TRUE(ok);
   const auto reference = Open(dir / "s/scripts.txt");
@@ -267,9 +267,9 @@ TEST(FennDocument, DamagedPlacesAreReplacedAndTheRestKept) {
   std::u16string damaged = text;
   damaged.insert(damaged.find(u','), u"\uFFFD");
   const Case cases[] = {
-      {"scripts-bom8.txt", Document::kUtf8, text},       {"scripts-16le.txt", Document::kUtf16LE, text},
-      {"scripts-16be.txt", Document::kUtf16BE, text},    {"scripts-32le.txt", Document::kUtf32LE, text},
-      {"scripts-32be.txt", Document::kUtf32BE, text},    {"damaged8.txt", Document::kUtf8, damaged},
+      {"scripts-bom8.txt", Document::kUtf8, text},    {"scripts-16le.txt", Document::kUtf16LE, text},
+      {"scripts-16be.txt", Document::kUtf16BE, text}, {"scripts-32le.txt", Document::kUtf32LE, text},
+      {"scripts-32be.txt", Document::kUtf32BE, text}, {"damaged8.txt", Document::kUtf8, damaged},
       {"damaged32.txt", Document::kUtf32LE, damaged},
   };
   for (const Case& c : cases) {
@@ -282,7 +282,10 @@ TEST(FennDocument, DamagedPlacesAreReplacedAndTheRestKept) {
   // Damage behind a mark and lone surrogates in UTF-16 are replaced the same way.
   FennTest::WriteFile(dir / "bad.txt", "\xEF\xBB\xBFok\xC3\x28\n");
   EXPECT_EQ(Open(dir / "bad.txt")->GetContentOfPage(1), u"ok\uFFFD(\n");
-  FennTest::WriteFile(dir / "lone16.txt", std::string("\xFF\xFE" "a\0\x00\xD8" "b\0\n\0", 10));
+  FennTest::WriteFile(dir / "lone16.txt", std::string("\xFF\xFE"
+                                                      "a\0\x00\xD8"
+                                                      "b\0\n\0",
+                                                      10));
   EXPECT_EQ(Open(dir / "lone16.txt")->GetContentOfPage(1), u"a\uFFFDb\n");
 
   // Real 8-bit text stays 8-bit, although one of its pairs happens to be well-formed UTF-8.

@@ -108,13 +108,17 @@ TEST(FennFont, LinesLayOutInTheFontsThatShowThem) {
   EXPECT_TRUE(font.IsPlainLine(u"Plain, \u00E9t\u00E9 \u0416"));
   font.LayOutLine(u"Plain", layout);
   ASSERT_EQ(layout.glyphs.size(), 5u);
-  EXPECT_TRUE(std::all_of(layout.glyphs.begin(), layout.glyphs.end(), [](const auto& g) { return g.face == 0; }));
+  EXPECT_TRUE(
+      std::all_of(layout.glyphs.begin(), layout.glyphs.end(), [](const auto& g) { return g.face == 0; }));
   EXPECT_DOUBLE_EQ(layout.width, 5 * font.GetCharWidth(u'P'));
   EXPECT_TRUE(joinedUp(0));
 
   // An emoji beyond U+FFFF: one glyph of another face, its two units side by side.
   EXPECT_FALSE(font.IsPlainLine(u"a\xD83D\xDE00"));
-  font.LayOutLine(u"a\xD83D\xDE00" u"b", layout);
+  font.LayOutLine(
+      u"a\xD83D\xDE00"
+      u"b",
+      layout);
   ASSERT_EQ(layout.glyphs.size(), 3u);
   EXPECT_GT(layout.glyphs[1].face, 0);
   EXPECT_NE(font.GetShowingFace(layout.glyphs[1].face), nullptr);

@@ -320,20 +320,21 @@ TEST_F(RenderTest, TesseractReadsTheFirstLines) {
 // cover it (tests/tools/scriptlines.py). A box in place of a letter, Arabic letters unjoined
 // or left to right, or an emoji as two glyphs would not match.
 TEST(FennRenderer, ScriptsShowInTheInstalledFontsThatCoverThem) {
-  if (FennTest::Run("/usr/bin/python3 -c 'from PIL import features; print(features.check(\"raqm\"))'") != "True\n")
+  if (FennTest::Run("/usr/bin/python3 -c 'from PIL import features; print(features.check(\"raqm\"))'") !=
+      "True\n")
     GTEST_SKIP() << "Pillow with libraqm is not installed";
   FennTest::ScratchFolder dir;
   bool ok = false;
-  FennTest::Run("/usr/bin/python3 '" + std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py' '" +
-                    (dir / "s").string() + "'",
+  FennTest::Run("/usr/bin/python3 '" + std::string(QUARLIN_SOURCE_DIR) +
+                    "/tests/fixtures/make_scripttext.py' '" + (dir / "s").string() + "'",
                 &ok);
   ASSERT_TRUE(ok);
   constexpr double kSize = 20, kGap = 20, kLeft = 36, kTop = 36, kScale = 2;
   std::vector<std::uint8_t> reference;
   for (const char* file : {"scripts.txt", "scripts-16le.txt", "scripts-32be.txt"}) {
     SCOPED_TRACE(file);
-    const Document doc(U8ToU16((dir / "s" / file).string()), "Courier New", 4, 612, 792, true, false, kLeft, 36,
-                       kTop, 36, kGap, kSize);
+    const Document doc(U8ToU16((dir / "s" / file).string()), "Courier New", 4, 612, 792, true, false, kLeft,
+                       36, kTop, 36, kGap, kSize);
     const Page& page = *doc.GetPage(1);
     const int w = static_cast<int>(page.GetWidth() * kScale), h = static_cast<int>(page.GetHeight() * kScale);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
@@ -350,9 +351,10 @@ TEST(FennRenderer, ScriptsShowInTheInstalledFontsThatCoverThem) {
     pgm.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
     FennTest::WriteFile(dir / "page.pgm", pgm.str());
     std::ostringstream command;
-    command << "/usr/bin/python3 '" << QUARLIN_SOURCE_DIR << "/tests/tools/scriptlines.py' '" << (dir / "page.pgm").string()
-            << "' '" << (dir / "s/scripts.txt").string() << "' '" << doc.GetFont()->GetPath() << "' " << kScale << " "
-            << kLeft << " " << kTop << " " << kSize << " " << kSize + kGap;
+    command << "/usr/bin/python3 '" << QUARLIN_SOURCE_DIR << "/tests/tools/scriptlines.py' '"
+            << (dir / "page.pgm").string() << "' '" << (dir / "s/scripts.txt").string() << "' '"
+            << doc.GetFont()->GetPath() << "' " << kScale << " " << kLeft << " " << kTop << " " << kSize
+            << " " << kSize + kGap;
     const std::string report = FennTest::Run(command.str(), &ok);
     ASSERT_TRUE(ok) << report;
     std::istringstream lines(report);

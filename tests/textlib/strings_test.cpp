@@ -69,7 +69,9 @@ TEST(FennStrings, ReplacingDecodersKeepEverythingButTheDamagedPart) {
     const char* why;
   };
   const Case utf8[] = {
-      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", u"\u0141\u00F3d\u017A", "well-formed text unchanged"},
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       u"\u0141\u00F3d\u017A", "well-formed text unchanged"},
       {"a\xC3(b", u"a\uFFFD(b", "a lead without its trail byte"},
       {"\xE2\x82x\xF0\x9F\x98\x80", u"\uFFFDx\xD83D\xDE00", "a cut sequence is one replacement"},
       {"ab\xF0\x9F\x98", u"ab\uFFFD", "an incomplete sequence at the end"},
@@ -88,8 +90,13 @@ TEST(FennStrings, ReplacingDecodersKeepEverythingButTheDamagedPart) {
     EXPECT_EQ(v.IllFormedParts(), static_cast<std::uint64_t>(std::count(out.begin(), out.end(), u'\uFFFD')));
   }
   std::u16string out;
-  U16Replacing(u"a\xD800" u"b\xDC00\xD83D\xDE00\xDBFF", out);
-  EXPECT_EQ(out, u"a\uFFFD" u"b\uFFFD\xD83D\xDE00\uFFFD");
+  U16Replacing(
+      u"a\xD800"
+      u"b\xDC00\xD83D\xDE00\xDBFF",
+      out);
+  EXPECT_EQ(out,
+            u"a\uFFFD"
+            u"b\uFFFD\xD83D\xDE00\uFFFD");
   U32ToU16Replacing(std::u32string{0x41, 0x110000, 0xD800, 0x1F600, 0xFFFFFFFF}, out);
   EXPECT_EQ(out, u"A\uFFFD\uFFFD\xD83D\xDE00\uFFFD");
 }

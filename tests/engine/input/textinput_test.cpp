@@ -300,7 +300,8 @@ std::vector<std::string> TextInputScriptLines(const std::filesystem::path& file)
 TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
   Velmora::Testing::ScratchFolder folder;
   ASSERT_TRUE(Velmora::Testing::ExitsWith(
-      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") +
+      "/usr/bin/python3 " +
+      Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") +
       " " + Velmora::Testing::ShellQuote(folder / "s")));
   const auto text = TextInputOpen(folder / "s/scripts.txt");
   Text::Document document(Options(), text, 0, nullptr);
@@ -320,17 +321,20 @@ TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
   }
   for (const auto& [line, places] : glyphs)
     for (std::size_t k = 1; k < places.size(); ++k)
-      EXPECT_NEAR(places[k]->x, places[k - 1]->x + places[k - 1]->width, 0.01) << "line " << line << " at " << k;
+      EXPECT_NEAR(places[k]->x, places[k - 1]->x + places[k - 1]->width, 0.01)
+          << "line " << line << " at " << k;
   EXPECT_EQ(lines[1], u"Latin: \u0141\u00F3d\u017A, Krak\u00F3w and Gda\u0144sk");
   EXPECT_EQ(lines[4], u"Chinese: \u4F60\u597D\uFF0C\u4E16\u754C");
   EXPECT_EQ(lines[7], u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
-  EXPECT_EQ(lines[8], u"Devanagari: \u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E");
+  EXPECT_EQ(lines[8],
+            u"Devanagari: \u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E");
   // Every character has room of its own, marks included.
   for (const auto& [line, places] : glyphs)
     for (const GlyphParameters* glyph : places) EXPECT_GT(glyph->width, 0) << "line " << line;
   // The fed line is as wide as the drawn one.
   Fenn::Font::LineLayout layout;
-  const std::u16string arabic = u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
+  const std::u16string arabic =
+      u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
   text->GetFont()->LayOutLine(arabic, layout);
   EXPECT_NEAR(glyphs[7].back()->x + glyphs[7].back()->width, kTextLeft + layout.width * kTextSize, 0.01);
 
@@ -369,9 +373,10 @@ TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
 TEST(TextInputTest, ScriptLinesConvertAsWritten) {
   using Velmora::Testing::ShellQuote;
   Velmora::Testing::ScratchFolder folder;
-  ASSERT_TRUE(Velmora::Testing::ExitsWith("/usr/bin/python3 " +
-                                          ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") +
-                                          " " + ShellQuote(folder / "s")));
+  ASSERT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 " +
+      ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") + " " +
+      ShellQuote(folder / "s")));
   const std::vector<std::string> expected = TextInputScriptLines(folder / "s/scripts.txt");
   ASSERT_EQ(expected.size(), 9u);
   InitFileSystem({U8ToU16(std::string(QUARLIN_DATA_DIR))}, nullptr, u"");
@@ -379,8 +384,9 @@ TEST(TextInputTest, ScriptLinesConvertAsWritten) {
     ~Resources() { UnInitFileSystem(); }
   } resources;
   for (const char* source : {"scripts", "damaged8"}) {
-    const auto text = std::make_shared<Fenn::Document>(U8ToU16((folder / "s" / (std::string(source) + ".txt")).string()),
-                                                       "Courier New", 4, 612, 792, false, false, 36, 36, 36, 36, 0, 10);
+    const auto text =
+        std::make_shared<Fenn::Document>(U8ToU16((folder / "s" / (std::string(source) + ".txt")).string()),
+                                         "Courier New", 4, 612, 792, false, false, 36, 36, 36, 36, 0, 10);
     Text::Document document(Options(), text, 0, nullptr);
     document.SelectAllPages();
     const std::filesystem::path out = folder / source;
@@ -389,21 +395,26 @@ TEST(TextInputTest, ScriptLinesConvertAsWritten) {
       document.ConvertToOOoWriter(U8ToU16(out.string() + ".odt"), nullptr);
       if (std::string(source) == "scripts") document.ConvertToRTF(U8ToU16(out.string() + ".rtf"), nullptr, 0);
     } catch (const Error& e) {
-      FAIL() << source << ": " << e.GetFunction() << " " << e.GetLine() << " " << e.GetCode() << " " << e.GetDescription();
+      FAIL() << source << ": " << e.GetFunction() << " " << e.GetLine() << " " << e.GetCode() << " "
+             << e.GetDescription();
     }
   }
-  Velmora::Testing::OfficeConvert({{"txt:Text (encoded):UTF8", folder / "rtftext", {folder / "scripts.rtf"}}});
+  Velmora::Testing::OfficeConvert(
+      {{"txt:Text (encoded):UTF8", folder / "rtftext", {folder / "scripts.rtf"}}});
   const std::string reader =
       "/usr/bin/python3 " + ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/officelines.py") + " ";
-  for (const std::string output : {"scripts.docx", "scripts.odt", "scripts.rtf", "damaged8.docx", "damaged8.odt"}) {
+  for (const std::string output :
+       {"scripts.docx", "scripts.odt", "scripts.rtf", "damaged8.docx", "damaged8.odt"}) {
     SCOPED_TRACE(output);
-    const std::string text = output == "scripts.rtf" ? Velmora::Testing::ReadFile(folder / "rtftext/scripts.txt")
-                                                     : Velmora::Testing::RunCommand(reader + ShellQuote(folder / output));
+    const std::string text = output == "scripts.rtf"
+                                 ? Velmora::Testing::ReadFile(folder / "rtftext/scripts.txt")
+                                 : Velmora::Testing::RunCommand(reader + ShellQuote(folder / output));
     const bool damaged = output.rfind("damaged", 0) == 0;
     const bool writer = output.find(".odt") != std::string::npos;
     for (std::size_t k = damaged ? 1 : 0; k < expected.size(); ++k) {
       if (writer && expected[k].rfind("Arabic", 0) == 0) continue;
-      EXPECT_NE(text.find(expected[k]), std::string::npos) << "line " << k + 1 << ": " << expected[k] << "\n" << text;
+      EXPECT_NE(text.find(expected[k]), std::string::npos) << "line " << k + 1 << ": " << expected[k] << "\n"
+                                                           << text;
     }
   }
 }
