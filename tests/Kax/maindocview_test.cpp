@@ -341,13 +341,14 @@ TEST_F(MainViewTest, TextPagesShowEveryScriptInAnInstalledFont) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   view->SetZoomDouble(3.0);
   QGraphicsView* graphics = view->GetGraphicsView();
-  graphics->horizontalScrollBar()->setValue(graphics->horizontalScrollBar()->minimum());
-  graphics->verticalScrollBar()->setValue(graphics->verticalScrollBar()->minimum());
   MainDocViewPageItem* item = view->GetPageItem(1);
   ASSERT_NE(item, nullptr);
   const Fenn::Document& source = *text.GetTextDocument();
   // The page as the viewport shows it, put on a page-sized picture at the view's scale.
   const auto shownPage = [&] {
+    QCoreApplication::processEvents();
+    for (const int orientation : {1, 2})
+      view->GetScrollBar(orientation)->setValue(view->GetScrollBar(orientation)->minimum());
     QCoreApplication::processEvents();
     const QRect onScreen = graphics->mapFromScene(item->mapToScene(item->boundingRect())).boundingRect();
     const QImage shot = graphics->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);

@@ -122,7 +122,7 @@ def main():
                         best = (score, file)
             if best[0] >= 0.95:
                 break  # a font that draws the line so alike is the one
-        print("%s %.3f %s" % (label, best[0], best[1]))
+        print("%s %.3f %s" % (label, best[0], best[1] or "-"))
 
 
 if __name__ == "__main__":
