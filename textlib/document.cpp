@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "textlib/error.h"
 #include "textlib/file.h"
@@ -101,10 +102,15 @@ std::int32_t Document::DetectUnmarkedEncoding() {
   Utf8Validator validator;
   std::uint8_t block[kReadBufferSize];
   std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, file_.get())) > 0)
-    if (!validator.Feed(block, n)) break;
+  while ((n = std::fread(block, 1, sizeof block, file_.get())) > 0) validator.Feed(block, n);
   if (std::ferror(file_.get())) throw Error(ERR_FILE_IO, kFunction, __LINE__);
-  const bool utf8 = validator.Finish() && n == 0;
+  // A few damaged places in UTF-8 text are replaced, not taken as a sign of another
+  // encoding. 8-bit text seldom forms a well-formed sequence by chance (a letter from
+  // U+00C2 to U+00F4 followed by a sign from U+0080 to U+00BF), while nearly every one of its
+  // high bytes is ill-formed: the file is UTF-8 while its sequences are at least twice as
+  // many as its ill-formed places.
+  const bool utf8 = validator.Finish() || (validator.MultiByteSequences() > 0 &&
+                                           validator.MultiByteSequences() >= 2 * validator.IllFormedParts());
   std::clearerr(file_.get());
   if (std::fseek(file_.get(), start, SEEK_SET) != 0) throw Error(ERR_FILE_IO, kFunction, __LINE__, errno);
   return utf8 ? kUtf8 : kEightBit;
@@ -195,13 +201,13 @@ void Document::AddPageText(const std::basic_string<Unit>& text) {
   if constexpr (sizeof(Unit) == 1) {
     const std::string_view bytes(text.data(), text.size());
     if (encoding_ == kUtf8)
-      U8ToU16(bytes, *page);
+      U8ToU16Replacing(bytes, *page);
     else
       Win1252ToU16(bytes, *page);
   } else if constexpr (sizeof(Unit) == 2) {
-    *page = text;
+    U16Replacing(text, *page);
   } else {
-    U32ToU16(text, *page);
+    U32ToU16Replacing(text, *page);
   }
   pageTexts_.push_back(std::move(page));
 }
@@ -240,17 +246,23 @@ double Document::MeasureWidth(std::int32_t number) const {
   // Once a line needs the cap, no longer line can change the answer.
   const double room = kMaxAdjustedPageWidth - left_ - right_;
   double widest = 0;
-  double running = 0;
-  for (char16_t c : text) {
-    if (c == u'\n') {
-      widest = std::max(widest, running);
-      running = 0;
-      continue;
+  Font::LineLayout layout;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string_view line(text.data() + start, std::min(end - start, Font::kMaxLaidOutUnits));
+    double running = 0;
+    if (font_->IsPlainLine(line)) {
+      for (std::size_t i = start; i < end && running < room; ++i)
+        running += font_->GetCharWidth(text[i]) * size;
+    } else {
+      font_->LayOutLine(line, layout);
+      running = layout.width * size;
     }
-    running += font_->GetCharWidth(c) * size;
     if (running >= room) return std::max(pageWidth_, kMaxAdjustedPageWidth);
+    widest = std::max(widest, running);
+    start = end + 1;
   }
-  widest = std::max(widest, running);
   return std::max(pageWidth_, std::min(left_ + widest + right_, kMaxAdjustedPageWidth));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A plain-text file cut into pages of a fixed number of lines. Everything happens in the
-// constructor: the encoding is recognised (byte-order mark; without one UTF-8 when the whole
-// file is valid UTF-8, else Windows-1252), the text decoded to UTF-16, tabs expanded, NUL
-// characters dropped, and the pages made; afterwards the document only answers questions.
+// constructor: the encoding is recognised (byte-order mark; without one UTF-8 when the file's
+// well-formed UTF-8 sequences are at least twice as many as its ill-formed places, else
+// Windows-1252), the text decoded to UTF-16 with every ill-formed part replaced by U+FFFD,
+// tabs expanded, NUL characters dropped, and the pages made; afterwards the document only
+// answers questions.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -17,12 +19,12 @@ namespace Velmora::Fenn {
 class Document {
  public:
   enum Encoding : std::int32_t {
-    kEightBit = 1,  // no mark and not UTF-8: Windows-1252
+    kEightBit = 1,  // no mark and not taken for UTF-8: Windows-1252
     kUtf32LE = 2,
     kUtf32BE = 3,
     kUtf16LE = 4,
     kUtf16BE = 5,
-    kUtf8 = 6,  // with a mark, or without one when the whole file is valid UTF-8
+    kUtf8 = 6,  // with a mark, or without one when the file is mostly well-formed UTF-8
   };
 
   static constexpr std::size_t kReadBufferSize = 32768;
@@ -30,8 +32,8 @@ class Document {
   static constexpr double kMaxAdjustedPageWidth = 14400;
 
   // Errors: an empty path, a negative tab width, or a font size plus line gap not above 0:
-  // ERR_WRONG_PARAM; the file cannot be opened: ERR_FILE_OPEN; font errors (Font); text
-  // that cannot be decoded in the encoding its mark names: ERR_WRONG_PARAM.
+  // ERR_WRONG_PARAM; the file cannot be opened: ERR_FILE_OPEN; font errors (Font). Text is
+  // never refused: ill-formed bytes or units become U+FFFD.
   Document(const std::u16string& path, const std::string& fontName, std::int32_t tabWidth, double pageWidth,
            double pageHeight, bool adjustWidth, bool uniformWidth, double left, double right, double top,
            double bottom, double lineGap, double fontSize);
@@ -69,8 +71,8 @@ class Document {
   // The encoding named by the file's byte-order mark, 0 without one; leaves the file after
   // the mark.
   std::int32_t ReadByteOrderMark();
-  // For a file without a mark: UTF-8 when every remaining byte forms valid UTF-8, else the
-  // 8-bit code page. The file position is kept.
+  // For a file without a mark: UTF-8 when the remaining bytes are mostly well-formed UTF-8
+  // (see the class comment), else the 8-bit code page. The file position is kept.
   std::int32_t DetectUnmarkedEncoding();
   // Fills the read buffer with the next block; answers the number of whole code units.
   std::size_t Read();

@@ -47,12 +47,14 @@ void GlyphEngine::SetFace(FT_Face face) {
   if (face == face_) return;
   face_ = face;
   cache_.clear();
+  indexCache_.clear();
 }
 
 void GlyphEngine::SetHinting(bool hinting) {
   if (hinting == hinting_) return;
   hinting_ = hinting;
   cache_.clear();
+  indexCache_.clear();
 }
 
 bool GlyphEngine::SetSize(double widthPixels, double heightPixels, double scaleX, double scaleY) {
@@ -69,14 +71,31 @@ bool GlyphEngine::SetSize(double widthPixels, double heightPixels, double scaleX
   scaleX_ = scaleX;
   scaleY_ = scaleY;
   cache_.clear();
+  indexCache_.clear();
   return true;
 }
 
 const agg::path_storage* GlyphEngine::GetGlyph(char16_t c) {
   auto found = cache_.find(c);
   if (found != cache_.end()) return found->second.get();
+  std::unique_ptr<agg::path_storage> path = LoadOutline(FT_Get_Char_Index(face_, c));
+  const agg::path_storage* result = path.get();
+  cache_.emplace(c, std::move(path));
+  return result;
+}
+
+const agg::path_storage* GlyphEngine::GetGlyphByIndex(FT_UInt index) {
+  auto found = indexCache_.find(index);
+  if (found != indexCache_.end()) return found->second.get();
+  std::unique_ptr<agg::path_storage> path = LoadOutline(index);
+  const agg::path_storage* result = path.get();
+  indexCache_.emplace(index, std::move(path));
+  return result;
+}
+
+std::unique_ptr<agg::path_storage> GlyphEngine::LoadOutline(FT_UInt index) {
   std::unique_ptr<agg::path_storage> path;
-  const FT_UInt index = FT_Get_Char_Index(face_, c);
+  if (!face_) return path;
   const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinting_ ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
   if (FT_Load_Glyph(face_, index, flags) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     path = std::make_unique<agg::path_storage>();
@@ -92,9 +111,7 @@ const agg::path_storage* GlyphEngine::GetGlyph(char16_t c) {
       path->close_polygon();
     }
   }
-  const agg::path_storage* result = path.get();
-  cache_.emplace(c, std::move(path));
-  return result;
+  return path;
 }
 
 }  // namespace Velmora::Fenn

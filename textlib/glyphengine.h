@@ -27,13 +27,19 @@ class GlyphEngine {
   // The outline of the character (the face's glyph 0 when the face lacks it), prepared once
   // per code unit and size; null when the glyph cannot be loaded or has no outline.
   const agg::path_storage* GetGlyph(char16_t c);
+  // The outline of glyph `index` of the face (as shaping chose it), prepared once per index
+  // and size; null as for GetGlyph.
+  const agg::path_storage* GetGlyphByIndex(FT_UInt index);
 
  private:
+  std::unique_ptr<agg::path_storage> LoadOutline(FT_UInt index);
+
   FT_Face face_ = nullptr;
   bool hinting_ = true;
   double scaleX_ = 1;
   double scaleY_ = 1;
   std::unordered_map<char16_t, std::unique_ptr<agg::path_storage>> cache_;
+  std::unordered_map<FT_UInt, std::unique_ptr<agg::path_storage>> indexCache_;
 };
 
 }  // namespace Velmora::Fenn

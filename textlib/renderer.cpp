@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "textlib/error.h"
 
@@ -187,49 +190,75 @@ void Renderer::Render(PixArray& pix, double pageX1, double pageX2, double pageY1
 
   pagePath_.clear();
   const double rightLimit = pageWidth_ - right_;
-  double penX = left_;
   double penY = pageHeight_ - top_ - size;
   // Marks without advance (combining accents) pile up on one spot; past a few, more of them
   // change nothing visible, and a file of nothing else must not grow the path without bound.
   static constexpr int kMaxGlyphsOnOneSpot = 4;
   double spotX = std::numeric_limits<double>::quiet_NaN();
   int onSpot = 0;
-  const std::size_t n = text_.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (penY + reachUp < clipY1) break;  // this and every later line lie below the clip area
-    const bool above = penY - reachDown > clipY2;
-    if (penX >= rightLimit || above) {
-      // The rest of the line is past the right margin (or out of sight): skip to its end.
-      const std::size_t lf = text_.find(u'\n', i);
-      if (lf == std::u16string::npos) break;
-      i = lf;
-    }
-    const char16_t c = text_[i++];
-    if (c == u'\n') {
-      penX = left_;
-      penY -= size + lineGap_;
-      continue;
-    }
-    if (penX == spotX) {
+  const auto addGlyph = [&](const agg::path_storage* glyph, double x, double y) {
+    if (x == spotX) {
       ++onSpot;
     } else {
-      spotX = penX;
+      spotX = x;
       onSpot = 1;
     }
-    const agg::path_storage* glyph = onSpot <= kMaxGlyphsOnOneSpot ? engine_.GetGlyph(c) : nullptr;
-    if (glyph) {
-      const unsigned total = glyph->total_vertices();
-      for (unsigned v = 0; v < total; ++v) {
-        double x = 0, y = 0;
-        const unsigned cmd = glyph->vertex(v, &x, &y);
-        if (agg::is_vertex(cmd))
-          pagePath_.push_back({x + penX, y + penY, cmd});
-        else
-          pagePath_.push_back({x, y, cmd});
+    if (!glyph || onSpot > kMaxGlyphsOnOneSpot) return;
+    const unsigned total = glyph->total_vertices();
+    for (unsigned v = 0; v < total; ++v) {
+      double gx = 0, gy = 0;
+      const unsigned cmd = glyph->vertex(v, &gx, &gy);
+      if (agg::is_vertex(cmd))
+        pagePath_.push_back({gx + x, gy + y, cmd});
+      else
+        pagePath_.push_back({gx, gy, cmd});
+    }
+  };
+  // The engines of the installed faces a line shows, by face number (0, this font's, is engine_).
+  std::vector<std::unique_ptr<GlyphEngine>> engines;
+  const auto engineFor = [&](std::int32_t face) -> GlyphEngine* {
+    if (face == 0) return &engine_;
+    if (face < 0) return nullptr;
+    if (engines.size() <= static_cast<std::size_t>(face)) engines.resize(static_cast<std::size_t>(face) + 1);
+    std::unique_ptr<GlyphEngine>& engine = engines[static_cast<std::size_t>(face)];
+    if (!engine) {
+      engine = std::make_unique<GlyphEngine>();
+      engine->SetFace(font_->GetShowingFace(face));
+      engine->SetHinting(true);
+      if (!engine->SetSize(size * scaleX, size * scaleY, scaleX, scaleY)) engine->SetFace(nullptr);
+    }
+    return engine->GetFace() ? engine.get() : nullptr;
+  };
+
+  const std::size_t n = text_.size();
+  std::size_t i = 0;
+  Font::LineLayout layout;
+  while (i < n) {
+    if (penY + reachUp < clipY1) break;  // this and every later line lie below the clip area
+    const std::size_t lf = text_.find(u'\n', i);
+    const std::size_t lineEnd = lf == std::u16string::npos ? n : lf;
+    if (penY - reachDown <= clipY2) {
+      const std::u16string_view line(text_.data() + i, std::min(lineEnd - i, Font::kMaxLaidOutUnits));
+      if (font_->IsPlainLine(line)) {
+        double penX = left_;
+        for (std::size_t k = i; k < lineEnd && penX < rightLimit; ++k) {
+          const char16_t c = text_[k];
+          addGlyph(engine_.GetGlyph(c), penX, penY);
+          penX += font_->GetCharWidth(c) * size;
+        }
+      } else {
+        font_->LayOutLine(line, layout);
+        for (const Font::ShownGlyph& shown : layout.glyphs) {
+          const double x = left_ + shown.x * size;
+          if (x >= rightLimit) continue;
+          GlyphEngine* engine = engineFor(shown.face);
+          if (engine) addGlyph(engine->GetGlyphByIndex(shown.glyph), x, penY + shown.y * size);
+        }
       }
     }
-    penX += font_->GetCharWidth(c) * size;
+    if (lf == std::u16string::npos) break;
+    i = lf + 1;
+    penY -= size + lineGap_;
   }
   FillPath(pix, t, clip);
 }

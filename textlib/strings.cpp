@@ -121,6 +121,80 @@ std::u16string U8ToU16(std::string_view source) {
   return out;
 }
 
+void U8ToU16Replacing(std::string_view source, std::u16string& out) {
+  out.clear();
+  out.reserve(source.size() + 1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
+  const std::size_t size = source.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const std::uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    std::size_t trail = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // bounds of the next trailing byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trail = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trail = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t value = lead & (0x3F >> trail);
+    std::size_t k = 1;
+    for (; k <= trail && i + k < size; ++k) {
+      const std::uint8_t b = bytes[i + k];
+      if (b < low || b > high) break;
+      value = (value << 6) | (b & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+    }
+    if (k > trail) {
+      AppendCodePoint(value, out);
+      i += trail + 1;
+    } else {
+      // The lead and the trailing bytes that fitted it are one damaged place; the byte that
+      // broke the sequence is read again on its own.
+      out.push_back(0xFFFD);
+      i += k;
+    }
+  }
+}
+
+void U16Replacing(std::u16string_view source, std::u16string& out) {
+  out.clear();
+  out.reserve(source.size() + 1);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char16_t unit = source[i];
+    if (IsHighSurrogate(unit) && i + 1 < source.size() && IsLowSurrogate(source[i + 1])) {
+      out.push_back(unit);
+      out.push_back(source[++i]);
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      out.push_back(0xFFFD);
+    } else {
+      out.push_back(unit);
+    }
+  }
+}
+
+void U32ToU16Replacing(std::u32string_view source, std::u16string& out) {
+  out.clear();
+  out.reserve(source.size() + 1);
+  for (char32_t value : source)
+    AppendCodePoint((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF ? 0xFFFD : value, out);
+}
+
 void U16ToU8(std::u16string_view source, std::string& out) {
   static constexpr const char* kFunction = "Velmora::Fenn::U16ToU8";
   out.clear();
@@ -189,18 +263,25 @@ std::u16string Win1252ToU16(std::string_view source) {
   return out;
 }
 
+void Utf8Validator::Fail() {
+  valid_ = false;
+  ++illFormed_;
+  pending_ = 0;
+  low_ = 0x80;
+  high_ = 0xBF;
+}
+
 bool Utf8Validator::Feed(const std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i < size && valid_; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t b = data[i];
     if (pending_ > 0) {
-      if (b < low_ || b > high_) {
-        valid_ = false;
-        break;
+      if (b >= low_ && b <= high_) {
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (--pending_ == 0) ++multiByte_;
+        continue;
       }
-      --pending_;
-      low_ = 0x80;
-      high_ = 0xBF;
-      continue;
+      Fail();  // the sequence ends here; the byte is judged again on its own
     }
     if (b < 0x80) continue;
     if (b >= 0xC2 && b <= 0xDF) {
@@ -214,7 +295,7 @@ bool Utf8Validator::Feed(const std::uint8_t* data, std::size_t size) {
       if (b == 0xF0) low_ = 0x90;
       if (b == 0xF4) high_ = 0x8F;
     } else {
-      valid_ = false;
+      Fail();
     }
   }
   return valid_;

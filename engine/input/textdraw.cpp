@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <string_view>
+#include <vector>
 
 #include "engine/base/error.h"
 #include "engine/base/progressmonitor.h"
@@ -10,6 +13,7 @@
 #include "engine/layout/charnormalise.h"
 #include "engine/layout/tokenizer.h"
 #include "textlib/document.h"
+#include "textlib/font.h"
 
 namespace Velmora::Tolk::Text {
 
@@ -23,7 +27,7 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
   if (target->tokenizer && target->tokenizer->tokensDone) return {};
   StartDrawing(pageNumber);
   const std::shared_ptr<Tokenizer> analyser = page->tokenizer;
-  // The glyphs go straight to the analyser in the order of the text: the collection stays
+  // The glyphs go straight to the analyser line by line: the collection stays
   // empty, and the page pass only finishes the tokens.
   glyphs = std::make_unique<GlyphSorter>();
 
@@ -39,26 +43,66 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
   ProgressMonitorWrapper wrapper(progress, 0, length, 0, 4, 1000);
 
-  double x = left;
+  // Each line goes in at the advances the page drawing gives its characters (installed fonts
+  // for what the document's font lacks), left to right. A right-to-left run goes in as it was
+  // typed, over the stretch of the line it is shown on: the writers take a text file's lines
+  // as typed.
+  const Fenn::Font& textFont = *source.GetFont();
+  Fenn::Font::LineLayout layout;
+  std::vector<std::size_t> shown;
+  std::vector<double> feedX;
   std::int64_t line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t ch = text[i];
-    if (ch == u'\n') {
-      ++line;
-      x = left;
-    } else {
-      // A NUL carries no text: it goes in as the other codes without text do, a space wide.
-      const std::uint16_t read = ch == 0 ? std::uint16_t(u' ') : std::uint16_t(ch);
-      const std::uint16_t code =
-          ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
-      // The advance is that of the character as read, whatever it is shown as.
-      const double advance = font->GetCharWidth_(read) * size;
-      const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
-      analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000,
-                             font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
-      x += advance;
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    std::size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
+    // A long line is laid out piece by piece, so that what is kept for it stays small.
+    double offset = 0;
+    for (std::size_t piece = start; piece < end;) {
+      std::size_t pieceEnd = std::min(end, piece + Fenn::Font::kMaxLaidOutUnits);
+      if (pieceEnd < end && text[pieceEnd - 1] >= 0xD800 && text[pieceEnd - 1] <= 0xDBFF) --pieceEnd;
+      textFont.LayOutLine(std::u16string_view(text).substr(piece, pieceEnd - piece), layout);
+      shown.resize(pieceEnd - piece);
+      std::iota(shown.begin(), shown.end(), std::size_t(0));
+      feedX.assign(layout.unitX.begin(), layout.unitX.end());
+      if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end())) {
+        std::stable_sort(shown.begin(), shown.end(), [&layout](std::size_t a, std::size_t b) {
+          return layout.unitX[a] < layout.unitX[b];
+        });
+        // Runs shown right to left (each unit the one typed before its left neighbour) are
+        // turned back into typed order and laid out from the run's left edge.
+        for (std::size_t v = 0; v < shown.size();) {
+          std::size_t w = v + 1;
+          while (w < shown.size() && shown[w] + 1 == shown[w - 1]) ++w;
+          if (w - v > 1) {
+            double x = layout.unitX[shown[v]];
+            std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(v),
+                         shown.begin() + static_cast<std::ptrdiff_t>(w));
+            for (std::size_t k = v; k < w; ++k) {
+              feedX[shown[k]] = x;
+              x += layout.unitAdvance[shown[k]];
+            }
+          }
+          v = w;
+        }
+      }
+      for (const std::size_t unit : shown) {
+        const char16_t ch = text[piece + unit];
+        // A NUL carries no text: it goes in as the other codes without text do.
+        const std::uint16_t read = ch == 0 ? std::uint16_t(u' ') : std::uint16_t(ch);
+        const std::uint16_t code =
+            ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
+        // The advance is that of the character as shown, whatever code it is read as.
+        const double x = left + (offset + feedX[unit]) * size;
+        const double advance = layout.unitAdvance[unit] * size;
+        analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000,
+                               font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
+      }
+      offset += layout.width;
+      piece = pieceEnd;
+      wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(piece, std::size_t(length))));
     }
-    wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(i, std::size_t(length))));
+    start = end + 1;
   }
   CompletePageTokenizationProcess(mode);
   return {};

@@ -1,10 +1,7 @@
 #include "pdf/dal/unicodetext.h"
 
-#include <fribidi.h>
-
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "pdf/content/operator_text.h"
 #include "pdf/core/core.h"
@@ -18,6 +15,7 @@
 #include "pdf/typed/resources/dictionarycidfont.h"
 #include "pdf/typed/resources/dictionarycidsysteminfo.h"
 #include "pdf/typed/resources/dictionaryfont.h"
+#include "platform/textshaping.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 
@@ -27,41 +25,6 @@ using Glyph = TypeSetter::Glyph;
 
 Glyph::Kind KindOf(char32_t c) {
   return c == ' ' || c == '\t' || c == 0x3000 ? Glyph::kBlank : Glyph::kLetter;
-}
-
-bool IsRightToLeft(char32_t c) { return FRIBIDI_IS_RTL(fribidi_get_bidi_type(static_cast<FriBidiChar>(c))); }
-
-// A line's characters in the order they are shown: each character's embedding level, and
-// the logical position shown at each visual place. Lines without right-to-left letters, and
-// lines FriBidi cannot take, stay as they are, all at level 0.
-struct BidiLine {
-  std::vector<FriBidiLevel> levels;
-  std::vector<FriBidiStrIndex> order;
-  FriBidiLevel paragraphLevel = 0;
-};
-
-BidiLine Reorder(std::u32string_view line) {
-  const std::size_t n = line.size();
-  BidiLine out{std::vector<FriBidiLevel>(n, 0), std::vector<FriBidiStrIndex>(n)};
-  std::iota(out.order.begin(), out.order.end(), 0);
-  if (std::none_of(line.begin(), line.end(), IsRightToLeft)) return out;
-  const std::vector<FriBidiChar> chars(line.begin(), line.end());
-  std::vector<FriBidiCharType> types(n);
-  std::vector<FriBidiBracketType> brackets(n);
-  const auto length = static_cast<FriBidiStrIndex>(n);
-  fribidi_get_bidi_types(chars.data(), length, types.data());
-  fribidi_get_bracket_types(chars.data(), length, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, out.levels.data()) ==
-      0) {
-    std::fill(out.levels.begin(), out.levels.end(), 0);
-    return out;
-  }
-  out.paragraphLevel = FRIBIDI_IS_RTL(direction) ? 1 : 0;
-  std::vector<FriBidiLevel> visual = out.levels;
-  if (fribidi_reorder_line(0, types.data(), length, 0, direction, visual.data(), nullptr, out.order.data()) == 0)
-    std::iota(out.order.begin(), out.order.end(), 0);
-  return out;
 }
 
 }  // namespace
@@ -160,13 +123,13 @@ void UnicodeText::AppendLine(std::u32string_view line, TypeSetter::GlyphList& ou
     face[i] = found >= 0 ? found : -2;
   }
 
-  const BidiLine bidi = Reorder(line);
+  const Platform::BidiLine bidi = Platform::OrderLine(line);
   const auto& levels = bidi.levels;
 
   // Runs of one font and one level, in reading order; a right-to-left run is shaped as it is
   // shown and its glyphs turned back, so that the layout can break lines between them.
   for (std::size_t low = 0; low < n;) {
-    const FriBidiLevel level = levels[low];
+    const std::uint8_t level = levels[low];
     const bool rtl = (level & 1) != 0;
     const int runFace = face[low];
     std::size_t high = low + 1;
@@ -194,8 +157,7 @@ void UnicodeText::AppendLine(std::u32string_view line, TypeSetter::GlyphList& ou
       for (std::size_t k = low; k < high; ++k) {
         char32_t c = line[k];
         // Brackets and the like take their mirrored form inside right-to-left text.
-        FriBidiChar mirrored = 0;
-        if (rtl && fribidi_get_mirror_char(static_cast<FriBidiChar>(c), &mirrored)) c = mirrored;
+        if (rtl) c = Platform::MirroredChar(c);
         AppendBase(c, out);
       }
     }
@@ -413,16 +375,13 @@ Mosk::String ShownLineReader::Read(const OperatorList& ops, std::size_t& at) {
   at = i - 1;
   // Right-to-left runs were written turned round: the same reordering turns them back.
   std::u32string line = Util::U16ToU32(std::u16string_view(visual.data(), visual.size()));
-  const BidiLine bidi = Reorder(line);
+  const Platform::BidiLine bidi = Platform::OrderLine(line);
   // Brackets inside right-to-left text were written mirrored.
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    FriBidiChar mirrored = 0;
-    if ((bidi.levels[k] & 1) != 0 && fribidi_get_mirror_char(static_cast<FriBidiChar>(line[k]), &mirrored))
-      line[k] = mirrored;
-  }
+  for (std::size_t k = 0; k < line.size(); ++k)
+    if ((bidi.levels[k] & 1) != 0) line[k] = Platform::MirroredChar(line[k]);
   std::u32string logical;
   logical.reserve(line.size());
-  for (const FriBidiStrIndex k : bidi.order) logical += line[static_cast<std::size_t>(k)];
+  for (const std::int32_t k : bidi.order) logical += line[static_cast<std::size_t>(k)];
   line = std::move(logical);
   const WString units = Util::U32ToU16(line);
   return Util::U16ToU8(std::u16string_view(units.data(), units.size()));

@@ -76,15 +76,8 @@ void AppendUtf16Hex(std::u32string_view text, std::string& out) {
 
 }  // namespace
 
+// What the PDF side keeps of a face beside its shaping registry's (whose handles it borrows).
 struct FallbackFonts::Face {
-  ~Face() {
-    if (font) hb_font_destroy(font);
-    if (face) hb_face_destroy(face);
-    if (blob) hb_blob_destroy(blob);
-  }
-  std::string file;
-  int index = 0;
-  hb_blob_t* blob = nullptr;
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
   double unitsPerEm = 1000;
@@ -101,92 +94,44 @@ FallbackFonts::FallbackFonts() = default;
 FallbackFonts::~FallbackFonts() = default;
 
 FallbackFonts::Face& FallbackFonts::At(int face) {
-  if (face < 0 || static_cast<std::size_t>(face) >= faces_.size())
+  if (face < 0 || static_cast<std::size_t>(face) >= shaping_.Count())
     throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::FallbackFonts::At", __LINE__, face);
+  while (faces_.size() < shaping_.Count()) {
+    const int index = static_cast<int>(faces_.size());
+    auto added = std::make_unique<Face>();
+    added->face = shaping_.HbFace(index);
+    added->font = shaping_.HbFont(index);
+    added->unitsPerEm = shaping_.UnitsPerEm(index);
+    added->cff = shaping_.IsCff(index);
+    added->name = PostScriptName(added->face);
+    faces_.push_back(std::move(added));
+  }
   return *faces_[static_cast<std::size_t>(face)];
 }
 
 std::string FallbackFonts::FaceFile(int face) const {
-  return face < 0 || static_cast<std::size_t>(face) >= faces_.size() ? std::string()
-                                                                      : faces_[static_cast<std::size_t>(face)]->file;
+  return face < 0 || static_cast<std::size_t>(face) >= shaping_.Count() ? std::string() : shaping_.File(face);
 }
 
-int FallbackFonts::OpenFace(const std::string& file, int index) {
-  for (std::size_t i = 0; i < faces_.size(); ++i)
-    if (faces_[i]->file == file && faces_[i]->index == index) return static_cast<int>(i);
-  auto face = std::make_unique<Face>();
-  face->file = file;
-  face->index = index;
-  face->blob = hb_blob_create_from_file_or_fail(file.c_str());
-  if (face->blob == nullptr) return -1;
-  face->face = hb_face_create(face->blob, static_cast<unsigned int>(index));
-  if (hb_face_get_glyph_count(face->face) == 0) return -1;
-  face->font = hb_font_create(face->face);
-  const unsigned int upem = hb_face_get_upem(face->face);
-  face->unitsPerEm = upem == 0 ? 1000.0 : upem;
-  hb_font_set_scale(face->font, static_cast<int>(face->unitsPerEm), static_cast<int>(face->unitsPerEm));
-  {
-    // The outlines decide the descendant's kind: CFF, else TrueType; anything else is no use.
-    hb_blob_t* table = hb_face_reference_table(face->face, HB_TAG('C', 'F', 'F', ' '));
-    face->cff = hb_blob_get_length(table) > 0;
-    hb_blob_destroy(table);
-    hb_blob_t* glyf = hb_face_reference_table(face->face, HB_TAG('g', 'l', 'y', 'f'));
-    const bool truetype = hb_blob_get_length(glyf) > 0;
-    hb_blob_destroy(glyf);
-    if (!face->cff && !truetype) return -1;
-  }
-  face->name = PostScriptName(face->face);
-  faces_.push_back(std::move(face));
-  return static_cast<int>(faces_.size() - 1);
-}
+int FallbackFonts::OpenFace(const std::string& file, int index) { return shaping_.OpenFace(file, index); }
 
 bool FallbackFonts::Covers(int face, char32_t character) {
-  hb_codepoint_t glyph = 0;
-  return hb_font_get_nominal_glyph(At(face).font, character, &glyph) && glyph != 0;
+  At(face);
+  return shaping_.Covers(face, character);
 }
 
-int FallbackFonts::FaceFor(char32_t character) {
-  if (const auto found = chosen_.find(character); found != chosen_.end()) return found->second;
-  int chosen = -1;
-  for (std::size_t i = 0; i < faces_.size() && chosen < 0; ++i)
-    if (Covers(static_cast<int>(i), character)) chosen = static_cast<int>(i);
-  if (chosen < 0) {
-    try {
-      if (const auto match = Platform::MatchFontCovering(character, "sans-serif")) {
-        chosen = OpenFace(match->file, match->index);
-        if (chosen >= 0 && !Covers(chosen, character)) chosen = -1;
-      }
-    } catch (const std::exception&) {
-      chosen = -1;  // fontconfig did not start: the character stays without a face
-    }
-  }
-  chosen_.emplace(character, chosen);
-  return chosen;
-}
+int FallbackFonts::FaceFor(char32_t character) { return shaping_.FaceFor(character); }
 
 std::vector<FallbackFonts::ShapedGlyph> FallbackFonts::Shape(int index, std::u32string_view text,
                                                              bool rightToLeft) {
   Face& face = At(index);
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
-                      0, static_cast<int>(text.size()));
-  hb_buffer_guess_segment_properties(buffer);
-  // Marks keep clusters of their own, so that a base letter and its marks map to their own
-  // characters; ligatures and reordered syllables still merge theirs.
-  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-  hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  hb_shape(face.font, buffer, nullptr, 0);
-  unsigned int count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
   std::vector<ShapedGlyph> glyphs;
-  glyphs.reserve(count);
-  for (unsigned int i = 0; i < count; ++i) {
+  for (const Platform::ShapingFaces::Glyph& shaped : shaping_.Shape(index, text, rightToLeft)) {
     ShapedGlyph glyph;
-    glyph.glyph = infos[i].codepoint;
-    glyph.cluster = infos[i].cluster;
-    glyph.advance = positions[i].x_advance / face.unitsPerEm;
-    glyph.width = std::round(hb_font_get_glyph_h_advance(face.font, glyph.glyph) * 1000.0 / face.unitsPerEm) / 1000.0;
+    glyph.glyph = shaped.glyph;
+    glyph.cluster = shaped.cluster;
+    glyph.advance = shaped.advance;
+    glyph.width = std::round(shaped.nominal * 1000.0) / 1000.0;
     glyphs.push_back(glyph);
   }
   // The characters of each cluster, from its first index to the next cluster's, go on one
@@ -224,7 +169,6 @@ std::vector<FallbackFonts::ShapedGlyph> FallbackFonts::Shape(int index, std::u32
       face.texts[glyph] = std::move(letters);
     }
   }
-  hb_buffer_destroy(buffer);
   return glyphs;
 }
 

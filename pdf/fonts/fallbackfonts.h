@@ -1,8 +1,9 @@
 #pragma once
 // The installed fonts that stand in, in the appearances the library writes, for the
 // characters an appearance's own font cannot show. One registry belongs to one open
-// document: it finds a face for a character through fontconfig, shapes runs of text in it
-// with HarfBuzz, and makes the face's font dictionary: a Type 0 font with Identity-H over a
+// document: it finds a face for a character and shapes runs of text in it through the
+// platform's shaping registry (platform/textshaping.h), and makes the face's font
+// dictionary: a Type 0 font with Identity-H over a
 // CID-keyed descendant (CIDFontType2 with FontFile2 for TrueType outlines, CIDFontType0
 // with an OpenType FontFile3 for CFF ones), its widths, a ToUnicode CMap, and the program
 // subset to the glyphs used.
@@ -24,6 +25,7 @@
 
 #include "pdf/fonts/basicfont.h"
 #include "pdf/memory.h"
+#include "platform/textshaping.h"
 
 namespace Velmora::Mosk::Sarn {
 class Document;
@@ -78,8 +80,8 @@ class FallbackFonts : public Memory::MemCountable {
   // handles are empty.
   void Fill(Face& face, const std::set<std::uint32_t>& glyphs, FontDictionaryPtr& font, bool writable);
 
-  std::vector<std::unique_ptr<Face>> faces_;
-  std::unordered_map<char32_t, int> chosen_;
+  Platform::ShapingFaces shaping_;
+  std::vector<std::unique_ptr<Face>> faces_;  // by the shaping registry's numbers, made on first use
 };
 
 }  // namespace Velmora::Mosk::DAL::Helpers

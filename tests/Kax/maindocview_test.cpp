@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QDialog>
 #include <QGraphicsRectItem>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -44,6 +46,9 @@
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "textlib/document.h"
+#include "textlib/font.h"
+#include "textlib/page.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -312,6 +317,90 @@ TEST_F(MainViewTest, ATextDocumentHasNoFormFieldControllersAndItsLayersStillSwit
   // A text document has no edit buttons to update.
   EXPECT_EQ(buttons.count(), 0);
   EXPECT_EQ(changed.count(), 2);
+  view.reset();
+}
+
+// A text file of eight scripts (tests/fixtures/make_scripttext.py) as the shown view draws it:
+// each line's text after its label matches Pillow's drawing of it in an installed font that
+// covers it (tests/tools/scriptlines.py), Arabic joined and right to left, the emoji one glyph.
+TEST_F(MainViewTest, TextPagesShowEveryScriptInAnInstalledFont) {
+  using Velmora::Testing::ShellQuote;
+  if (Velmora::Testing::RunCommand(
+          "/usr/bin/python3 -c 'from PIL import features; print(features.check(\"raqm\"))'") != "True\n")
+    GTEST_SKIP() << "Pillow with libraqm is not installed";
+  const std::filesystem::path folder = folder_->Path() / "scripts";
+  ASSERT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 " +
+      ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") + " " +
+      ShellQuote(folder)));
+  TextDocument text(KaxOpenQPath(folder / "scripts-16le.txt"), nullptr);
+  std::unique_ptr<MainDocView> view(MainDocView::CreateMainDocView(&text, nullptr, nullptr));
+  view->FinishSetUp();
+  view->resize(1200, 700);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  view->SetZoomDouble(3.0);
+  QGraphicsView* graphics = view->GetGraphicsView();
+  MainDocViewPageItem* item = view->GetPageItem(1);
+  ASSERT_NE(item, nullptr);
+  const Fenn::Document& source = *text.GetTextDocument();
+  // The page as the viewport shows it, put on a page-sized picture at the view's scale.
+  const auto shownPage = [&] {
+    QCoreApplication::processEvents();
+    for (const int orientation : {1, 2})
+      view->GetScrollBar(orientation)->setValue(view->GetScrollBar(orientation)->minimum());
+    QCoreApplication::processEvents();
+    const QRect onScreen = graphics->mapFromScene(item->mapToScene(item->boundingRect())).boundingRect();
+    const QImage shot = graphics->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    QImage page(onScreen.size(), QImage::Format_Grayscale8);
+    page.fill(255);
+    QPainter painter(&page);
+    painter.drawImage(-onScreen.topLeft(), shot);
+    return page;
+  };
+  // Waits until the first line's ink is drawn.
+  const double scale0 =
+      graphics->mapFromScene(item->mapToScene(item->boundingRect())).boundingRect().width() /
+      source.GetPage(1)->GetWidth();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage page = shownPage();
+        int dark = 0;
+        for (int x = 0; x < page.width(); ++x)
+          dark += qGray(page.pixel(x, static_cast<int>((source.GetTop() + 8) * scale0))) < 128 ? 1 : 0;
+        return dark > 10;
+      },
+      20000));
+  // A first picture may be a scaled one: the page is taken once two looks a moment apart agree.
+  QImage page = shownPage();
+  for (int look = 0; look < 40; ++look) {
+    QTest::qWait(250);
+    const QImage again = shownPage();
+    if (again == page) break;
+    page = again;
+  }
+  const double scale = page.width() / source.GetPage(1)->GetWidth();
+  ASSERT_GT(scale, 2.5);
+  ASSERT_TRUE(page.save(QString::fromStdString((folder / "shown.pgm").string()), "PGM"));
+  std::ostringstream command;
+  command << "/usr/bin/python3 "
+          << ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/scriptlines.py") << " "
+          << ShellQuote(folder / "shown.pgm") << " " << ShellQuote(folder / "scripts.txt") << " "
+          << ShellQuote(source.GetFont()->GetPath()) << " " << scale << " " << source.GetLeft() << " "
+          << source.GetTop() << " " << source.GetFontSize() << " "
+          << source.GetFontSize() + source.GetLineGap();
+  int status = -1;
+  const std::string report = Velmora::Testing::RunCommand(command.str(), &status);
+  ASSERT_EQ(status, 0) << report;
+  std::istringstream lines(report);
+  int compared = 0;
+  for (std::string label, font; lines >> label;) {
+    double score = 0;
+    lines >> score >> font;
+    ++compared;
+    EXPECT_GE(score, 0.85) << label << " best matched by " << font;
+  }
+  EXPECT_EQ(compared, 9) << report;
   view.reset();
 }
 

@@ -117,8 +117,6 @@ TEST(FennDocument, RefusedArgumentsAndBadText) {
   EXPECT_EQ(
       ErrorCodeOf([&] { Document(u"", "Courier New", 4, 612, 792, true, true, 36, 36, 36, 36, 0, 10); }),
       ERR_WRONG_PARAM);
-  FennTest::WriteFile(dir / "bad.txt", "\xEF\xBB\xBFok\xC3\x28\n");
-  EXPECT_EQ(ErrorCodeOf([&] { Open(dir / "bad.txt"); }), ERR_WRONG_PARAM);
 
   const auto doc = Open(dir / "t.txt");
   EXPECT_EQ(ErrorCodeOf([&] { doc->GetPage(0); }), ERR_OUT_OF_RANGE);
@@ -246,4 +244,55 @@ TEST(FennDocument, PageWidths) {
   FennTest::WriteFile(dir / "s.txt", "ab\n");
   EXPECT_EQ(Open(dir / "s.txt", own)->GetPage(1)->GetWidth(), 612);
 }
+// Script files as editors save them (tests/fixtures/make_scripttext.py): every byte-order
+// mark gives the same text, and one damaged byte or unit costs one character, not the file.
+TEST(FennDocument, DamagedPlacesAreReplacedAndTheRestKept) {
+  FennTest::ScratchFolder dir;
+  bool ok = false;
+  FennTest::Run("/usr/bin/python3 '" + std::string(QUARLIN_SOURCE_DIR) +
+                    "/tests/fixtures/make_scripttext.py' '" + (dir / "s").string() + "'",
+                &ok);
+  ASSERT_TRUE(ok);
+  const auto reference = Open(dir / "s/scripts.txt");
+  ASSERT_EQ(reference->GetEncoding(), Document::kUtf8);
+  const std::u16string text = reference->GetContentOfPage(1);
+  ASSERT_NE(text.find(u"\u0141\u00F3d\u017A"), std::u16string::npos);
+  ASSERT_NE(text.find(u"\xD83D\xDE00"), std::u16string::npos);
+
+  struct Case {
+    const char* file;
+    std::int32_t encoding;
+    std::u16string expected;
+  };
+  std::u16string damaged = text;
+  damaged.insert(damaged.find(u','), u"\uFFFD");
+  const Case cases[] = {
+      {"scripts-bom8.txt", Document::kUtf8, text},    {"scripts-16le.txt", Document::kUtf16LE, text},
+      {"scripts-16be.txt", Document::kUtf16BE, text}, {"scripts-32le.txt", Document::kUtf32LE, text},
+      {"scripts-32be.txt", Document::kUtf32BE, text}, {"damaged8.txt", Document::kUtf8, damaged},
+      {"damaged32.txt", Document::kUtf32LE, damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto doc = Open(dir / "s" / c.file);
+    EXPECT_EQ(doc->GetEncoding(), c.encoding);
+    EXPECT_EQ(doc->GetContentOfPage(1), c.expected);
+  }
+
+  // Damage behind a mark and lone surrogates in UTF-16 are replaced the same way.
+  FennTest::WriteFile(dir / "bad.txt", "\xEF\xBB\xBFok\xC3\x28\n");
+  EXPECT_EQ(Open(dir / "bad.txt")->GetContentOfPage(1), u"ok\uFFFD(\n");
+  FennTest::WriteFile(dir / "lone16.txt", std::string("\xFF\xFE"
+                                                      "a\0\x00\xD8"
+                                                      "b\0\n\0",
+                                                      10));
+  EXPECT_EQ(Open(dir / "lone16.txt")->GetContentOfPage(1), u"a\uFFFDb\n");
+
+  // Real 8-bit text stays 8-bit, although one of its pairs happens to be well-formed UTF-8.
+  const auto latin = Open(dir / "s/latin1.txt");
+  EXPECT_EQ(latin->GetEncoding(), Document::kEightBit);
+  EXPECT_EQ(latin->GetContentOfPage(1).substr(0, 14), u"Gr\u00FC\u00DFe aus K\u00F6ln");
+  EXPECT_NE(latin->GetContentOfPage(1).find(u"5 \u20AC."), std::u16string::npos);
+}
+
 }  // namespace textlib_document_test

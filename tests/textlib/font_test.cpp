@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/installedfonts.h"
 #include "testutil.h"
@@ -89,6 +90,63 @@ TEST(FennFont, ArgumentsAndMissingCharacters) {
   ASSERT_EQ(FT_Get_Char_Index(face, 0xFFFF), 0u);
   EXPECT_DOUBLE_EQ(zero.GetCharWidth(0xFFFF),
                    static_cast<double>(face->max_advance_width) / face->units_per_EM);
+}
+
+// Lines the font alone cannot show: letters it lacks come from installed faces that cover
+// them, shaped, right-to-left text put in the order it is shown, and each unit of the line
+// given its share of what shows it.
+TEST(FennFont, LinesLayOutInTheFontsThatShowThem) {
+  const Font font("Courier New", 10);
+  Font::LineLayout layout;
+  const auto joinedUp = [&](std::size_t from) {
+    for (std::size_t k = from + 1; k < layout.unitX.size(); ++k)
+      if (std::abs(layout.unitX[k] - layout.unitX[k - 1] - layout.unitAdvance[k - 1]) > 1e-9) return false;
+    return true;
+  };
+
+  // Plain text: the font's own glyphs at its own advances.
+  EXPECT_TRUE(font.IsPlainLine(u"Plain, \u00E9t\u00E9 \u0416"));
+  font.LayOutLine(u"Plain", layout);
+  ASSERT_EQ(layout.glyphs.size(), 5u);
+  EXPECT_TRUE(
+      std::all_of(layout.glyphs.begin(), layout.glyphs.end(), [](const auto& g) { return g.face == 0; }));
+  EXPECT_DOUBLE_EQ(layout.width, 5 * font.GetCharWidth(u'P'));
+  EXPECT_TRUE(joinedUp(0));
+
+  // An emoji beyond U+FFFF: one glyph of another face, its two units side by side.
+  EXPECT_FALSE(font.IsPlainLine(u"a\xD83D\xDE00"));
+  font.LayOutLine(
+      u"a\xD83D\xDE00"
+      u"b",
+      layout);
+  ASSERT_EQ(layout.glyphs.size(), 3u);
+  EXPECT_GT(layout.glyphs[1].face, 0);
+  EXPECT_NE(font.GetShowingFace(layout.glyphs[1].face), nullptr);
+  EXPECT_DOUBLE_EQ(layout.unitAdvance[1], layout.unitAdvance[2]);
+  EXPECT_TRUE(joinedUp(0));
+
+  // Arabic, right to left and joined: the first letter typed is drawn last, at the right, in
+  // its initial form rather than the character's own glyph.
+  const std::u16string arabic = u"\u0645\u0631\u062D\u0628\u0627";
+  font.LayOutLine(arabic, layout);
+  ASSERT_FALSE(layout.glyphs.empty());
+  const Font::ShownGlyph last = layout.glyphs.back();
+  ASSERT_GT(last.face, 0);
+  EXPECT_NE(last.glyph, FT_Get_Char_Index(font.GetShowingFace(last.face), 0x0645));
+  for (std::size_t k = 1; k < arabic.size(); ++k) EXPECT_LT(layout.unitX[k], layout.unitX[k - 1]) << k;
+
+  // Devanagari: the conjunct of sa, virama and ta is fewer glyphs than characters.
+  font.LayOutLine(u"\u0928\u092E\u0938\u094D\u0924\u0947", layout);
+  EXPECT_LT(layout.glyphs.size(), 6u);
+  EXPECT_GT(layout.glyphs.front().face, 0);
+  EXPECT_TRUE(joinedUp(0));
+
+  // A character no installed face covers: the font's own missing glyph at its widest advance.
+  font.LayOutLine(u"\xDBFF\xDFFD", layout);
+  ASSERT_EQ(layout.glyphs.size(), 1u);
+  EXPECT_EQ(layout.glyphs[0].face, 0);
+  EXPECT_EQ(layout.glyphs[0].glyph, 0u);
+  EXPECT_DOUBLE_EQ(layout.width, font.GetCharWidth(0xFFFF));
 }
 
 TEST(FennFont, ResolveNameRewritesAndFallsBack) {

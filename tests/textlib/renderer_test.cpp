@@ -314,4 +314,59 @@ TEST_F(RenderTest, TesseractReadsTheFirstLines) {
   }
   EXPECT_GE(found * 100, expected * 95) << found << " of " << expected << " words; OCR:\n" << text;
 }
+// Lines in eight scripts (tests/fixtures/make_scripttext.py), in UTF-8, UTF-16 and UTF-32,
+// drawn as the installed fonts draw them: each line's text after its label is compared with
+// Pillow's drawing of it (HarfBuzz and FriBidi through libraqm) in the installed fonts that
+// cover it (tests/tools/scriptlines.py). A box in place of a letter, Arabic letters unjoined
+// or left to right, or an emoji as two glyphs would not match.
+TEST(FennRenderer, ScriptsShowInTheInstalledFontsThatCoverThem) {
+  if (FennTest::Run("/usr/bin/python3 -c 'from PIL import features; print(features.check(\"raqm\"))'") !=
+      "True\n")
+    GTEST_SKIP() << "Pillow with libraqm is not installed";
+  FennTest::ScratchFolder dir;
+  bool ok = false;
+  FennTest::Run("/usr/bin/python3 '" + std::string(QUARLIN_SOURCE_DIR) +
+                    "/tests/fixtures/make_scripttext.py' '" + (dir / "s").string() + "'",
+                &ok);
+  ASSERT_TRUE(ok);
+  constexpr double kSize = 20, kGap = 20, kLeft = 36, kTop = 36, kScale = 2;
+  std::vector<std::uint8_t> reference;
+  for (const char* file : {"scripts.txt", "scripts-16le.txt", "scripts-32be.txt"}) {
+    SCOPED_TRACE(file);
+    const Document doc(U8ToU16((dir / "s" / file).string()), "Courier New", 4, 612, 792, true, false, kLeft,
+                       36, kTop, 36, kGap, kSize);
+    const Page& page = *doc.GetPage(1);
+    const int w = static_cast<int>(page.GetWidth() * kScale), h = static_cast<int>(page.GetHeight() * kScale);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+    const double curve = 2.0;
+    page.Render(PixArray(pixels.data(), w, h, PixArray::kGray), 0, page.GetWidth(), 0, page.GetHeight(), 0,
+                page.GetWidth(), 0, page.GetHeight(), 0, 2, nullptr, 0, &curve);
+    if (!reference.empty()) {
+      EXPECT_TRUE(pixels == reference) << "every encoding draws the same page";
+      continue;
+    }
+    reference = pixels;
+    std::ostringstream pgm;
+    pgm << "P5\n" << w << " " << h << "\n255\n";
+    pgm.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    FennTest::WriteFile(dir / "page.pgm", pgm.str());
+    std::ostringstream command;
+    command << "/usr/bin/python3 '" << QUARLIN_SOURCE_DIR << "/tests/tools/scriptlines.py' '"
+            << (dir / "page.pgm").string() << "' '" << (dir / "s/scripts.txt").string() << "' '"
+            << doc.GetFont()->GetPath() << "' " << kScale << " " << kLeft << " " << kTop << " " << kSize
+            << " " << kSize + kGap;
+    const std::string report = FennTest::Run(command.str(), &ok);
+    ASSERT_TRUE(ok) << report;
+    std::istringstream lines(report);
+    int count = 0;
+    for (std::string label, font; lines >> label;) {
+      double score = 0;
+      lines >> score >> font;
+      ++count;
+      EXPECT_GE(score, 0.9) << label << " best matched by " << font;
+    }
+    EXPECT_EQ(count, 9) << report;
+  }
+}
+
 }  // namespace textlib_renderer_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "textlib/error.h"
 
 namespace textlib_strings_test {
@@ -58,6 +60,45 @@ TEST(FennStrings, Utf32ToUtf16) {
   EXPECT_EQ(U32ToU16(U"A\U0001F600"), u"A\xD83D\xDE00");
   ExpectWrongParam([] { U32ToU16(std::u32string{0x110000, 0x41}); }, "Velmora::Fenn::U32ToU16");
   ExpectWrongParam([] { U32ToU16(std::u32string{0xDC00}); }, "Velmora::Fenn::U32ToU16");
+}
+
+TEST(FennStrings, ReplacingDecodersKeepEverythingButTheDamagedPart) {
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+    const char* why;
+  };
+  const Case utf8[] = {
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       u"\u0141\u00F3d\u017A", "well-formed text unchanged"},
+      {"a\xC3(b", u"a\uFFFD(b", "a lead without its trail byte"},
+      {"\xE2\x82x\xF0\x9F\x98\x80", u"\uFFFDx\xD83D\xDE00", "a cut sequence is one replacement"},
+      {"ab\xF0\x9F\x98", u"ab\uFFFD", "an incomplete sequence at the end"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "an encoded surrogate"},
+      {"\xC0\x80\xFF", u"\uFFFD\uFFFD\uFFFD", "bytes that never start a sequence"},
+      {"\xF4\x90\x80\x80!", u"\uFFFD\uFFFD\uFFFD\uFFFD!", "above U+10FFFF"},
+  };
+  for (const Case& c : utf8) {
+    SCOPED_TRACE(c.why);
+    std::u16string out = u"old";
+    U8ToU16Replacing(c.bytes, out);
+    EXPECT_EQ(out, c.text);
+    // The validator counts the same places.
+    Utf8Validator v;
+    v.Feed(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(v.IllFormedParts(), static_cast<std::uint64_t>(std::count(out.begin(), out.end(), u'\uFFFD')));
+  }
+  std::u16string out;
+  U16Replacing(
+      u"a\xD800"
+      u"b\xDC00\xD83D\xDE00\xDBFF",
+      out);
+  EXPECT_EQ(out,
+            u"a\uFFFD"
+            u"b\uFFFD\xD83D\xDE00\uFFFD");
+  U32ToU16Replacing(std::u32string{0x41, 0x110000, 0xD800, 0x1F600, 0xFFFFFFFF}, out);
+  EXPECT_EQ(out, u"A\uFFFD\uFFFD\xD83D\xDE00\uFFFD");
 }
 
 TEST(FennStrings, Utf8ValidatorJudgesSplitSequencesWhole) {

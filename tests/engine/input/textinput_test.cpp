@@ -14,11 +14,13 @@
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
+#include "engine/base/filesystem.h"
 #include "engine/document/textdocument.h"
 #include "engine/input/textdraw.h"
 #include "engine/input/textfont.h"
 #include "engine/input/textpage.h"
 #include "engine/layout/tokenizer.h"
+#include "tests/common/officeconvert.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "textlib/document.h"
@@ -282,6 +284,139 @@ TEST(TextInputTest, FontAndPagePicture) {
   // Beyond the engine's pixel cap: refused before anything is allocated.
   failsWith([&] { page.Render(0, 0, 612, 792, 0, 65535, true, width, height, stride); },
             "Velmora::Tolk::Text::Page::Render");
+}
+
+// The lines of a file in eight scripts (tests/fixtures/make_scripttext.py), split at line feeds.
+std::vector<std::string> TextInputScriptLines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(Velmora::Testing::ReadFile(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each script's line is fed at the advances the page drawing gives it: letters the page font
+// lacks at those of the installed font that shows them, the emoji's two units side by side
+// within its one glyph, and the Arabic words as typed over the stretch they are shown on.
+TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
+  Velmora::Testing::ScratchFolder folder;
+  ASSERT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 " +
+      Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") +
+      " " + Velmora::Testing::ShellQuote(folder / "s")));
+  const auto text = TextInputOpen(folder / "s/scripts.txt");
+  Text::Document document(Options(), text, 0, nullptr);
+  Tokenizer::recordFedGlyphs = true;
+  document.GetDrawer()->DrawThePage(1, 1, false, false, false, 1, nullptr);
+  Tokenizer::recordFedGlyphs = false;
+  const std::vector<GlyphParameters>& fed = document.GetPage(1)->tokenizer->fedGlyphs;
+  const std::u16string page = text->GetContentOfPage(1);
+  ASSERT_EQ(fed.size(), page.size() - std::count(page.begin(), page.end(), u'\n'));
+  // Per line, the codes fed, in the order they were fed.
+  std::map<long, std::u16string> lines;
+  std::map<long, std::vector<const GlyphParameters*>> glyphs;
+  for (const GlyphParameters& glyph : fed) {
+    const long line = std::lround((glyph.y - kTextTop) / (kTextSize + kTextGap));
+    lines[line] += static_cast<char16_t>(glyph.code);
+    glyphs[line].push_back(&glyph);
+  }
+  for (const auto& [line, places] : glyphs)
+    for (std::size_t k = 1; k < places.size(); ++k)
+      EXPECT_NEAR(places[k]->x, places[k - 1]->x + places[k - 1]->width, 0.01)
+          << "line " << line << " at " << k;
+  EXPECT_EQ(lines[1], u"Latin: \u0141\u00F3d\u017A, Krak\u00F3w and Gda\u0144sk");
+  EXPECT_EQ(lines[4], u"Chinese: \u4F60\u597D\uFF0C\u4E16\u754C");
+  EXPECT_EQ(lines[7], u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+  EXPECT_EQ(lines[8],
+            u"Devanagari: \u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E");
+  // Every character has room of its own, marks included.
+  for (const auto& [line, places] : glyphs)
+    for (const GlyphParameters* glyph : places) EXPECT_GT(glyph->width, 0) << "line " << line;
+  // The fed line is as wide as the drawn one.
+  Fenn::Font::LineLayout layout;
+  const std::u16string arabic =
+      u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
+  text->GetFont()->LayOutLine(arabic, layout);
+  EXPECT_NEAR(glyphs[7].back()->x + glyphs[7].back()->width, kTextLeft + layout.width * kTextSize, 0.01);
+
+  // A search finds letters where they are drawn.
+  struct Sought {
+    std::u16string text;
+    std::u16string line;
+    std::size_t first, last;  // the units of the line it covers
+  };
+  const Sought sought[] = {
+      {u"\u4E16\u754C", u"Chinese: \u4F60\u597D\uFF0C\u4E16\u754C", 12, 13},
+      {u"\xD83D\xDE00", u"Emoji: smile \xD83D\xDE00 please", 13, 14},
+  };
+  for (const Sought& s : sought) {
+    text->GetFont()->LayOutLine(s.line, layout);
+    std::uint32_t at = 1;
+    double hitLeft = 0, hitTop = 0, hitRight = 0, hitBottom = 0;
+    ASSERT_TRUE(document.FindText(at, s.text, true, false, nullptr, hitLeft, hitTop, hitRight, hitBottom));
+    EXPECT_NEAR(hitLeft, kTextLeft + layout.unitX[s.first] * kTextSize, 0.05);
+    EXPECT_NEAR(hitRight, kTextLeft + (layout.unitX[s.last] + layout.unitAdvance[s.last]) * kTextSize, 0.05);
+    document.ResetTextSearch();
+  }
+  EXPECT_EQ(lines[9], u"Emoji: smile \xD83D\xDE00 please");
+  const Fenn::Font& font = *text->GetFont();
+  const double mono = font.GetCharWidth(u'a') * kTextSize;
+  // A Chinese letter is wider than the page font's fixed advance; the emoji's halves share one.
+  EXPECT_GT(glyphs[4][9]->width, 1.3 * mono);
+  EXPECT_FLOAT_EQ(glyphs[9][13]->width, glyphs[9][14]->width);
+  EXPECT_NE(glyphs[9][13]->width * 2, float(mono));
+}
+
+// The same file converted and read back: Word (python-docx), Writer (its content.xml) and RTF
+// (LibreOffice's text of it) hold each line as the file does; the file with one damaged byte
+// gives every other line the same in Word and Writer. (The Writer file's right-to-left line is
+// left to the writers' own tests.)
+TEST(TextInputTest, ScriptLinesConvertAsWritten) {
+  using Velmora::Testing::ShellQuote;
+  Velmora::Testing::ScratchFolder folder;
+  ASSERT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 " +
+      ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/make_scripttext.py") + " " +
+      ShellQuote(folder / "s")));
+  const std::vector<std::string> expected = TextInputScriptLines(folder / "s/scripts.txt");
+  ASSERT_EQ(expected.size(), 9u);
+  InitFileSystem({U8ToU16(std::string(QUARLIN_DATA_DIR))}, nullptr, u"");
+  struct Resources {
+    ~Resources() { UnInitFileSystem(); }
+  } resources;
+  for (const char* source : {"scripts", "damaged8"}) {
+    const auto text =
+        std::make_shared<Fenn::Document>(U8ToU16((folder / "s" / (std::string(source) + ".txt")).string()),
+                                         "Courier New", 4, 612, 792, false, false, 36, 36, 36, 36, 0, 10);
+    Text::Document document(Options(), text, 0, nullptr);
+    document.SelectAllPages();
+    const std::filesystem::path out = folder / source;
+    try {
+      document.ConvertToMSWord2007(U8ToU16(out.string() + ".docx"), nullptr, 0);
+      document.ConvertToOOoWriter(U8ToU16(out.string() + ".odt"), nullptr);
+      if (std::string(source) == "scripts") document.ConvertToRTF(U8ToU16(out.string() + ".rtf"), nullptr, 0);
+    } catch (const Error& e) {
+      FAIL() << source << ": " << e.GetFunction() << " " << e.GetLine() << " " << e.GetCode() << " "
+             << e.GetDescription();
+    }
+  }
+  Velmora::Testing::OfficeConvert(
+      {{"txt:Text (encoded):UTF8", folder / "rtftext", {folder / "scripts.rtf"}}});
+  const std::string reader =
+      "/usr/bin/python3 " + ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/officelines.py") + " ";
+  for (const std::string output :
+       {"scripts.docx", "scripts.odt", "scripts.rtf", "damaged8.docx", "damaged8.odt"}) {
+    SCOPED_TRACE(output);
+    const std::string text = output == "scripts.rtf"
+                                 ? Velmora::Testing::ReadFile(folder / "rtftext/scripts.txt")
+                                 : Velmora::Testing::RunCommand(reader + ShellQuote(folder / output));
+    const bool damaged = output.rfind("damaged", 0) == 0;
+    const bool writer = output.find(".odt") != std::string::npos;
+    for (std::size_t k = damaged ? 1 : 0; k < expected.size(); ++k) {
+      if (writer && expected[k].rfind("Arabic", 0) == 0) continue;
+      EXPECT_NE(text.find(expected[k]), std::string::npos) << "line " << k + 1 << ": " << expected[k] << "\n"
+                                                           << text;
+    }
+  }
 }
 
 }  // namespace
