@@ -10,6 +10,7 @@
 #include "pdf/render/imagedraw.h"
 #include "pdf/render/renderer.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/dictionarygroupattributes.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
@@ -52,8 +53,22 @@ void Renderer::OnFormXObject(const std::string& name, const Sarn::SwapablePtr<Sa
   Operator_cm(Matrix(f.Matrix[0], f.Matrix[1], f.Matrix[2], f.Matrix[3], f.Matrix[4], f.Matrix[5]));
   const Matrix savedBase = BaseMatrix;
   BaseMatrix = State.CTM;
+  // A transparency group is painted as a whole with the constant alpha (ca) and blend mode
+  // of the state it is painted in; its content starts from alpha 1 and Normal. The group is
+  // not composited apart: each of its objects goes onto the page at its own alpha times the
+  // group's, with the group's mode where it sets none of its own.
+  const double savedOuterAlpha = OuterAlpha;
+  const BlendMode savedOuterBlend = OuterBlend;
+  if (f.Group.IsNotNull() && f.Group->GroupKind == Sarn::Dictionary_GroupAttributes::kTransparency) {
+    OuterAlpha *= State.FillAlpha;
+    if (State.Blend != BlendMode::Normal) OuterBlend = State.Blend;
+    State.FillAlpha = State.StrokeAlpha = 1.0;
+    State.Blend = BlendMode::Normal;
+  }
 
   auto restore = [&] {
+    OuterAlpha = savedOuterAlpha;
+    OuterBlend = savedOuterBlend;
     BaseMatrix = savedBase;
     ColorCache.clear();
     Resources = savedResources;
