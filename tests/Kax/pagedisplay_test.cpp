@@ -455,6 +455,12 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
        792,
        {QRectF(QPointF(67.8, 704.3), QPointF(136.3, 721.2))}},
+      // Its square multiplies a yellow fill into the body text under it.
+      {"corpus square",
+       corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
+       792,
+       {QRectF(QPointF(123.8, 560.7), QPointF(244.3, 659.7))},
+       18},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
