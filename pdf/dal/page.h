@@ -198,26 +198,24 @@ class Page : public Memory::MemCountable {
   std::uint32_t RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
                                            const Rendering::RenderOptions& options,
                                            const std::function<void(const Error&)>& skipped);
-  // The same for the widgets alone that a field of the form reaches, those a screen shows
-  // (without Hidden or NoView, Print or not), as the page view draws its fields: what a
-  // page's thumbnail adds for its form. Widgets no field reaches are RenderForeignAnnotations'.
+  // The same for the widgets alone, those a screen shows (without Hidden or NoView, Print or
+  // not), as the page view draws its fields: what a page's thumbnail adds for its form.
   std::uint32_t RenderShownFormFields(const Rendering::PixArray& target, const double (&pageArea)[4],
                                       const Rendering::RenderOptions& options,
                                       const std::function<void(const Error&)>& skipped);
 
   // Draws over what `target` shows the stored normal appearances of the page's annotations
   // of kinds the library makes no handle for (CreateAnnotation answers none: RichMedia, 3D,
-  // Watermark and any other subtype) and of its widgets that no field of the form reaches
-  // (the document has no form, or its Fields lead to no field of theirs), read from the file
-  // as it stands, in Annots order; those Hidden or NoView are left out. `pageArea` as above. An
+  // Watermark and any other subtype), read from the file as it stands, in Annots order; those
+  // Hidden or NoView are left out, and so is a form field's widget. `pageArea` as above. An
   // entry that cannot be drawn is left out and handed to `skipped`; running out of memory
   // ends the call. Answers the number drawn.
   std::uint32_t RenderForeignAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
                                          const Rendering::RenderOptions& options,
                                          const std::function<void(const Error&)>& skipped);
   // The page's annotations of the kinds above, in Annots order, read from the file as it
-  // stands (widgets no field reaches among them); an entry without a Rect of four finite
-  // numbers is left out.
+  // stands; a form field's widget is left out, and so is an entry without a Rect of four
+  // finite numbers.
   std::vector<ForeignAnnotation> GetForeignAnnotations();
 
   // Draws the normal appearance of one annotation of the page (the AS state of a state
@@ -263,8 +261,8 @@ class Page : public Memory::MemCountable {
   AnnotationHandles FindRelated(const AnnotationHandle& annotation, std::int32_t relation,
                                 const char* function);
   // The untyped value of each entry of Annots no handle is made for: the reference of an
-  // object the typed annotation cannot be built from or has no class for, the value a
-  // direct entry was carried as, and the reference of a widget no field of the form reaches.
+  // object the typed annotation cannot be built from or has no class for, and the value a
+  // direct entry was carried as. Form fields' widgets are not among them.
   std::vector<COS::ObjectPtr> CollectForeignAnnotations();
   // The page, the name check and the kind's creating constructor of the six creators.
   template <class Kind>

@@ -434,6 +434,11 @@ std::uint32_t Page::RenderForeignAnnotations(const Rendering::PixArray& target, 
   return drawn;
 }
 
+// Foreign here also means the page's widgets that no field of the form reaches (the
+// document has no form, or its Fields lead to no field of theirs): no field handle stands for
+// them, so they are drawn from their stored looks with the page (RenderForeignAnnotations)
+// and listed by GetForeignAnnotations; the screen's field overlay (RenderShownFormFields)
+// leaves them out, so that none is drawn twice, and a printout draws them with the fields.
 std::vector<COS::ObjectPtr> Page::CollectForeignAnnotations() {
   std::vector<COS::ObjectPtr> foreign;
   // The widgets a field of the form reaches; the others (a page's widgets without a form,
