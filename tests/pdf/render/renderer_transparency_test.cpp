@@ -310,8 +310,8 @@ TEST(RendererTransparencyTest, HostileMasksAndAlphas) {
 
 // A 240 × 60 page: two stripes of backdrop (orange over the lower half, blue over the upper),
 // then, one 20-point column each, a source colour painted with the blend modes in order; the
-// last two columns are transparency groups drawn under ca 0.35 (painting at ca 1 inside) and
-// under Multiply (painting at Normal inside).
+// last two columns are transparency groups drawn under ca 0.35 (painting at ca 1 inside, two
+// objects over each other) and under Multiply (painting at Normal inside).
 std::string BlendModesPdf() {
   const char* const modes[] = {"Multiply", "Screen",   "Darken",     "Lighten",
                                "Overlay",  "HardLight", "Difference", "Exclusion",
@@ -334,9 +334,15 @@ std::string BlendModesPdf() {
   const int form = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 20 60] /Group << /S /Transparency >> "
                            "/Resources << /ExtGState << /Inner << /ca 1 >> >> >> /Length " +
                            std::to_string(group.size()) + " >>\nstream\n" + group + "\nendstream");
-  content += "q /Half gs 1 0 0 1 200 0 cm /G Do Q q /Arr gs 1 0 0 1 220 0 cm /G Do Q\n";
+  // The group under ca 0.35 also paints green over its lower half: the two show as one.
+  const std::string overlapping = group + " 0 0.5 0 rg 0 0 20 30 re f";
+  const int twice = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 20 60] /Group << /S /Transparency >> "
+                            "/Resources << /ExtGState << /Inner << /ca 1 >> >> >> /Length " +
+                            std::to_string(overlapping.size()) + " >>\nstream\n" + overlapping + "\nendstream");
+  content += "q /Half gs 1 0 0 1 200 0 cm /G2 Do Q q /Arr gs 1 0 0 1 220 0 cm /G Do Q\n";
   pdf.Set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 60] /Resources << /ExtGState << " + states +
-                    ">> /XObject << /G " + Mosk::DAL::Testing::MiniPdf::Ref(form) + " >> >> /Contents " +
+                    ">> /XObject << /G " + Mosk::DAL::Testing::MiniPdf::Ref(form) +
+                    " /G2 " + Mosk::DAL::Testing::MiniPdf::Ref(twice) + " >> >> /Contents " +
                     Mosk::DAL::Testing::MiniPdf::Ref(pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                                        "\nendstream")) +
                     " >>");
@@ -369,7 +375,8 @@ TEST(RendererTransparencyTest, BlendModesAndGroupsAgreeWithPoppler) {
   // Without the modes and groups every column would show the source colour itself.
   const Raster ours = document.Render(1, 72, RasterKind::Rgb);
   ExpectNear(TransparencyPixel(ours, 10, 45), {128, 122, 15}, 2);  // Multiply over the orange
-  ExpectNear(TransparencyPixel(ours, 210, 45), {237, 99, 87}, 2);   // the group at 0.35
+  ExpectNear(TransparencyPixel(ours, 210, 15), {104, 66, 202}, 2);  // the group at 0.35
+  ExpectNear(TransparencyPixel(ours, 210, 45), {166, 144, 33}, 2);  // its green over its magenta
 }
 
 }  // namespace
