@@ -455,6 +455,15 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
        792,
        {QRectF(QPointF(67.8, 704.3), QPointF(136.3, 721.2))}},
+      // Widgets of a file without AcroForm: its check boxes.
+      {"corpus widgets without form",
+       corpus / "qpdf" / "annotations-no-acroform.pdf",
+       792,
+       {QRectF(QPointF(150, 605), QPointF(167, 662))},
+       18},
+      // An ink without appearance whose Rect is written from its upper right corner and lies
+      // away from its points.
+      {"corpus reversed rects", corpus / "samples" / "annotated_pdf.pdf", 841.89, {QRectF(QPointF(20, 465), QPointF(93, 538))}, 18},
       // Its square multiplies a yellow fill into the body text under it.
       {"corpus square",
        corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
