@@ -280,7 +280,7 @@ void AnnotationViewItem::ForgetFileAppearance() {
   update();
 }
 
-bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
+bool AnnotationViewItem::PaintFileAppearance(QPainter* painter) {
   if (!pageItem_ || !pageItem_->HasImage() || !HasFileAppearance()) return false;
   auto* page = qobject_cast<PdfPage*>(annotation_->GetPage());
   const QImage pageImage = pageItem_->GetImage();
@@ -301,8 +301,7 @@ bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
   const QRectF target = part.translated(borderRect_.topLeft() - appearanceHome_.topLeft());
   painter->save();
   // The picture is see-through where the appearance draws nothing, so the annotations drawn
-  // before it keep what lies under its rectangle.
-  painter->setOpacity(painter->opacity() * std::clamp(opacity, 0.0, 1.0));
+  // before it keep what lies under its rectangle; its own constant alpha is in its pixels.
   if (appearanceMultiplies_) painter->setCompositionMode(QPainter::CompositionMode_Multiply);
   if (!DrawImageOnWholePixels(painter, target, appearance_)) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -205,8 +205,9 @@ class AnnotationViewItem : public QGraphicsObject {
   // image's size and see-through where it draws nothing (PdfPage::RenderAppearanceLayer), on
   // the item's border rectangle, over the page and the annotations before it; false, having drawn nothing, when the annotation has no
   // appearance or the page has no image yet: the item then draws its own look.
-  // The appearance is drawn at `opacity`, the annotation's constant opacity (CA).
-  bool PaintFileAppearance(QPainter* painter, qreal opacity = 1.0);
+  // The appearance is drawn as its own graphics states say (their constant alpha, blend
+  // modes and groups): the annotation's CA is for the looks the items draw themselves.
+  bool PaintFileAppearance(QPainter* painter);
   // Whether the annotation has a normal appearance the view can draw (asked once per change).
   bool HasFileAppearance();
   // The drawn appearance is made again at the next paint.

@@ -21,7 +21,7 @@ HighlightAnnotationViewItem::HighlightAnnotationViewItem(HighlightAnnotation* an
 }
 
 void HighlightAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  if (!ShowsModelLook() || !PaintFileAppearance(painter, GetOpacity())) {
+  if (!ShowsModelLook() || !PaintFileAppearance(painter)) {
     // Without an appearance the colour multiplies what lies under it, at the opacity, as a
     // marker pen does: the words under it stay readable.
     painter->save();

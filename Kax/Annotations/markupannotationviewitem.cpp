@@ -48,6 +48,18 @@ QVector<QPolygonF> MarkupAnnotationViewItem::GetMarkupQuads(bool* fromRect) cons
   return quads;
 }
 
+QRectF MarkupAnnotationViewItem::boundingRect() const {
+  QRectF bounds = AnnotationViewItem::boundingRect();
+  if (quadPoints_.isEmpty()) return bounds;
+  bool fromRect = false;
+  const QVector<QPolygonF> quads = GetMarkupQuads(&fromRect);
+  if (fromRect) return bounds;
+  // A squiggle and a line's pen reach a little past the quadrilateral.
+  const qreal reach = GetHandleSize() / 2;
+  for (const QPolygonF& quad : quads) bounds |= quad.boundingRect().adjusted(-reach, -reach, reach, reach);
+  return bounds;
+}
+
 QColor MarkupAnnotationViewItem::GetDrawingColor() const {
   QColor color = GetColor();
   if (color == QColor(Qt::transparent)) return color;

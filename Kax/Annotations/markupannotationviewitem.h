@@ -90,6 +90,11 @@ class MarkupAnnotationViewItem : public AnnotationViewItem {
   // missing or hold a number that is not finite; `fromRect` then tells so.
   QVector<QPolygonF> GetMarkupQuads(bool* fromRect = nullptr) const;
 
+ public:
+  // The border rectangle's, and the quadrilaterals' wherever they leave it (a Rect that does
+  // not hold the QuadPoints): a text markup is drawn over all of them.
+  QRectF boundingRect() const override;
+
  private:
   MarkupAnnotation* markupAnnotation_;
   // QuadPoints in scene space, four points a quadrilateral.

@@ -29,7 +29,7 @@ QPainterPath SquigglyAnnotationViewItem::GetWavePath() const {
 }
 
 void SquigglyAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  if (ShowsModelLook() && PaintFileAppearance(painter, GetOpacity())) return;
+  if (ShowsModelLook() && PaintFileAppearance(painter)) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setClipRect(boundingRect());

@@ -21,7 +21,7 @@ StrikeOutAnnotationViewItem::StrikeOutAnnotationViewItem(StrikeOutAnnotation* an
 }
 
 void StrikeOutAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  if (ShowsModelLook() && PaintFileAppearance(painter, GetOpacity())) return;
+  if (ShowsModelLook() && PaintFileAppearance(painter)) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));

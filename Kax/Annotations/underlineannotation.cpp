@@ -22,7 +22,7 @@ UnderlineAnnotationViewItem::UnderlineAnnotationViewItem(UnderlineAnnotation* an
 
 void UnderlineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                                         QWidget* widget) {
-  if (!ShowsModelLook() || !PaintFileAppearance(painter, GetOpacity())) {
+  if (!ShowsModelLook() || !PaintFileAppearance(painter)) {
     MainDocViewPageItem* page = GetPageItem();
     const qreal unit = page ? page->GetScaleX() : 1;
     painter->save();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/name.h"
 #include "pdf/typed/rectangle.h"
+#include "pdf/typed/stub.h"
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/streamxobjectform.h"
@@ -228,6 +230,73 @@ bool PrintDrawUntypedAnnotation(const CorePtr& core, const COS::ObjectPtr& value
                              pageArea, options);
 }
 
+// `rect` grown to the points the annotation's look is drawn through (InkList, L, Vertices,
+// QuadPoints) and a margin for the pen and the line endings round them: a Rect that does not
+// hold them leaves none of the drawing out.
+PrintBox PrintGeometryBox(const Sarn::Dictionary_Annotation& a, PrintBox rect) {
+  using Kind = Sarn::Dictionary_Annotation::Kind;
+  constexpr double kMargin = 12;
+  bool any = false;
+  PrintBox points{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+  const auto add = [&](const double* xy, std::size_t count) {
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+      if (!std::isfinite(xy[i]) || !std::isfinite(xy[i + 1])) continue;
+      points = {std::min(points.x1, xy[i]), std::max(points.x2, xy[i]), std::min(points.y1, xy[i + 1]),
+                std::max(points.y2, xy[i + 1])};
+      any = true;
+    }
+  };
+  switch (a.Subtype) {
+    case Kind::Ink:
+      for (const auto& stroke : a.InkPart().InkList) add(stroke.data(), stroke.size());
+      break;
+    case Kind::Line:
+      add(a.LinePart().L.data(), 4);
+      break;
+    case Kind::Polygon:
+      add(a.PolygonPart().Vertices.data(), a.PolygonPart().Vertices.size());
+      break;
+    case Kind::PolyLine:
+      add(a.PolyLinePart().Vertices.data(), a.PolyLinePart().Vertices.size());
+      break;
+    case Kind::Underline:
+      add(a.UnderlinePart().QuadPoints.data(), a.UnderlinePart().QuadPoints.size());
+      break;
+    default:
+      break;
+  }
+  if (!any) return rect;
+  return {std::min(rect.x1, points.x1 - kMargin), std::max(rect.x2, points.x2 + kMargin),
+          std::min(rect.y1, points.y1 - kMargin), std::max(rect.y2, points.y2 + kMargin)};
+}
+
+// Whether a graphics state of the form's resources, or of the forms it draws (a few levels
+// down, each form once), sets the Multiply blend mode, as a name or first in an array.
+bool PrintFormMultiplies(const FormPtr& form, std::vector<const Sarn::Memory::ObjRep*>& seen) {
+  constexpr std::size_t kMaxForms = 32;
+  if (form.IsNull() || seen.size() >= kMaxForms) return false;
+  if (std::find(seen.begin(), seen.end(), form.GetRep()) != seen.end()) return false;
+  seen.push_back(form.GetRep());
+  const AutoLockPtr formPin(form);
+  const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = form->Resources;
+  if (resources.IsNull()) return false;
+  const AutoLockPtr resourcesPin(resources);
+  for (const auto& [name, state] : resources->ExtGState) {
+    if (state.IsNull()) continue;
+    const AutoLockPtr statePin(state);
+    if (state->BM.IsNotNull() &&
+        std::string_view(state->BM->Value.data(), state->BM->Value.size()) == "Multiply")
+      return true;
+    if (state->BMValue.IsNotNull() && state->BMValue->Value && state->BMValue->Value->IsArray()) {
+      const COS::Array& modes = state->BMValue->Value->GetArray();
+      if (modes.GetCount() > 0 && modes.Get(0) && modes.Get(0)->IsName("Multiply")) return true;
+    }
+  }
+  for (const auto& [name, inner] : resources->XObject.Third)
+    if (PrintFormMultiplies(inner, seen)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
@@ -292,6 +361,9 @@ std::uint32_t Page::RenderOverlays(const Rendering::PixArray& target, const doub
           hasMK = widget->MK.IsNotNull();
         }
         const auto found = fields.find(widget.GetRep());
+        // A widget no field of the form reaches is drawn with the page on the screen
+        // (RenderForeignAnnotations), from its stored look.
+        if (!printing && found == fields.end()) continue;
         // A signature field is no kind the library writes: its stored look is drawn.
         const bool signature = found != fields.end() && IsSignature(found->second.first);
         const FormFieldHandle field =
@@ -362,15 +434,44 @@ std::uint32_t Page::RenderForeignAnnotations(const Rendering::PixArray& target, 
   return drawn;
 }
 
+// Foreign here also means the page's widgets that no field of the form reaches (the
+// document has no form, or its Fields lead to no field of theirs): no field handle stands for
+// them, so they are drawn from their stored looks with the page (RenderForeignAnnotations)
+// and listed by GetForeignAnnotations; the screen's field overlay (RenderShownFormFields)
+// leaves them out, so that none is drawn twice, and a printout draws them with the fields.
 std::vector<COS::ObjectPtr> Page::CollectForeignAnnotations() {
   std::vector<COS::ObjectPtr> foreign;
+  // The widgets a field of the form reaches; the others (a page's widgets without a form,
+  // or missing from its Fields) have no field handle and count among the foreign kinds.
+  std::unordered_set<const Sarn::Memory::ObjRep*> held;
+  bool anyWidget = false;
+  {
+    const AutoLockPtr pagePin(page_);
+    const auto annots = page_->Annots;
+    if (annots.IsNull()) return foreign;
+    const AutoLockPtr annotsPin(annots);
+    for (const auto& slot : *annots) anyWidget = anyWidget || slot.first.IsNotNull();
+  }
+  if (anyWidget) {
+    try {
+      for (const FieldWidget& pair : GetPageFormFields()) held.insert(pair.second.GetRep());
+    } catch (const Error& error) {
+      // A form that cannot be walked has no field for any widget.
+      if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+      held.clear();
+    }
+  }
   const AutoLockPtr pagePin(page_);
   const auto annots = page_->Annots;
   if (annots.IsNull()) return foreign;
   const AutoLockPtr annotsPin(annots);
   for (std::size_t i = 0; i < annots->size(); ++i) {
     const auto& [widget, annotation] = (*annots)[i];
-    if (widget.IsNotNull()) continue;
+    if (widget.IsNotNull()) {
+      if (held.count(widget.GetRep()) == 0 && widget.IsIndirect())
+        foreign.push_back(COS::Object::NewReference(widget.GetObjNum(), widget.GetGenNum()));
+      continue;
+    }
     if (annotation.IsNull()) {
       if (const COS::ObjectPtr kept = annots->GetCarried().Get(i)) foreign.push_back(kept);
       continue;
@@ -482,7 +583,7 @@ bool Page::RenderGeneratedAppearance(const AnnotationHandle& annotation, const R
     const Sarn::SwapablePtr<Sarn::Dictionary_Annotation>& dictionary = annotation->GetDictionary();
     const AutoLockPtr pin(dictionary);
     const auto& r = dictionary->Rect;
-    rect = PrintOrderedBox(r[0], r[1], r[2], r[3]);
+    rect = PrintGeometryBox(*dictionary, PrintOrderedBox(r[0], r[1], r[2], r[3]));
   }
   // The generated form draws in page space over its Rect: its content is drawn as it stands,
   // with its resources, and the form itself (no object of the document) is never handed to
@@ -505,19 +606,8 @@ bool Page::AppearanceMultiplies(const AnnotationHandle& annotation) {
     const AutoLockPtr pin(dictionary);
     form = PrintNormalAppearance(dictionary->AP, dictionary->AS);
   }
-  if (form.IsNull()) return false;
-  const AutoLockPtr formPin(form);
-  const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = form->Resources;
-  if (resources.IsNull()) return false;
-  const AutoLockPtr resourcesPin(resources);
-  for (const auto& [name, state] : resources->ExtGState) {
-    if (state.IsNull()) continue;
-    const AutoLockPtr statePin(state);
-    if (state->BM.IsNotNull() &&
-        std::string_view(state->BM->Value.data(), state->BM->Value.size()) == "Multiply")
-      return true;
-  }
-  return false;
+  std::vector<const Sarn::Memory::ObjRep*> seen;
+  return PrintFormMultiplies(form, seen);
 }
 
 bool Page::HasNormalAppearance(const AnnotationHandle& annotation) {

@@ -13,6 +13,7 @@
 
 #include "pdf/geometry/matrix.h"
 #include "pdf/memory.h"
+#include "pdf/render/pixelformats.h"
 #include "pdf/typed/swapableptr.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -135,6 +136,8 @@ class GraphicsState {
   // Constant alpha of stroking (CA) and of everything else (ca), 0..1.
   double StrokeAlpha = 1.0;
   double FillAlpha = 1.0;
+  // The blend mode (BM); the modes the renderer does not paint are Normal.
+  BlendMode Blend = BlendMode::Normal;
 };
 
 }  // namespace Velmora::Mosk::DAL::Rendering

@@ -1,6 +1,7 @@
 #include "pdf/render/pixelformats.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 
 namespace Velmora::Mosk::DAL::Rendering {
@@ -37,6 +38,80 @@ agg::gray8 MakeGray8FromRgb(double r, double g, double b, double a) {
   // exactly (0.299 + 0.587 + 0.114 is not 1 in binary fractions).
   const double luma = (299 * Limited(r) + 587 * Limited(g) + 114 * Limited(b)) / 1000;
   return agg::gray8(ChannelRounded(luma), ChannelRounded(a));
+}
+
+bool BlendModeOfName(std::string_view name, BlendMode& mode) {
+  static constexpr struct {
+    std::string_view name;
+    BlendMode mode;
+  } kModes[] = {{"Normal", BlendMode::Normal},         {"Compatible", BlendMode::Normal},
+                {"Multiply", BlendMode::Multiply},     {"Screen", BlendMode::Screen},
+                {"Overlay", BlendMode::Overlay},       {"Darken", BlendMode::Darken},
+                {"Lighten", BlendMode::Lighten},       {"ColorDodge", BlendMode::ColorDodge},
+                {"ColorBurn", BlendMode::ColorBurn},   {"HardLight", BlendMode::HardLight},
+                {"SoftLight", BlendMode::SoftLight},   {"Difference", BlendMode::Difference},
+                {"Exclusion", BlendMode::Exclusion}};
+  for (const auto& entry : kModes) {
+    if (entry.name == name) {
+      mode = entry.mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+unsigned MultiplyChannels(unsigned b, unsigned s) { return (b * s + 127) / 255; }
+unsigned ScreenChannels(unsigned b, unsigned s) { return b + s - MultiplyChannels(b, s); }
+unsigned HardLightChannels(unsigned b, unsigned s) {
+  return s <= 127 ? MultiplyChannels(b, 2 * s) : ScreenChannels(b, 2 * s - 255);
+}
+
+}  // namespace
+
+std::uint8_t BlendFunction(BlendMode mode, unsigned backdrop, unsigned source) {
+  const unsigned b = std::min(backdrop, 255u), s = std::min(source, 255u);
+  switch (mode) {
+    case BlendMode::Normal:
+      return std::uint8_t(s);
+    case BlendMode::Multiply:
+      return std::uint8_t(MultiplyChannels(b, s));
+    case BlendMode::Screen:
+      return std::uint8_t(ScreenChannels(b, s));
+    case BlendMode::Overlay:
+      return std::uint8_t(HardLightChannels(s, b));
+    case BlendMode::Darken:
+      return std::uint8_t(std::min(b, s));
+    case BlendMode::Lighten:
+      return std::uint8_t(std::max(b, s));
+    case BlendMode::ColorDodge:
+      if (b == 0) return 0;
+      if (s >= 255) return 255;
+      return std::uint8_t(std::min(255u, (b * 255 + (255 - s) / 2) / (255 - s)));
+    case BlendMode::ColorBurn:
+      if (b >= 255) return 255;
+      if (s == 0) return 0;
+      return std::uint8_t(255 - std::min(255u, ((255 - b) * 255 + s / 2) / s));
+    case BlendMode::HardLight:
+      return std::uint8_t(HardLightChannels(b, s));
+    case BlendMode::SoftLight: {
+      const double cb = b / 255.0, cs = s / 255.0;
+      double r = 0;
+      if (cs <= 0.5) {
+        r = cb - (1 - 2 * cs) * cb * (1 - cb);
+      } else {
+        const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+        r = cb + (2 * cs - 1) * (d - cb);
+      }
+      return ChannelRounded(r);
+    }
+    case BlendMode::Difference:
+      return std::uint8_t(b > s ? b - s : s - b);
+    case BlendMode::Exclusion:
+      return std::uint8_t(std::clamp(int(b + s) - 2 * int(MultiplyChannels(b, s)), 0, 255));
+  }
+  return std::uint8_t(s);
 }
 
 double MinimumLineWidth(double deviceWidth, double scaleX, double scaleY) {

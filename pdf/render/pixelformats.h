@@ -10,6 +10,7 @@
 // Real colour components (0..1) become 8-bit channels by the helpers at the end.
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include <agg_basics.h>
 #include <agg_color_gray.h>
@@ -306,6 +307,114 @@ agg::cmyka8 MakeCmyka8(double c, double m, double y, double k, double a = 1.0);
 agg::gray8 MakeGray8FromGray(double g);
 // A gray colour from an RGB colour: ⌊(0.299 r + 0.587 g + 0.114 b) × 255 + 0.5⌋, alpha rounded.
 agg::gray8 MakeGray8FromRgb(double r, double g, double b, double a = 1.0);
+
+// The separable blend modes of the graphics state's BM. The other modes (Hue, Saturation,
+// Color, Luminosity) are painted as Normal.
+enum class BlendMode : std::uint8_t {
+  Normal,
+  Multiply,
+  Screen,
+  Overlay,
+  Darken,
+  Lighten,
+  ColorDodge,
+  ColorBurn,
+  HardLight,
+  SoftLight,
+  Difference,
+  Exclusion
+};
+
+// The mode a BM name stands for; false for a name that is no separable mode (Normal and
+// Compatible give Normal and true).
+bool BlendModeOfName(std::string_view name, BlendMode& mode);
+
+// B(backdrop, source) of `mode` on 8-bit values of an additive space (0 black, 255 full).
+std::uint8_t BlendFunction(BlendMode mode, unsigned backdrop, unsigned source);
+
+// The 8-bit channels of a colour, in the pixel's byte order; the count is answered.
+inline int ColourChannels(const agg::gray8& c, std::uint8_t (&out)[4]) {
+  out[0] = c.v;
+  return 1;
+}
+inline int ColourChannels(const agg::rgba8& c, std::uint8_t (&out)[4]) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  return 3;
+}
+inline int ColourChannels(const agg::cmyka8& c, std::uint8_t (&out)[4]) {
+  out[0] = c.c;
+  out[1] = c.m;
+  out[2] = c.y;
+  out[3] = c.k;
+  return 4;
+}
+
+// A pixel format that paints with the graphics state's blend mode: under Normal every call
+// goes to `Base` as it is; under another mode each pixel becomes
+//   (1 − e) × backdrop + e × B(backdrop, colour)
+// with e the effective alpha of the shared rule, B taken on the complements of the
+// channels when `Subtractive` (CMYK ink amounts), as the blend functions are defined on
+// additive values. The page's pixels are its backdrop, opaque.
+template <class Base, bool Subtractive>
+class BlendingPixFmt : public Base {
+ public:
+  using color_type = typename Base::color_type;
+  using rbuf_type = typename Base::rbuf_type;
+
+  explicit BlendingPixFmt(rbuf_type& rb) : Base(rb) {}
+
+  BlendMode Mode = BlendMode::Normal;
+
+  void blend_pixel(int x, int y, const color_type& c, agg::int8u cover) {
+    if (Mode == BlendMode::Normal) return Base::blend_pixel(x, y, c, cover);
+    BlendAt(x, y, c, cover);
+  }
+  void blend_hline(int x, int y, unsigned len, const color_type& c, agg::int8u cover) {
+    if (Mode == BlendMode::Normal) return Base::blend_hline(x, y, len, c, cover);
+    for (unsigned i = 0; i < len; ++i) BlendAt(x + int(i), y, c, cover);
+  }
+  void blend_vline(int x, int y, unsigned len, const color_type& c, agg::int8u cover) {
+    if (Mode == BlendMode::Normal) return Base::blend_vline(x, y, len, c, cover);
+    for (unsigned i = 0; i < len; ++i) BlendAt(x, y + int(i), c, cover);
+  }
+  void blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers) {
+    if (Mode == BlendMode::Normal) return Base::blend_solid_hspan(x, y, len, c, covers);
+    for (unsigned i = 0; i < len; ++i) BlendAt(x + int(i), y, c, covers[i]);
+  }
+  void blend_solid_vspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers) {
+    if (Mode == BlendMode::Normal) return Base::blend_solid_vspan(x, y, len, c, covers);
+    for (unsigned i = 0; i < len; ++i) BlendAt(x, y + int(i), c, covers[i]);
+  }
+  void blend_color_hspan(int x, int y, unsigned len, const color_type* colors, const agg::int8u* covers,
+                         agg::int8u cover) {
+    if (Mode == BlendMode::Normal) return Base::blend_color_hspan(x, y, len, colors, covers, cover);
+    for (unsigned i = 0; i < len; ++i) BlendAt(x + int(i), y, colors[i], covers ? covers[i] : cover);
+  }
+  void blend_color_vspan(int x, int y, unsigned len, const color_type* colors, const agg::int8u* covers,
+                         agg::int8u cover) {
+    if (Mode == BlendMode::Normal) return Base::blend_color_vspan(x, y, len, colors, covers, cover);
+    for (unsigned i = 0; i < len; ++i) BlendAt(x, y + int(i), colors[i], covers ? covers[i] : cover);
+  }
+
+ private:
+  void BlendAt(int x, int y, const color_type& c, unsigned cover) {
+    if (c.a == 0 || cover == 0) return;
+    const unsigned e = EffectiveAlpha(c.a, cover);
+    if (e == 0) return;
+    std::uint8_t source[4];
+    const int n = ColourChannels(c, source);
+    std::uint8_t* p = this->pix_ptr(x, y);
+    for (int i = 0; i < n; ++i) {
+      const unsigned b = Subtractive ? 255u - p[i] : p[i];
+      const unsigned s = Subtractive ? 255u - source[i] : source[i];
+      const std::uint8_t blended = BlendFunction(Mode, b, s);
+      const std::uint8_t value = Subtractive ? std::uint8_t(255 - blended) : blended;
+      p[i] = e >= 255 ? value : BlendChannel(p[i], value, e);
+    }
+  }
+};
 
 // The line-width floor of the stroker, in device pixels: the larger of `deviceWidth` and a
 // floor that depends on the smaller of the two page scales (pixels per user unit).

@@ -178,10 +178,25 @@ void Renderer::NoteTransparency(std::uint32_t kind) {
                                                               : "color-key-mask");
 }
 
+void Renderer::ApplyBlendMode(BlendMode mode) {
+  if (GrayPipeline) GrayPipeline->Pixels.Mode = mode;
+  if (RgbPipeline) RgbPipeline->Pixels.Mode = mode;
+  if (CmykPipeline) CmykPipeline->Pixels.Mode = mode;
+}
+
+BlendMode Renderer::CurrentBlendMode() const {
+  if (GrayPipeline) return GrayPipeline->Pixels.Mode;
+  if (RgbPipeline) return RgbPipeline->Pixels.Mode;
+  if (CmykPipeline) return CmykPipeline->Pixels.Mode;
+  return BlendMode::Normal;
+}
+
 Renderer::OpacityScope::OpacityScope(Renderer& renderer, double alpha)
     : renderer_(renderer),
       savedOpacity_(renderer.AlphaMask.mask_function().Opacity),
-      savedAlpha_(renderer.PaintAlpha) {
+      savedAlpha_(renderer.PaintAlpha),
+      savedMode_(renderer.CurrentBlendMode()) {
+  renderer.ApplyBlendMode(renderer.State.Blend != BlendMode::Normal ? renderer.State.Blend : renderer.OuterBlend);
   double a = alpha * renderer.OuterAlpha;
   if (!(a > 0)) a = 0;  // NaN too
   if (a > 1) a = 1;
@@ -191,6 +206,7 @@ Renderer::OpacityScope::OpacityScope(Renderer& renderer, double alpha)
 }
 
 Renderer::OpacityScope::~OpacityScope() {
+  renderer_.ApplyBlendMode(savedMode_);
   renderer_.AlphaMask.mask_function().Opacity = savedOpacity_;
   renderer_.PaintAlpha = savedAlpha_;
 }
@@ -287,6 +303,7 @@ void Renderer::CleanUp() noexcept {
   AlphaMask.mask_function().Opacity = 255;
   PaintAlpha = 1.0;
   OuterAlpha = 1.0;
+  OuterBlend = BlendMode::Normal;
   AlphaMaskBuffer.attach(nullptr, 0, 0, 0);
   std::vector<std::uint8_t>().swap(AlphaMaskData);
   PixTarget.attach(nullptr, 0, 0, 0);
@@ -325,6 +342,7 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   PatternColorsFixed = false;
   PaintAlpha = 1.0;
   OuterAlpha = 1.0;
+  OuterBlend = BlendMode::Normal;
   TransparencyUsed = 0;
   AlphaMask.mask_function().Opacity = 255;
   NestingDepth = 0;

@@ -155,15 +155,15 @@ class PageAlphaMask {
 };
 using AlphaMaskType = PageAlphaMask;
 
-// The painting pipeline of one pixel format: the pixel format over the caller's memory,
-// the adaptor that multiplies every coverage by the renderer's AlphaMask, the base renderer
-// (clipped to the whole array) and the two solid renderers: the first carries the stroking
-// colour, the second the filling colour.
-template <class PixFmt>
+// The painting pipeline of one pixel format: the pixel format over the caller's memory
+// (painting with the blend mode its Mode holds), the adaptor that multiplies every coverage
+// by the renderer's AlphaMask, the base renderer (clipped to the whole array) and the two
+// solid renderers: the first carries the stroking colour, the second the filling colour.
+template <class PixFmt, bool Subtractive = false>
 struct PaintingPipeline {
-  using PixelFormat = PixFmt;
+  using PixelFormat = BlendingPixFmt<PixFmt, Subtractive>;
   using ColorType = typename PixFmt::color_type;
-  using MaskAdaptor = agg::pixfmt_amask_adaptor<PixFmt, AlphaMaskType>;
+  using MaskAdaptor = agg::pixfmt_amask_adaptor<PixelFormat, AlphaMaskType>;
   using BaseRenderer = agg::renderer_base<MaskAdaptor>;
   using SolidRenderer = agg::renderer_scanline_aa_solid<BaseRenderer>;
 
@@ -172,7 +172,7 @@ struct PaintingPipeline {
   PaintingPipeline(const PaintingPipeline&) = delete;
   PaintingPipeline& operator=(const PaintingPipeline&) = delete;
 
-  PixFmt Pixels;
+  PixelFormat Pixels;
   MaskAdaptor Masked;
   BaseRenderer Base;
   SolidRenderer StrokeRenderer;
@@ -181,7 +181,7 @@ struct PaintingPipeline {
 
 using PipelineGray = PaintingPipeline<PixFmtGray>;
 using PipelineRgb = PaintingPipeline<PixFmtRgb>;
-using PipelineCmyk = PaintingPipeline<PixFmtCmyk>;
+using PipelineCmyk = PaintingPipeline<PixFmtCmyk, true>;
 
 // ColorCache key: the components as the operator carries them, then the colour-space name.
 using ColorCacheKey = std::pair<std::vector<double>, std::string>;
@@ -260,7 +260,14 @@ class Renderer : public Memory::MemCountable {
     Renderer& renderer_;
     unsigned savedOpacity_;
     double savedAlpha_;
+    BlendMode savedMode_;
   };
+
+  // The blend mode of the painting under way on the pipeline of the output format: the
+  // state's, or OuterBlend where the state's is Normal. Set by OpacityScope, which every
+  // painting opens.
+  void ApplyBlendMode(BlendMode mode);
+  BlendMode CurrentBlendMode() const;
 
   // ---- colour on the solid renderers ----
   // Puts a colour in the output format's components (0..1) on the stroke (`stroke`) or
@@ -426,6 +433,9 @@ class Renderer : public Memory::MemCountable {
   // of a tiling pattern's cells is multiplied by: that of the painting the pattern fills.
   double PaintAlpha = 1.0;
   double OuterAlpha = 1.0;
+  // The blend mode a transparency group or a tiling pattern's cells are painted with as a
+  // whole: what their content paints under Normal is painted with it.
+  BlendMode OuterBlend = BlendMode::Normal;
   // Bits kUsedConstantAlpha, kUsedSoftMask, kUsedColorKeyMask; set to 0 by Render.
   std::uint32_t TransparencyUsed = 0;
   bool DrawingPatternCells = false;

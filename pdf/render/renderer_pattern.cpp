@@ -118,8 +118,10 @@ void Renderer::DrawPatternType1(const Sarn::SwapablePtr<Sarn::Stream_Pattern_Typ
   const std::string savedStrokeName = StrokeColorSpaceName, savedFillName = FillColorSpaceName;
 
   double savedOuterAlpha = OuterAlpha;
+  BlendMode savedOuterBlend = OuterBlend;
   auto restore = [&] {
     OuterAlpha = savedOuterAlpha;
+    OuterBlend = savedOuterBlend;
     KeptImageCache.reset();
     DrawingPatternCells = false;
     PatternColorsFixed = false;
@@ -161,10 +163,14 @@ void Renderer::DrawPatternType1(const Sarn::SwapablePtr<Sarn::Stream_Pattern_Typ
     State.FillColor = PatternFillColor;
     State.StrokeColor = PatternStrokeColor;
   }
-  // The cells paint at their own alpha times that of the painting the pattern fills.
+  // The cells paint at their own alpha times that of the painting the pattern fills, and
+  // with the blend mode of that painting where they set none of their own.
   State.StrokeAlpha = State.FillAlpha = 1.0;
   savedOuterAlpha = OuterAlpha;
   OuterAlpha = PaintAlpha;
+  savedOuterBlend = OuterBlend;
+  OuterBlend = CurrentBlendMode();
+  State.Blend = BlendMode::Normal;
   const GraphicsState cellStart = State;
   const Matrix& m = p.Matrix;
 

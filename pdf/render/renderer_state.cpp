@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "pdf/content/operator.h"
+#include "pdf/core/core.h"
+#include "pdf/cos/array.h"
+#include "pdf/cos/object.h"
 #include "pdf/content/operator_graphics.h"
 #include "pdf/content/operators.h"
 #include "pdf/limits.h"
@@ -13,6 +16,8 @@
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/function.h"
+#include "pdf/typed/stub.h"
+#include "pdf/typed/document.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
 
@@ -50,6 +55,13 @@ std::int32_t IntentOfName(std::string_view name) {
   if (name == "Saturation") return kIntentSaturation;
   if (name == "Perceptual") return kIntentPerceptual;
   return -1;
+}
+
+// The mode of a BM name; Normal for one the renderer does not paint.
+BlendMode BlendOfName(const String& name) {
+  BlendMode mode = BlendMode::Normal;
+  if (!BlendModeOfName(std::string_view(name.data(), name.size()), mode)) mode = BlendMode::Normal;
+  return mode;
 }
 
 }  // namespace
@@ -233,8 +245,30 @@ void Renderer::Operator_gs(const std::string& name) {
   };
   if (gs.CA.IsNotNull()) setAlpha(State.StrokeAlpha, gs.CA);
   if (gs.ca.IsNotNull()) setAlpha(State.FillAlpha, gs.ca);
-  // Transfer functions, halftones, flatness and smoothness, blend modes and soft masks
-  // are read with the dictionary but change no pixel here.
+  // The blend mode: a name, or an array of names of which the first one known is taken.
+  // A mode the renderer does not paint counts as Normal.
+  if (gs.BM.IsNotNull()) {
+    State.Blend = BlendOfName(gs.BM->Value);
+  } else if (gs.BMValue.IsNotNull() && gs.BMValue->Value && gs.BMValue->Value->IsArray()) {
+    State.Blend = BlendMode::Normal;
+    const COS::Array& names = gs.BMValue->Value->GetArray();
+    for (std::uint32_t i = 0; i < names.GetCount() && i < 16; ++i) {
+      COS::ObjectPtr entry = names.Get(i);
+      if (entry && entry->IsReference() && Core) {
+        COS::ObjectPtr target;
+        if (Core->GetDocument().GetCOSObject(entry, target).GetCode() != 0) continue;
+        entry = target;
+      }
+      BlendMode mode = BlendMode::Normal;
+      if (entry && entry->IsName() &&
+          BlendModeOfName(std::string_view(entry->GetName().data(), entry->GetName().size()), mode)) {
+        State.Blend = mode;
+        break;
+      }
+    }
+  }
+  // Transfer functions, halftones, flatness and smoothness, the non-separable blend modes
+  // and soft masks are read with the dictionary but change no pixel here.
 }
 
 }  // namespace Velmora::Mosk::DAL::Rendering

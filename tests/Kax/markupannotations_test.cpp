@@ -169,7 +169,7 @@ QColor MarkupRecordColor(const QVariant& record) {
 }  // namespace
 
 // Each item changes pixels only inside its rectangle, where pdftoppm also draws the
-// annotation; the highlight multiplies at its CA, the transparent colour draws nothing, the
+// annotation; the highlight multiplies as its appearance says, the transparent colour draws nothing, the
 // strike-out lies on the middle row, squiggles follow their width, the caret shows its file's
 // appearance as pdftoppm does and, previewing another colour, its own shape with the apex at
 // the top middle of its inner rectangle, and only the underline shows a selection outline.
@@ -243,14 +243,15 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
     item->SetEditState(false);
 
     if (c.index == 8) {
-      // Its appearance multiplies yellow into the page, at CA 0.4: 0.4 × yellow × the page below
-      // + 0.6 × the page below, inside the rectangle.
+      // Its appearance multiplies yellow into the page as its own graphics state says (no
+      // alpha there): the annotation's CA 0.4 is not applied again, as pdftoppm and mutool
+      // draw it, so no blue is left inside the rectangle.
       const QPoint p = rect.center();
       const QRgb below = bare.pixel(p);
       const QRgb got = shown.pixel(p);
       EXPECT_NEAR(qRed(got), qRed(below), 3);
       EXPECT_NEAR(qGreen(got), qGreen(below), 3);
-      EXPECT_NEAR(qBlue(got), 0.6 * qBlue(below), 3);
+      EXPECT_NEAR(qBlue(got), 0, 3);
       item->SetColor(Qt::transparent);
       EXPECT_EQ(MarkupChanged(bare, window.Grab()), QRect());
     }

@@ -231,6 +231,63 @@ p = page(pdf, b"0 g 20 140 260 20 re f q /Fx0 Do Q\n")
 p.obj.Resources = Dictionary(XObject=Dictionary(Fx0=fx))
 save(pdf, "formalpha")
 
+# A highlight whose appearance sets the same constant alpha as its CA: drawn once at 0.4.
+pdf = pikepdf.new(); p = page(pdf)
+gs = Dictionary(GS0=Dictionary(Type=Name.ExtGState, CA=0.4, ca=0.4))
+ap = form(pdf, [30, 141, 171, 171], b"/GS0 gs 1 0.4 0 rg 30 144 141 24 re f\n", Dictionary(ExtGState=gs))
+annot(pdf, p, Subtype=Name.Highlight, Rect=[30, 141, 171, 171], F=4, C=[1, 0.4, 0], CA=0.4, QuadPoints=quads,
+      AP=Dictionary(N=ap))
+save(pdf, "highlight-ca")
+
+# A stamp whose appearance paints a transparency group under ca 0.349, the group's own
+# content at ca 1.
+pdf = pikepdf.new(); p = page(pdf)
+inner = form(pdf, [0, 0, 180, 120], b"/GS1 gs 0 0.3 1 rg 0 0 180 120 re f 0.8 0 0 rg 30 30 60 60 re f\n",
+             Dictionary(ExtGState=Dictionary(GS1=Dictionary(Type=Name.ExtGState, ca=1))))
+inner.Group = Dictionary(S=Name.Transparency)
+ap = form(pdf, [0, 0, 180, 120], b"/GS0 gs /Fm0 Do\n",
+          Dictionary(ExtGState=Dictionary(GS0=Dictionary(Type=Name.ExtGState, ca=0.349)), XObject=Dictionary(Fm0=inner)))
+annot(pdf, p, Subtype=Name.Stamp, Rect=[30, 120, 210, 240], F=4, Name=Name("/Custom"), AP=Dictionary(N=ap))
+save(pdf, "group-ca")
+
+# A yellow square multiplied into the bars under it.
+pdf = pikepdf.new(); p = page(pdf)
+gs = Dictionary(GS0=Dictionary(Type=Name.ExtGState, BM=Name.Multiply))
+ap = form(pdf, [0, 0, 144, 30], b"/GS0 gs 1 1 0 rg 0 0 144 30 re f\n", Dictionary(ExtGState=gs))
+annot(pdf, p, Subtype=Name.Square, Rect=[27, 141, 171, 171], F=4, IC=[1, 1, 0], AP=Dictionary(N=ap))
+save(pdf, "square-multiply")
+
+# Widgets no field holds: another producer's watermark button and a filled text field that
+# the form's Fields miss, beside a listed field; and a form's widgets in a file without
+# AcroForm.
+pdf = pikepdf.new(); p = page(pdf, b"")
+listed = annot(pdf, p, Subtype=Name.Widget, FT=Name.Tx, T=String("listed"), Rect=[30, 240, 150, 264], F=4,
+               AP=Dictionary(N=form(pdf, [0, 0, 120, 24], b"0.9 g 0 0 120 24 re f\n")))
+listed.P = p.obj
+annot(pdf, p, Subtype=Name.Widget, FT=Name.Btn, Ff=65536, T=String("SANDBOX"), Rect=[30, 120, 270, 201], F=4,
+      AP=Dictionary(N=form(pdf, [0, 0, 240, 81], b"0.85 0.2 0.2 rg 0 0 240 81 re 6 6 228 69 re f* 30 30 180 21 re f\n")))
+annot(pdf, p, Subtype=Name.Widget, FT=Name.Tx, T=String("loose"), V=String("test value"), Rect=[30, 60, 150, 84],
+      F=4, AP=Dictionary(N=form(pdf, [0, 0, 120, 24], b"0 0.5 0 rg 6 6 90 12 re f\n")))
+pdf.Root.AcroForm = Dictionary(Fields=Array([listed]))
+save(pdf, "widgets-unlisted")
+
+pdf = pikepdf.new(); p = page(pdf, b"")
+for i in range(3):
+    annot(pdf, p, Subtype=Name.Widget, FT=Name.Tx, T=String("name%d" % i), V=String("x"),
+          Rect=[30 + 81 * i, 150, 99 + 81 * i, 174], F=4,
+          AP=Dictionary(N=form(pdf, [0, 0, 69, 24], b"0 0 0.6 rg 6 6 48 12 re f\n")))
+save(pdf, "widgets-noform")
+
+# Markups without appearance whose Rect is written from its upper right corner and does not
+# hold their points: a highlight over the bars, a strike-out through the grey block, an ink.
+pdf = pikepdf.new(); p = page(pdf)
+annot(pdf, p, Subtype=Name.Highlight, Rect=[45, 171, 30, 141], F=4, C=[1, 1, 0], QuadPoints=quads)
+annot(pdf, p, Subtype=Name.StrikeOut, Rect=[180, 200, 190, 240], F=4, C=[1, 0, 0],
+      QuadPoints=[180, 240, 240, 240, 180, 200, 240, 200])
+annot(pdf, p, Subtype=Name.Ink, Rect=[60, 90, 45, 75], F=4, C=[0, 0, 1], BS=Dictionary(W=3),
+      InkList=Array([Array([45, 75, 150, 120, 255, 45])]))
+save(pdf, "rect-outside")
+
 pdf = pikepdf.new()
 for n in range(10):
     dots = b"".join(b"%d %d 2 2 re f\n" % (12 + 9 * i, 280) for i in range(30))
@@ -367,6 +424,24 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        {QRectF(QPointF(30, 219), QPointF(270, 249)), QRectF(QPointF(30, 171), QPointF(270, 201)),
         QRectF(QPointF(93, 54), QPointF(108, 126))},
        20},
+      // Appearances drawn as their own graphics states say: the constant alpha once, a group
+      // under ca, a yellow square multiplied into the bars.
+      {"highlight-ca", Fixtures() / "highlight-ca.pdf", 300, {QRectF(QPointF(30, 141), QPointF(171, 171))}},
+      {"group-ca", Fixtures() / "group-ca.pdf", 300, {QRectF(QPointF(30, 120), QPointF(210, 240))}},
+      {"square-multiply", Fixtures() / "square-multiply.pdf", 300, {QRectF(QPointF(27, 141), QPointF(171, 171))}},
+      // Widgets no field holds, with and without a form.
+      {"widgets-unlisted",
+       Fixtures() / "widgets-unlisted.pdf",
+       300,
+       {QRectF(QPointF(30, 120), QPointF(270, 201)), QRectF(QPointF(30, 60), QPointF(150, 84))}},
+      {"widgets-noform", Fixtures() / "widgets-noform.pdf", 300, {QRectF(QPointF(27, 147), QPointF(273, 177))}},
+      // Markups drawn over their points wherever their Rect lies.
+      {"rect-outside",
+       Fixtures() / "rect-outside.pdf",
+       300,
+       {QRectF(QPointF(30, 144), QPointF(171, 168)), QRectF(QPointF(177, 197), QPointF(243, 243)),
+        QRectF(QPointF(36, 36), QPointF(264, 129))},
+       20},
       // Real files with annotations of other projects' tests.
       // The stamp lies over a page of body text, whose glyphs the two renderers rasterise
       // apart (as the free text's): the stamp itself matches stroke for stroke; an empty box in
@@ -380,6 +455,21 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
        792,
        {QRectF(QPointF(67.8, 704.3), QPointF(136.3, 721.2))}},
+      // Widgets of a file without AcroForm: its check boxes.
+      {"corpus widgets without form",
+       corpus / "qpdf" / "annotations-no-acroform.pdf",
+       792,
+       {QRectF(QPointF(150, 605), QPointF(167, 662))},
+       18},
+      // An ink without appearance whose Rect is written from its upper right corner and lies
+      // away from its points.
+      {"corpus reversed rects", corpus / "samples" / "annotated_pdf.pdf", 841.89, {QRectF(QPointF(20, 465), QPointF(93, 538))}, 18},
+      // Its square multiplies a yellow fill into the body text under it.
+      {"corpus square",
+       corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
+       792,
+       {QRectF(QPointF(123.8, 560.7), QPointF(244.3, 659.7))},
+       18},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,7 +493,7 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
 TEST(PageDisplay, WordsUnderAHighlightStayReadable) {
   KaxOpenStartLibraries();
   if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
-  for (const char* name : {"highlight-ap", "highlight-plain"}) {
+  for (const char* name : {"highlight-ap", "highlight-plain", "square-multiply"}) {
     SCOPED_TRACE(name);
     ShownPage shown(Fixtures() / (std::string(name) + ".pdf"));
     ASSERT_TRUE(shown.Ready());
@@ -424,6 +514,31 @@ TEST(PageDisplay, WordsUnderAHighlightStayReadable) {
     EXPECT_LT(dark.red(), 80) << dark.name().toStdString();
     EXPECT_LT(dark.green(), 80) << dark.name().toStdString();
   }
+}
+
+// A highlight whose appearance sets the constant alpha its CA gives is drawn at that alpha
+// once: the paper under it is pdftoppm's within 3 levels (at 0.4 twice it was 255,230,215).
+TEST(PageDisplay, AHighlightsAlphaCountsOnce) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  const std::filesystem::path file = Fixtures() / "highlight-ca.pdf";
+  const QImage peer = Peer(file, "highlight-ca-paper");
+  ASSERT_FALSE(peer.isNull());
+  ShownPage shown(file);
+  ASSERT_TRUE(shown.Ready());
+  const QPoint paper = Pixels(QRectF(68, 146, 1, 1)).topLeft();  // between two bars
+  const QColor want = peer.pixelColor(paper);
+  QColor got;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage image = shown.Shown();
+        if (image.isNull()) return false;
+        got = image.pixelColor(paper);
+        return std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3 &&
+               std::abs(got.blue() - want.blue()) <= 3;
+      },
+      15000))
+      << got.name().toStdString() << " against " << want.name().toStdString();
 }
 
 // Red underline, squiggly and strike-out without appearance draw along each of their

@@ -70,7 +70,7 @@ CaretAnnotationViewItem::CaretAnnotationViewItem(CaretAnnotation* annotation, Ma
 void CaretAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   // The file's own picture of the caret (a stroked mark, a paragraph sign) as other readers
   // show it; the filled shape only without one.
-  if (ShowsModelLook() && PaintFileAppearance(painter, GetOpacity())) return;
+  if (ShowsModelLook() && PaintFileAppearance(painter)) return;
   if (outline_.isEmpty()) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);

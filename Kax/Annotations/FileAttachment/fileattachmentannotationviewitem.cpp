@@ -61,7 +61,7 @@ FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmen
 void FileAttachmentAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                                              QWidget* widget) {
   // The picture the file holds for the attachment, as other readers show it; the icon without.
-  if (!previewing_ && PaintFileAppearance(painter, opacity_)) {
+  if (!previewing_ && PaintFileAppearance(painter)) {
     AnnotationViewItem::paint(painter, option, widget);
     return;
   }

@@ -202,7 +202,7 @@ void FreeTextAnnotationViewItem::BuildShape() {
 void FreeTextAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                                        QWidget* widget) {
   // Outside editing a free text with an appearance of its own shows it.
-  const bool drawnByFile = !IsInEditState() && ShowsModelLook() && PaintFileAppearance(painter, GetOpacity());
+  const bool drawnByFile = !IsInEditState() && ShowsModelLook() && PaintFileAppearance(painter);
   editArea_->SetDrawnByFile(drawnByFile);
   if (!drawnByFile && !callout_.isEmpty()) {
     painter->save();

@@ -34,7 +34,7 @@ SoundAnnotationViewItem::SoundAnnotationViewItem(SoundAnnotation* annotation, Ma
 void SoundAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                                     QWidget* widget) {
   // The picture the file holds for the sound, as other readers show it; the icon without one.
-  if (!previewing_ && PaintFileAppearance(painter, opacity_)) {
+  if (!previewing_ && PaintFileAppearance(painter)) {
     AnnotationViewItem::paint(painter, option, widget);
     return;
   }

@@ -63,7 +63,7 @@ void StickyNoteAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGr
   // The file's own picture of the note while the item shows what the file holds; else the
   // picture the library writes for a note it makes or changes (a sheet in the note's colour
   // with three lines), so that the screen shows what the saved file will.
-  if (!ShowsModelLook() || !PaintFileAppearance(painter, GetOpacity())) PaintWrittenLook(painter);
+  if (!ShowsModelLook() || !PaintFileAppearance(painter)) PaintWrittenLook(painter);
   AnnotationViewItem::paint(painter, option, widget);
 }
 

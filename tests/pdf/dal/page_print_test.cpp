@@ -223,6 +223,76 @@ TEST_F(PagePrintTest, ForeignKindsAndPlainUnderlines) {
   }
 }
 
+// Widgets no field reaches (the document has no form, or its Fields miss them) are drawn from
+// their stored looks with the page's foreign kinds, once: the screen's field overlay leaves
+// them out, a printout draws them with the fields. A widget in Fields stays the field's.
+TEST_F(PagePrintTest, WidgetsNoFieldReachesAreDrawnFromTheirLooks) {
+  // A form filling its box with `colour`.
+  const auto look = [](MiniPdf& pdf, const std::string& colour) {
+    const std::string content = colour + " rg 0 0 20 10 re f";
+    return MiniPdf::Ref(pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 20 10] /Length " +
+                                std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"));
+  };
+  const auto file = [&](bool withForm) {
+    MiniPdf pdf;
+    const int catalog = pdf.Reserve();
+    pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    const int page = pdf.Reserve();
+    const int listed = pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (listed) /Rect [10 10 30 20] /F 4 "
+                               "/P 3 0 R /AP << /N " + look(pdf, "1 0 0") + " >> >>");
+    // Another producer's watermark widget and a text field's widget that Fields does not
+    // hold; the second's Rect written from its upper right corner.
+    const int watermark = pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (SANDBOX) "
+                                  "/Rect [40 10 60 20] /F 4 /AP << /N " + look(pdf, "0 0 1") + " >> >>");
+    const int text = pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (loose) /V (test value) "
+                             "/Rect [90 20 70 10] /F 4 /AP << /N " + look(pdf, "0 1 0") + " >> >>");
+    const int hidden = pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (hidden) /Rect [10 40 30 50] /F 6 "
+                               "/AP << /N " + look(pdf, "1 0 1") + " >> >>");
+    pdf.Set(catalog, std::string("<< /Type /Catalog /Pages 2 0 R") +
+                         (withForm ? " /AcroForm << /Fields [" + MiniPdf::Ref(listed) + "] >>" : "") + " >>");
+    pdf.Set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [" + MiniPdf::Ref(listed) + " " +
+                      MiniPdf::Ref(watermark) + " " + MiniPdf::Ref(text) + " " + MiniPdf::Ref(hidden) + "] >>");
+    return pdf.Bytes(1);
+  };
+  const double area[4] = {0, 100, 0, 100};
+  const std::vector<int> red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, kept{128, 128, 128};
+  const struct {
+    const char* name;
+    bool withForm;
+    int kind;  // 0 screen's foreign kinds, 1 screen's fields, 2 printout
+    std::uint32_t drawn;
+    std::vector<int> listed, watermark, text;
+  } cases[] = {
+      {"form, foreign", true, 0, 2, kept, blue, green},  {"form, fields", true, 1, 1, red, kept, kept},
+      {"form, printout", true, 2, 3, red, blue, green},  {"no form, foreign", false, 0, 3, red, blue, green},
+      {"no form, fields", false, 1, 0, kept, kept, kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = Open(WriteScratch(std::string("widgets-") + (c.withForm ? "form" : "none") + ".pdf",
+                                            file(c.withForm)));
+    const auto page = document->GetPages().at(0);
+    std::vector<std::uint8_t> pixels(100 * 100 * 3, 128);
+    const Rendering::PixArray target(pixels.data(), 100, 100, Rendering::kFormatRgb, 3, {}, nullptr, nullptr, 300);
+    std::vector<Error> skipped;
+    const auto note = [&](const Error& e) { skipped.push_back(e); };
+    const std::uint32_t drawn =
+        c.kind == 0   ? page->RenderForeignAnnotations(target, area, Rendering::RenderOptions(), note)
+        : c.kind == 1 ? page->RenderShownFormFields(target, area, Rendering::RenderOptions(), note)
+                      : page->RenderPrintableAnnotations(target, area, Rendering::RenderOptions(), note);
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_TRUE(skipped.empty());
+    const auto at = [&](int x, int y) {
+      const std::uint8_t* p = &pixels[std::size_t(y) * 300 + std::size_t(x) * 3];
+      return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(20, 15), c.listed);
+    EXPECT_EQ(at(50, 15), c.watermark);
+    EXPECT_EQ(at(80, 15), c.text);
+    EXPECT_EQ(at(20, 45), kept);
+  }
+}
+
 // The annotations no handle is made for are listed with their Subtype, ordered Rect and flags, in
 // Annots order, also a Hidden one and one written straight into Annots; kinds the library has a
 // handle for, form widgets and an entry without a usable Rect are not.

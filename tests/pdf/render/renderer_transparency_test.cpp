@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "pdf/render/imagealpha.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/dal/dal_testsupport.h"
 #include "tests/pdf/render/renderfixture.h"
 #include "tests/pdf/render/rendertestkit.h"
 
@@ -303,6 +305,78 @@ TEST(RendererTransparencyTest, HostileMasksAndAlphas) {
     EXPECT_EQ(document.Skipped().Count, 1u);
     ExpectNear(TransparencyPixel(r, 100, 100), {200, 0, 0}, 0);
   }
+}
+
+
+// A 240 × 60 page: two stripes of backdrop (orange over the lower half, blue over the upper),
+// then, one 20-point column each, a source colour painted with the blend modes in order; the
+// last two columns are transparency groups drawn under ca 0.35 (painting at ca 1 inside, two
+// objects over each other) and under Multiply (painting at Normal inside).
+std::string BlendModesPdf() {
+  const char* const modes[] = {"Multiply", "Screen",   "Darken",     "Lighten",
+                               "Overlay",  "HardLight", "Difference", "Exclusion",
+                               "ColorDodge", "ColorBurn"};
+  Mosk::DAL::Testing::MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  const int page = pdf.Reserve();
+  std::string states, content = "1 0.6 0.2 rg 0 0 240 30 re f 0.2 0.4 0.9 rg 0 30 240 30 re f\n";
+  int column = 0;
+  for (const char* mode : modes) {
+    const std::string name = "/B" + std::to_string(column);
+    states += name + " << /Type /ExtGState /BM /" + mode + " >> ";
+    content += "q " + name + " gs 0.5 0.8 0.3 rg " + std::to_string(20 * column) + " 0 20 60 re f Q\n";
+    ++column;
+  }
+  // A mode the renderer does not paint and an array whose first known entry counts.
+  states += "/Arr << /BM [/NoSuchMode /Multiply] >> /Half << /ca 0.35 >> /Inner << /ca 1 >> ";
+  const std::string group = "/Inner gs 0.8 0 0.6 rg 0 0 20 60 re f";
+  const int form = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 20 60] /Group << /S /Transparency >> "
+                           "/Resources << /ExtGState << /Inner << /ca 1 >> >> >> /Length " +
+                           std::to_string(group.size()) + " >>\nstream\n" + group + "\nendstream");
+  // The group under ca 0.35 also paints green over its lower half: the two show as one.
+  const std::string overlapping = group + " 0 0.5 0 rg 0 0 20 30 re f";
+  const int twice = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 20 60] /Group << /S /Transparency >> "
+                            "/Resources << /ExtGState << /Inner << /ca 1 >> >> >> /Length " +
+                            std::to_string(overlapping.size()) + " >>\nstream\n" + overlapping + "\nendstream");
+  content += "q /Half gs 1 0 0 1 200 0 cm /G2 Do Q q /Arr gs 1 0 0 1 220 0 cm /G Do Q\n";
+  pdf.Set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 60] /Resources << /ExtGState << " + states +
+                    ">> /XObject << /G " + Mosk::DAL::Testing::MiniPdf::Ref(form) +
+                    " /G2 " + Mosk::DAL::Testing::MiniPdf::Ref(twice) + " >> >> /Contents " +
+                    Mosk::DAL::Testing::MiniPdf::Ref(pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                       "\nendstream")) +
+                    " >>");
+  return pdf.Bytes(1);
+}
+
+// The separable blend modes on page content, and transparency groups painted under a
+// constant alpha and a blend mode, against pdftoppm at known pixels (a level or two apart
+// for the rounding of the blends) and over the whole page, in RGB and in gray.
+TEST(RendererTransparencyTest, BlendModesAndGroupsAgreeWithPoppler) {
+  if (!TransparencyPeers()) GTEST_SKIP() << "pdftoppm or mutool missing";
+  Velmora::Testing::ScratchFolder scratch;
+  const fs::path path = scratch / "blendmodes.pdf";
+  Velmora::Testing::WriteFile(path.string(), BlendModesPdf());
+  RenderDocument document(path);
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  for (const RasterKind kind : {RasterKind::Rgb, RasterKind::Gray}) {
+    SCOPED_TRACE(kind == RasterKind::Rgb ? "rgb" : "gray");
+    const Raster ours = document.Render(1, 72, kind);
+    const Raster peer = Velmora::Testing::RenderWithPoppler(path, 1, 72, kind);
+    ASSERT_FALSE(ours.Empty() || peer.Empty()) << document.Problem();
+    EXPECT_GE(Psnr(ours, peer), 40.0);
+    for (int column = 0; column < 12; ++column) {
+      for (const int y : {15, 45}) {
+        SCOPED_TRACE(testing::Message() << "column " << column << " y " << y);
+        ExpectNear(TransparencyPixel(ours, 20 * column + 10, y), TransparencyPixel(peer, 20 * column + 10, y), 4);
+      }
+    }
+  }
+  // Without the modes and groups every column would show the source colour itself.
+  const Raster ours = document.Render(1, 72, RasterKind::Rgb);
+  ExpectNear(TransparencyPixel(ours, 10, 45), {128, 122, 15}, 2);  // Multiply over the orange
+  ExpectNear(TransparencyPixel(ours, 210, 15), {104, 66, 202}, 2);  // the group at 0.35
+  ExpectNear(TransparencyPixel(ours, 210, 45), {166, 144, 33}, 2);  // its green over its magenta
 }
 
 }  // namespace

@@ -56,13 +56,15 @@ void CircleAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphi
   painter->save();
   painter->setClipRect(boundingRect().adjusted(-5, -5, 5, 5));
   painter->setRenderHint(QPainter::Antialiasing, true);
-  painter->fillPath(ellipsePath_, QBrush(DrawnColor(GetFillColor())));
+  // The file's own drawing while the item shows the model's look, as the square's.
+  const bool drawnByFile = ShowsModelLook() && PaintFileAppearance(painter);
+  if (!drawnByFile) painter->fillPath(ellipsePath_, QBrush(DrawnColor(GetFillColor())));
   // The border's width is in page units; as the square's, it is centred on the inner
   // rectangle but never reaches past the annotation's rectangle: without RD it lies just
   // inside it, as the file's drawing places it.
   MainDocViewPageItem* page = GetPageItem();
   const qreal width = std::max(0, GetPenThickness()) * (page ? page->GetScaleX() : 1);
-  if (width > 0) {
+  if (!drawnByFile && width > 0) {
     QPen pen(DrawnColor(GetColor()), width, Qt::SolidLine, Qt::FlatCap);
     ApplyDashPattern(pen, GetLineDashPattern());
     painter->setPen(pen);

@@ -166,6 +166,7 @@ InkAnnotationViewItem::InkAnnotationViewItem(InkAnnotation* model, MainDocViewPa
 }
 
 void InkAnnotationViewItem::UpdateShapePaths() {
+  prepareGeometryChange();
   strokeOutline_ = QPainterPath();
   for (const Line& line : lines_) strokeOutline_.addPath(InkStrokeBand(line));
   const qreal s = GetHandleSize();
@@ -348,7 +349,7 @@ void InkAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsI
   painter->setBrush(Qt::NoBrush);
   // The file's own drawing of the strokes (its curves as written) while the item shows the
   // model's look.
-  const bool drawnByFile = !previewing_ && ShowsModelLook() && PaintFileAppearance(painter, GetOpacity());
+  const bool drawnByFile = !previewing_ && ShowsModelLook() && PaintFileAppearance(painter);
   if (!drawnByFile)
     for (const Line& line : lines_) painter->drawPolyline(line.constData(), int(line.size()));
   painter->restore();

@@ -82,6 +82,11 @@ class InkAnnotationViewItem : public GeometricalShapeAnnotationViewItem {
 
   void SetEditState(bool editState) override;
   QPainterPath shape() const override { return currentShape_; }
+  // The border rectangle's, and the strokes' wherever they leave it (a Rect that does not
+  // hold the InkList): they are drawn whole.
+  QRectF boundingRect() const override {
+    return GeometricalShapeAnnotationViewItem::boundingRect() | strokeOutline_.boundingRect();
+  }
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  public slots:

@@ -38,13 +38,16 @@ void SquareAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphi
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
   const QRectF inner = GetInnerRect();
-  painter->fillRect(inner, DrawnColor(GetFillColor()));
+  // The file's own drawing (its blend mode and alpha included) while the item shows the
+  // model's look; else the look the library writes.
+  const bool drawnByFile = ShowsModelLook() && PaintFileAppearance(painter);
+  if (!drawnByFile) painter->fillRect(inner, DrawnColor(GetFillColor()));
   // The border is centred on the inner rectangle, its width in page units, but never reaches
   // past the annotation's rectangle: without RD it lies just inside it, as the file's drawing
   // places it.
   MainDocViewPageItem* page = GetPageItem();
   const qreal width = std::max(0, GetPenThickness()) * (page ? page->GetScaleX() : 1);
-  if (width > 0) {
+  if (!drawnByFile && width > 0) {
     QPen pen(DrawnColor(GetColor()), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     ApplyDashPattern(pen, GetLineDashPattern());
     painter->setPen(pen);

@@ -398,7 +398,7 @@ void StampAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 void StampAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
   // A stamp with an appearance of its own (an image, a drawing) shows it; the drawn look of
   // its kind stands in for a stamp without one.
-  image_->SetDrawnByFile(PaintFileAppearance(painter, GetOpacity()));
+  image_->SetDrawnByFile(PaintFileAppearance(painter));
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   const qreal reach = 2 * GetHandleSize();
