@@ -65,16 +65,12 @@ FoldedPoints Decompose(const FoldedPoints& points) {
   return out;
 }
 
-// Full case folding, code point by code point; both Turkish i's read the plain one.
+// Full case folding, code point by code point.
 FoldedPoints Fold(const FoldedPoints& points) {
   FoldedPoints out;
   out.reserve(points.size());
   UChar buffer[8];
   for (const FoldedPoint& p : points) {
-    if (p.c == 0x130 || p.c == 0x131) {
-      out.push_back({u'i', p.from});
-      continue;
-    }
     UChar units[2];
     std::int32_t count = 0;
     UBool error = false;
@@ -98,6 +94,8 @@ SearchForm MakeSearchForm(std::u16string_view text, bool foldCase) {
     const std::size_t start = i;
     UChar32 c;
     U16_NEXT(text.data(), i, text.size(), c);
+    // The Turkish capital I with its dot would decompose into I and a combining dot.
+    if (foldCase && (c == 0x130 || c == 0x131)) c = u'i';
     points.push_back({c, start});
   }
   points = Decompose(points);

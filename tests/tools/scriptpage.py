@@ -4,12 +4,10 @@
     scriptpage.py OUT.pdf SPEC
 
 SPEC is JSON: {"lines": [{"y": baseline from the bottom, "size": points, "cells": [{"x": left
-edge, "text": text in reading order, "font": "embedded" (default) | "helvetica" |
-"decomposed"}]}]}.
+edge, "text": text in reading order, "font": "embedded" (default) | "helvetica"}]}]}.
 
 "helvetica" cells are WinAnsi strings in the standard font, left to the reader. The other cells
-use an Identity-H subset of DejaVu Sans embedded with a ToUnicode map; "decomposed" maps its
-accented letters to the letter and a combining accent (NFD) instead of the precomposed letter.
+use an Identity-H subset of DejaVu Sans embedded with a ToUnicode map.
 Arabic is shaped into its presentation-form glyphs (mapped back to the letters, as word
 processors map them) and every cell is drawn in the order it is shown, left to right: the words
 of a right-to-left cell from its end, each right-to-left word's glyphs from its last letter, a
@@ -134,10 +132,10 @@ def main():
         FontBBox=Array([-1021, -463, 1793, 1232]), ItalicAngle=0, Ascent=928, Descent=-236, CapHeight=729,
         StemV=80, FontFile2=pdf.make_stream(program, Length1=len(program))))
 
-    def to_unicode(decomposed):
+    def to_unicode():
         entries = []
         for c in sorted(drawn, key=lambda c: gid[c]):
-            typed = unicodedata.normalize('NFD', drawn[c]) if decomposed else drawn[c]
+            typed = drawn[c]
             entries.append('<%04X> <%s>\n' % (gid[c], ''.join('%04X' % ord(u) for u in typed)))
         text = ('/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) '
                 '/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def '
@@ -145,7 +143,7 @@ def main():
                 'endcmap CMapName currentdict /CMap defineresource pop end end' % (len(entries), ''.join(entries)))
         return pdf.make_stream(text.encode())
 
-    def type0(decomposed):
+    def type0():
         w = Array()
         for c in sorted(drawn, key=lambda c: gid[c]):
             w.extend([gid[c], Array([width[c]])])
@@ -154,11 +152,11 @@ def main():
                          FontDescriptor=descriptor, DW=1000, W=w, CIDToGIDMap=Name.Identity)
         return pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name('/QRSTUV+DejaVuSans'),
                                             Encoding=Name('/Identity-H'), DescendantFonts=Array([cid]),
-                                            ToUnicode=to_unicode(decomposed)))
+                                            ToUnicode=to_unicode()))
 
     helvetica = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica,
                                              Encoding=Name.WinAnsiEncoding))
-    fonts = Dictionary(F1=type0(False), F2=type0(True), F3=helvetica)
+    fonts = Dictionary(F1=type0(), F3=helvetica)
     content, boxes = [], []
     for line, cell in cells:
         size, y, x = line['size'], line['y'], cell['x']
@@ -169,8 +167,7 @@ def main():
             content.append(b'BT /F3 %d Tf %g %g Td (' % (size, x, y) + literal + b') Tj ET')
             boxes.append([x, None, 792 - y - size * 0.9, 792 - y + size * 0.25])
             continue
-        name = '/F2' if kind == 'decomposed' else '/F1'
-        parts = ['BT %s %d Tf' % (name, size)]
+        parts = ['BT /F1 %d Tf' % size]
         pen, run, run_x, run_y = x, [], x, y
 
         def flush():

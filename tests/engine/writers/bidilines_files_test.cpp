@@ -36,14 +36,22 @@ std::map<std::string, std::vector<std::string>> ReadRows(const std::vector<std::
   return rows;
 }
 
-// Runs tolkdoc's conversion `request` of `input` into `output`; its output when it fails.
-std::string Convert(const std::string& request, const std::filesystem::path& output,
-                    const std::filesystem::path& input) {
-  int status = 0;
-  const std::string out = Velmora::Testing::RunCommand(std::string(ShellQuote(QUARLIN_TOLKDOC)) + " --to " +
-                                                           request + " " + ShellQuote(output) + " " + ShellQuote(input),
-                                                       &status);
-  return status == 0 && out.find("CONVERTED") != std::string::npos ? std::string() : out;
+// Runs tolkdoc's conversions of `input` side by side, each request into its output; the output
+// of those that failed, empty when all were made.
+std::string ConvertAll(const std::vector<std::pair<std::string, std::filesystem::path>>& conversions,
+                       const std::filesystem::path& input) {
+  std::string command;
+  for (const auto& [request, output] : conversions) {
+    command += "(" + std::string(ShellQuote(QUARLIN_TOLKDOC)) + " --to " + request + " " + ShellQuote(output) + " " +
+               ShellQuote(input) + " || echo FAILED " + request + ") & ";
+  }
+  const std::string out = Velmora::Testing::RunCommand(command + "wait");
+  std::string failed;
+  std::size_t made = 0;
+  for (std::size_t at = out.find("CONVERTED"); at != std::string::npos; at = out.find("CONVERTED", at + 1)) ++made;
+  for (const auto& [request, output] : conversions)
+    if (!std::filesystem::exists(output)) failed += "no " + output.filename().string() + "\n";
+  return made == conversions.size() && failed.empty() ? std::string() : failed + out;
 }
 
 bool RowsHold(const std::vector<std::string>& rows, const std::string& text) {
@@ -91,20 +99,35 @@ TEST(BidiLinesFilesTest, ArabicTableCellsReadAsTyped) {
           " " + ShellQuote(pdf) + " " + ShellQuote(spec),
       &status);
   ASSERT_EQ(status, 0) << made;
-  // pdftotext reads the fixture's lines in the order they were typed.
+  // pdftotext reads the fixture's lines in the order they were typed (once the directional
+  // embeddings it adds, U+202A to U+202E, are left out; it puts the blanks beside a number
+  // inside the embedding, so blanks are not compared).
   if (Velmora::Testing::HaveTool("pdftotext")) {
-    const std::string text = Velmora::Testing::RunCommand("pdftotext " + ShellQuote(pdf) + " -");
-    for (const auto& [sentence, other] : lines) EXPECT_NE(text.find(sentence), std::string::npos) << sentence;
+    const std::string raw = Velmora::Testing::RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw.compare(i, 2, "\xE2\x80") == 0 && i + 2 < raw.size() && raw[i + 2] >= '\xAA' && raw[i + 2] <= '\xAE') {
+        i += 2;
+        continue;
+      }
+      if (raw[i] != ' ') text += raw[i];
+    }
+    for (const auto& [sentence, other] : lines) {
+      std::string packed = sentence;
+      std::erase(packed, ' ');
+      EXPECT_NE(text.find(packed), std::string::npos) << sentence;
+    }
   }
 
-  const std::vector<std::pair<std::string, std::string>> outputs = {
-      {"MSExcel2007", "table.xlsx"}, {"RTF --layout 0", "table.rtf"}, {"MSWord2007 --layout 0", "table.docx"},
-      {"OOoWriter", "table.odt"}};
+  const std::vector<std::pair<std::string, std::filesystem::path>> outputs = {
+      {"MSExcel2007", folder / "table.xlsx"},
+      {"RTF --layout 0", folder / "table.rtf"},
+      {"RTF --layout 1", folder / "table.flowing.rtf"},
+      {"MSWord2007 --layout 0", folder / "table.docx"},
+      {"OOoWriter", folder / "table.odt"}};
+  ASSERT_EQ(ConvertAll(outputs, pdf), "");
   std::vector<std::filesystem::path> files;
-  for (const auto& [request, name] : outputs) {
-    files.push_back(folder / name);
-    EXPECT_EQ(Convert(request, files.back(), pdf), "") << request;
-  }
+  for (const auto& [request, file] : outputs) files.push_back(file);
   std::map<std::string, std::vector<std::string>> rows = ReadRows(files);
 
   // The workbook: one row a line, its two cells and nothing else.
@@ -115,7 +138,7 @@ TEST(BidiLinesFilesTest, ArabicTableCellsReadAsTyped) {
     const bool either = row == lines[i].first + " | " + lines[i].second || row == lines[i].second + " | " + lines[i].first;
     EXPECT_TRUE(either) << row << "\nwanted " << lines[i].first << " and " << lines[i].second;
   }
-  for (const char* name : {"table.rtf", "table.docx", "table.odt"}) {
+  for (const char* name : {"table.rtf", "table.flowing.rtf", "table.docx", "table.odt"}) {
     SCOPED_TRACE(name);
     const std::vector<std::string>& read = rows[name];
     for (const auto& [sentence, other] : lines) {
@@ -135,17 +158,19 @@ TEST(BidiLinesFilesTest, TextFileLinesStayAsTyped) {
   for (const std::string& line : lines) text += line + "\n";
   const std::filesystem::path txt = folder / "lines.txt";
   Velmora::Testing::WriteFile(txt, text);
-  const std::vector<std::pair<std::string, std::string>> outputs = {
-      {"MSWord2007 --layout 0", "lines.docx"}, {"OOoWriter", "lines.odt"}, {"RTF --layout 0", "lines.rtf"}};
+  const std::vector<std::pair<std::string, std::filesystem::path>> outputs = {
+      {"MSWord2007 --layout 0", folder / "lines.docx"},
+      {"OOoWriter", folder / "lines.odt"},
+      {"RTF --layout 0", folder / "lines.rtf"},
+      {"RTF --layout 1", folder / "lines.flowing.rtf"}};
+  ASSERT_EQ(ConvertAll(outputs, txt), "");
   std::vector<std::filesystem::path> files;
-  for (const auto& [request, name] : outputs) {
-    files.push_back(folder / name);
-    EXPECT_EQ(Convert(request, files.back(), txt), "") << request;
-  }
+  for (const auto& [request, file] : outputs) files.push_back(file);
   std::map<std::string, std::vector<std::string>> rows = ReadRows(files);
-  for (const auto& [request, name] : outputs) {
-    SCOPED_TRACE(name);
-    for (const std::string& line : lines) EXPECT_TRUE(RowsHold(rows[name], line)) << line << " in\n" << Joined(rows[name]);
+  for (const auto& [request, file] : outputs) {
+    const std::vector<std::string>& read = rows[file.filename().string()];
+    SCOPED_TRACE(request);
+    for (const std::string& line : lines) EXPECT_TRUE(RowsHold(read, line)) << line << " in\n" << Joined(read);
   }
 }
 
