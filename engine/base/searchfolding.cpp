@@ -13,20 +13,20 @@ namespace Velmora::Tolk {
 namespace {
 
 // A code point with the index of the character it comes from.
-struct FoldedPoint {
+struct SearchFoldPoint {
   UChar32 c;
   std::size_t from;
 };
-using FoldedPoints = std::vector<FoldedPoint>;
+using SearchFoldPoints = std::vector<SearchFoldPoint>;
 
-const UNormalizer2* Decomposer() {
+const UNormalizer2* SearchDecomposer() {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
   return U_SUCCESS(status) ? nfd : nullptr;
 }
 
 // Appends the code points of `units` (UTF-16) to `out`, all from `from`.
-void AppendUnits(const UChar* units, std::int32_t length, std::size_t from, FoldedPoints& out) {
+void SearchAppendUnits(const UChar* units, std::int32_t length, std::size_t from, SearchFoldPoints& out) {
   for (std::int32_t i = 0; i < length;) {
     UChar32 c;
     U16_NEXT(units, i, length, c);
@@ -36,16 +36,16 @@ void AppendUnits(const UChar* units, std::int32_t length, std::size_t from, Fold
 
 // Each code point replaced by its full canonical decomposition, then the combining marks of
 // each run put in canonical order (stably, by combining class), as NFD does.
-FoldedPoints Decompose(const FoldedPoints& points) {
-  const UNormalizer2* nfd = Decomposer();
-  FoldedPoints out;
+SearchFoldPoints SearchDecompose(const SearchFoldPoints& points) {
+  const UNormalizer2* nfd = SearchDecomposer();
+  SearchFoldPoints out;
   out.reserve(points.size());
   UChar buffer[32];
-  for (const FoldedPoint& p : points) {
+  for (const SearchFoldPoint& p : points) {
     UErrorCode status = U_ZERO_ERROR;
     const std::int32_t length = nfd ? unorm2_getDecomposition(nfd, p.c, buffer, 32, &status) : -1;
     if (U_SUCCESS(status) && length > 0)
-      AppendUnits(buffer, length, p.from, out);
+      SearchAppendUnits(buffer, length, p.from, out);
     else
       out.push_back(p);
   }
@@ -57,7 +57,7 @@ FoldedPoints Decompose(const FoldedPoints& points) {
     std::size_t end = i;
     while (end < out.size() && u_getCombiningClass(out[end].c) != 0) ++end;
     std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(end),
-                     [](const FoldedPoint& a, const FoldedPoint& b) {
+                     [](const SearchFoldPoint& a, const SearchFoldPoint& b) {
                        return u_getCombiningClass(a.c) < u_getCombiningClass(b.c);
                      });
     i = end;
@@ -66,11 +66,11 @@ FoldedPoints Decompose(const FoldedPoints& points) {
 }
 
 // Full case folding, code point by code point.
-FoldedPoints Fold(const FoldedPoints& points) {
-  FoldedPoints out;
+SearchFoldPoints SearchCaseFold(const SearchFoldPoints& points) {
+  SearchFoldPoints out;
   out.reserve(points.size());
   UChar buffer[8];
-  for (const FoldedPoint& p : points) {
+  for (const SearchFoldPoint& p : points) {
     UChar units[2];
     std::int32_t count = 0;
     UBool error = false;
@@ -78,7 +78,7 @@ FoldedPoints Fold(const FoldedPoints& points) {
     UErrorCode status = U_ZERO_ERROR;
     const std::int32_t length = error ? -1 : u_strFoldCase(buffer, 8, units, count, U_FOLD_CASE_DEFAULT, &status);
     if (U_SUCCESS(status) && length > 0 && length <= 8)
-      AppendUnits(buffer, length, p.from, out);
+      SearchAppendUnits(buffer, length, p.from, out);
     else
       out.push_back(p);
   }
@@ -88,7 +88,7 @@ FoldedPoints Fold(const FoldedPoints& points) {
 }  // namespace
 
 SearchForm MakeSearchForm(std::u16string_view text, bool foldCase) {
-  FoldedPoints points;
+  SearchFoldPoints points;
   points.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
@@ -98,15 +98,15 @@ SearchForm MakeSearchForm(std::u16string_view text, bool foldCase) {
     if (foldCase && (c == 0x130 || c == 0x131)) c = u'i';
     points.push_back({c, start});
   }
-  points = Decompose(points);
-  if (foldCase) points = Decompose(Fold(points));
+  points = SearchDecompose(points);
+  if (foldCase) points = SearchDecompose(SearchCaseFold(points));
 
   SearchForm form;
   form.text.reserve(points.size());
   form.source.reserve(points.size());
   form.cut.reserve(points.size() + 1);
   for (std::size_t k = 0; k < points.size(); ++k) {
-    const FoldedPoint& p = points[k];
+    const SearchFoldPoint& p = points[k];
     const bool cut = k == 0 || (p.from != points[k - 1].from && u_getCombiningClass(p.c) == 0);
     UChar units[2];
     std::int32_t count = 0;
