@@ -2,6 +2,7 @@
 // analysis finds, so the search sees the text as the converters see it. Each page is analysed
 // once per search, and its hits stay with it until the search is reset.
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -187,10 +188,19 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
   }
   const std::u16string wanted = MakeSearchForm(letters, !matchCase).text;
   const std::size_t length = wanted.size();
+  // A text file's lines are in the order they were typed already; a PDF page's as shown.
+  const bool shown = documentKind != kTextDocument;
   std::vector<std::size_t> source;
   for (const Token* token = list; length > 0 && token; token = token->next) {
     if (token->kind != Token::kText || token->isBlank) continue;
-    const std::u16string reading = ReadingOrderText(token->text, source);
+    std::u16string reading;
+    if (shown) {
+      reading = ReadingOrderText(token->text, source);
+    } else {
+      reading = token->text;
+      source.resize(reading.size());
+      std::iota(source.begin(), source.end(), std::size_t{0});
+    }
     const SearchForm form = MakeSearchForm(reading, !matchCase);
     const std::u16string_view tokenText = form.text;
     if (tokenText.size() < length) continue;

@@ -11,6 +11,7 @@
 #include "engine/document/document.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/document/page.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/engine/base/codeof.h"
 #include "tests/engine/base/recordingmonitor.h"
 #include "tests/engine/document/documentkit.h"
@@ -402,6 +403,30 @@ TEST_F(SearchScriptsTest, WordsFoundInEveryCase) {
   EXPECT_EQ(Hits(u"cafe\u0301", true).size(), 1u);
   EXPECT_EQ(Hits(u"Straße", true), Hits(u"STRASSE", false));
   EXPECT_TRUE(Hits(u"STRASSE", true).empty());
+}
+
+// A text file's lines are searched as they were typed: its Arabic words are not turned round as
+// a PDF page's shown words are, and its other letters fold as a page's do.
+TEST(SearchTolkdocTest, TextFileWordsAsTyped) {
+  if (std::string(QUARLIN_TOLKDOC).empty()) GTEST_SKIP() << "tolkdoc missing";
+  Velmora::Testing::ScratchFolder folder;
+  const std::filesystem::path txt = folder / "words.txt";
+  Velmora::Testing::WriteFile(txt, "مرحبا بالعالم\nStraße КонсультантПлюс\n");
+  const std::string tolkdoc = Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC);
+  const std::vector<std::string> words = {"بالعالم", "STRASSE", "консультантплюс", "ملاعلاب"};
+  std::string command;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    command += tolkdoc + " --find " + Velmora::Testing::ShellQuote(words[i]) + " " +
+               Velmora::Testing::ShellQuote(txt) + " > " +
+               Velmora::Testing::ShellQuote(folder / ("hits" + std::to_string(i))) + " & ";
+  }
+  Velmora::Testing::RunCommand(command + "wait");
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string hits = Velmora::Testing::ReadFile(folder / ("hits" + std::to_string(i)));
+    std::size_t count = 0;
+    for (std::size_t at = hits.find("HIT "); at != std::string::npos; at = hits.find("HIT ", at + 1)) ++count;
+    EXPECT_EQ(count, i + 1 < words.size() ? 1u : 0u) << words[i] << "\n" << hits;
+  }
 }
 
 TEST(SearchTolkdocTest, RequestsItCannotRunAreRefused) {
