@@ -6,6 +6,7 @@
 Each file gives "FILE <path>", then one line "ROW <cell> | <cell>..." per row (tabs and line
 ends inside a cell written as blanks), then "END".
   .xlsx  openpyxl: each worksheet row with a value, its cells' texts in column order.
+  .csv   Python's csv reader: each row with a value, its non-empty cells in order.
   .docx  python-docx: each paragraph (of the body, of table cells and of text boxes) a row of one.
   .odt   the text:p and text:h elements of content.xml, each a row of one.
   .rtf   the text of each paragraph (\\par, \\cell and \\row end one), each a row of one:
@@ -28,6 +29,12 @@ def xlsx_rows(path):
             if cells:
                 rows.append(cells)
     return rows
+
+
+def csv_rows(path):
+    import csv
+    with open(path, encoding='utf-8-sig', newline='') as f:
+        return [[c for c in row if c != ''] for row in csv.reader(f) if any(c != '' for c in row)]
 
 
 def docx_rows(path):
@@ -150,7 +157,7 @@ def rtf_rows(path):
     return rows
 
 
-READERS = {'.xlsx': xlsx_rows, '.docx': docx_rows, '.odt': odt_rows, '.rtf': rtf_rows}
+READERS = {'.xlsx': xlsx_rows, '.csv': csv_rows, '.docx': docx_rows, '.odt': odt_rows, '.rtf': rtf_rows}
 
 sys.stdout.reconfigure(encoding='utf-8')
 for name in sys.argv[1:]:

@@ -73,8 +73,8 @@ bool HaveTools() {
 // An Arabic table as a word processor prints it, the sentence at the right and a number or a
 // word at the left: lines that mix Arabic words with a number or a Latin word, a word whose
 // final letter carries a tanween drawn raised above it, a pure Arabic and a pure Latin cell.
-// Every cell reads as typed, in the workbook's row of its line with nothing else there, and
-// every line of the word-processor files likewise.
+// Every cell reads as typed, in the workbook's (and the CSV file's) row of its line with nothing
+// else there, and every line of the word-processor files likewise.
 TEST(BidiLinesFilesTest, ArabicTableCellsReadAsTyped) {
   if (!HaveTools()) GTEST_SKIP() << "tolkdoc, pikepdf, fontTools or openpyxl missing";
   Velmora::Testing::ScratchFolder folder;
@@ -121,6 +121,7 @@ TEST(BidiLinesFilesTest, ArabicTableCellsReadAsTyped) {
 
   const std::vector<std::pair<std::string, std::filesystem::path>> outputs = {
       {"MSExcel2007", folder / "table.xlsx"},
+      {"CSV", folder / "table.csv"},
       {"RTF --layout 0", folder / "table.rtf"},
       {"RTF --layout 1", folder / "table.flowing.rtf"},
       {"MSWord2007 --layout 0", folder / "table.docx"},
@@ -130,13 +131,17 @@ TEST(BidiLinesFilesTest, ArabicTableCellsReadAsTyped) {
   for (const auto& [request, file] : outputs) files.push_back(file);
   std::map<std::string, std::vector<std::string>> rows = ReadRows(files);
 
-  // The workbook: one row a line, its two cells and nothing else.
-  std::vector<std::string> sheet = rows["table.xlsx"];
-  ASSERT_EQ(sheet.size(), lines.size()) << Joined(sheet);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& row = sheet[i];
-    const bool either = row == lines[i].first + " | " + lines[i].second || row == lines[i].second + " | " + lines[i].first;
-    EXPECT_TRUE(either) << row << "\nwanted " << lines[i].first << " and " << lines[i].second;
+  // The workbook and the CSV file: one row a line, its two cells and nothing else.
+  for (const char* name : {"table.xlsx", "table.csv"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string>& sheet = rows[name];
+    ASSERT_EQ(sheet.size(), lines.size()) << Joined(sheet);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& row = sheet[i];
+      const bool either =
+          row == lines[i].first + " | " + lines[i].second || row == lines[i].second + " | " + lines[i].first;
+      EXPECT_TRUE(either) << row << "\nwanted " << lines[i].first << " and " << lines[i].second;
+    }
   }
   for (const char* name : {"table.rtf", "table.flowing.rtf", "table.docx", "table.odt"}) {
     SCOPED_TRACE(name);
