@@ -2,6 +2,7 @@
 // analysis finds, so the search sees the text as the converters see it. Each page is analysed
 // once per search, and its hits stay with it until the search is reset.
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "engine/base/error.h"
 #include "engine/base/progressmonitor.h"
+#include "engine/base/searchfolding.h"
 #include "engine/base/texthelpers.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -173,26 +175,38 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
   wrapper.SetProgress(2);
 
   // Words are read as they were typed: right-to-left runs in their typed order, presentation
-  // forms as their letters, in the page's text and in the text looked for alike.
-  std::u16string wanted;
+  // forms as their letters, in the page's text and in the text looked for alike. Both are then
+  // compared in their search form: canonically decomposed, and case folded unless the case
+  // counts. A match begins and ends between the characters of the page.
+  std::u16string letters;
   for (const char16_t c : text) {
-    const std::u16string_view letters = PresentationFormLetters(c);
-    if (letters.empty())
-      wanted.push_back(c);
+    const std::u16string_view forms = PresentationFormLetters(c);
+    if (forms.empty())
+      letters.push_back(c);
     else
-      wanted.append(letters);
+      letters.append(forms);
   }
+  const std::u16string wanted = MakeSearchForm(letters, !matchCase).text;
   const std::size_t length = wanted.size();
+  // A text file's lines are in the order they were typed already; a PDF page's as shown.
+  const bool shown = documentKind != kTextDocument;
   std::vector<std::size_t> source;
-  for (const Token* token = list; token; token = token->next) {
+  for (const Token* token = list; length > 0 && token; token = token->next) {
     if (token->kind != Token::kText || token->isBlank) continue;
-    const std::u16string reading = ReadingOrderText(token->text, source);
-    const std::u16string_view tokenText = reading;
+    std::u16string reading;
+    if (shown) {
+      reading = ReadingOrderText(token->text, source);
+    } else {
+      reading = token->text;
+      source.resize(reading.size());
+      std::iota(source.begin(), source.end(), std::size_t{0});
+    }
+    const SearchForm form = MakeSearchForm(reading, !matchCase);
+    const std::u16string_view tokenText = form.text;
     if (tokenText.size() < length) continue;
     for (std::size_t i = 0; i + length <= tokenText.size(); ++i) {
-      const std::u16string_view part = tokenText.substr(i, length);
-      if (matchCase ? part != wanted : !EqualsNoCase(part, wanted)) continue;
       const std::size_t end = i + length;
+      if (!form.cut[i] || !form.cut[end] || tokenText.substr(i, length) != wanted) continue;
       if (wholeWord && ((i > 0 && !IsWordSeparator(tokenText[i - 1])) ||
                         (end < tokenText.size() && !IsWordSeparator(tokenText[end])))) {
         continue;
@@ -203,7 +217,7 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
       hit.left = token->right;
       hit.right = token->left;
       for (std::size_t k = i; k < end; ++k) {
-        const std::size_t at = source[k];
+        const std::size_t at = source[form.source[k]];
         const double from = CharacterX(*token, at);
         const double to = at + 1 >= token->text.size() ? token->right : CharacterX(*token, at + 1);
         hit.left = std::min({hit.left, from, to});

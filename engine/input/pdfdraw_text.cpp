@@ -332,6 +332,9 @@ bool Draw::DrawOperator_TJ(const TextElement* elements, std::size_t count) {
 
 bool Draw::GlyphVisible(double centreX, double centreY, double width, double height) {
   using Mosk::DAL::Rendering::ClipperAdaptor;
+  // A combining mark has no advance of its own: it is seen where a narrow box at its place is,
+  // rather than never.
+  if (!(width > 0) && height > 0) width = 0.1 * height;
   const double left = centreX - width / 2, right = centreX + width / 2;
   const double top = centreY - height / 2, bottom = centreY + height / 2;
   if (clipIsRectangle) {

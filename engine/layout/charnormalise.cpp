@@ -1,5 +1,7 @@
 #include "engine/layout/charnormalise.h"
 
+#include <unicode/uchar.h>
+
 #include "engine/base/options.h"
 
 namespace Velmora::Tolk {
@@ -103,6 +105,10 @@ ComposedChar ComposeAccentedChar(std::uint16_t newChar, std::uint16_t oldChar, s
   for (const CompositionEntry& entry : kCompositions)
     if (entry.base == newChar && entry.accent == oldChar) return {true, entry.composed, newFont};
   return {};
+}
+
+bool IsRightToLeftCombiningMark(std::uint16_t code) {
+  return code >= 0x0591 && code < 0x0900 && u_getCombiningClass(code) != 0;
 }
 
 bool NeedsFallbackFont(std::uint16_t code) {

@@ -28,6 +28,11 @@ ComposedChar ComposeAccentedChar(std::uint16_t newChar, std::uint16_t oldChar, s
 // True for the scripts and symbol ranges set in a font's fallback face.
 bool NeedsFallbackFont(std::uint16_t code);
 
+// A combining mark of the right-to-left scripts (Hebrew points, Arabic harakat and the like,
+// U+0591 to U+08FF): drawn over or under a letter with no advance of its own, it belongs to
+// that letter and is never a glyph printed over another.
+bool IsRightToLeftCombiningMark(std::uint16_t code);
+
 struct CompositionEntry {
   std::uint16_t base;
   std::uint16_t accent;

@@ -263,6 +263,8 @@ Tokenizer::Overprint Tokenizer::DetectOverprint(const GlyphParameters& glyph, co
   overlaid = nullptr;
   const Options& options = document->GetOptions();
   if (!currentToken || !options.GetEliminateOverlapped()) return Overprint::kDecide;
+  // A right-to-left mark is drawn over its letter on purpose; it joins the token.
+  if (IsRightToLeftCombiningMark(glyph.code)) return Overprint::kDecide;
   if (glyph.rotation != 0) return OverprintRotated(glyph, facts);
   if (glyph.fromOcr && glyph.code != u'-') return Overprint::kDecide;
 
@@ -427,6 +429,8 @@ Tokenizer::Overprint Tokenizer::OverprintEarlier(Token* t, const GlyphParameters
     return Overprint::kDrop;
   };
   for (std::size_t g = 0; g < n; ++g) {
+    // The letter a mark stands over is not printed over the mark.
+    if (IsRightToLeftCombiningMark(t->text[g])) continue;
     const double r = x - t->charX[g];
     const bool between = g > 0 && t->charX[g - 1] < x && x < t->charX[g];
     if (code == u'.' || !(std::fabs(r) <= 0.5 * w || between) ||
@@ -485,6 +489,8 @@ Tokenizer::Overprint Tokenizer::OverprintCurrent(Token* t, const GlyphParameters
   std::size_t d = n;
   FontDataPtr record;
   for (std::size_t g = 0; g < n; ++g) {
+    // The letter a mark stands over is not printed over the mark.
+    if (IsRightToLeftCombiningMark(t->text[g])) continue;
     const double r = x - t->charX[g];
     const double left = g == 0 ? double(t->left) : double(t->charX[g - 1]);
     const double right = g + 1 == n ? double(t->textRight) : double(t->charX[g + 1]);

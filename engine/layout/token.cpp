@@ -1,9 +1,11 @@
 #include "engine/layout/token.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/error.h"
 #include "engine/base/texthelpers.h"
+#include "engine/layout/charnormalise.h"
 #include "engine/document/page.h"
 
 namespace Velmora::Tolk {
@@ -195,6 +197,15 @@ void Token::InsertChar(std::size_t index, char16_t character, std::int32_t font,
   charFonts.insert(charFonts.begin() + static_cast<std::ptrdiff_t>(index), font);
   charX.insert(charX.begin() + static_cast<std::ptrdiff_t>(index), x);
   RunsAfterInsertion(static_cast<std::int32_t>(index));
+}
+
+std::size_t Token::PlaceBeforeShownMarks(char16_t character, double x, double width) const {
+  std::size_t at = text.size();
+  if (IsRightToLeftCombiningMark(character) || charX.size() != text.size()) return at;
+  while (at > 0 && IsRightToLeftCombiningMark(text[at - 1]) && double(charX[at - 1]) >= x - 0.01 &&
+         double(charX[at - 1]) <= x + std::fabs(width))
+    --at;
+  return at;
 }
 
 void Token::RemoveFirstChar() {

@@ -66,6 +66,10 @@ class Token {
   // when they are not) and the script runs within the text.
   void PushBackChar(char16_t character, std::int32_t font, float x, bool keepRuns);
   void InsertChar(std::size_t index, char16_t character, std::int32_t font, float x);
+  // Where a glyph at x of the given width joins the text: before the right-to-left marks that
+  // end it and stand over the glyph's place (a mark drawn before the letter it sits on follows
+  // that letter in text), else at the end. A mark itself always goes at the end.
+  std::size_t PlaceBeforeShownMarks(char16_t character, double x, double width) const;
   // An empty token: ERR_OBJ_NOT_SUPPORTED_OPERATION.
   void RemoveFirstChar();
   // Also pulls right, textRight and gapRight back to the removed character's x.

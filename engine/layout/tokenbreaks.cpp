@@ -445,7 +445,18 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
     charXRecord.push_back(glyph.x);
     charWidthRecord.push_back(glyph.width);
   }
-  c->PushBackChar(code, facts.fontIndex, static_cast<float>(placeX), true);
+  // A letter drawn after the right-to-left mark that sits on it goes before the mark.
+  const std::size_t place = runChanged || glyph.rotation != 0 ? index : c->PlaceBeforeShownMarks(code, x, w);
+  if (place < index) {
+    c->InsertChar(place, code, facts.fontIndex, static_cast<float>(placeX));
+    if (charXRecord.size() == c->text.size() && charWidthRecord.size() == charXRecord.size()) {
+      const auto from = static_cast<std::ptrdiff_t>(place);
+      std::rotate(charXRecord.begin() + from, charXRecord.end() - 1, charXRecord.end());
+      std::rotate(charWidthRecord.begin() + from, charWidthRecord.end() - 1, charWidthRecord.end());
+    }
+  } else {
+    c->PushBackChar(code, facts.fontIndex, static_cast<float>(placeX), true);
+  }
   if (runChanged) {
     const auto at = static_cast<std::int32_t>(index);
     if (runExtended) {

@@ -79,6 +79,10 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
   const Options& options = document->GetOptions();
   const bool keepAllSpaces = options.GetKeepAllSpaces();
   if (currentToken && currentToken->text.empty()) smallestGap = largestGap = -1;
+  // A right-to-left mark has no advance of its own and is seen all the same: it stands over its
+  // letter.
+  if (!glyph.isObject && !(glyph.width > 0) && glyph.height >= 1 && IsRightToLeftCombiningMark(glyph.code))
+    glyph.width = 0.01f * glyph.height;
   // Invisible glyphs; the negated tests also drop NaN sizes.
   if (!glyph.isObject && (!(glyph.height >= 1) || !(glyph.width > 0))) return;
   if (options.GetRemoveAllUnderscores() && glyph.code == u'_') return;
@@ -441,7 +445,18 @@ void Tokenizer::AppendGlyph(Token* token, const GlyphParameters& glyph) {
     charWidthRecord.push_back(glyph.width);
   }
   token->lastHeight = glyph.height;
-  token->PushBackChar(glyph.code, FontIndexOf(glyph), glyph.x, false);
+  const std::size_t at = token->PlaceBeforeShownMarks(glyph.code, glyph.x, glyph.width);
+  if (at < token->text.size()) {
+    token->InsertChar(at, glyph.code, FontIndexOf(glyph), glyph.x);
+    // The records took the glyph at their end: it moves to its place.
+    if (charXRecord.size() == token->text.size() && charWidthRecord.size() == charXRecord.size()) {
+      const auto from = static_cast<std::ptrdiff_t>(at);
+      std::rotate(charXRecord.begin() + from, charXRecord.end() - 1, charXRecord.end());
+      std::rotate(charWidthRecord.begin() + from, charWidthRecord.end() - 1, charWidthRecord.end());
+    }
+  } else {
+    token->PushBackChar(glyph.code, FontIndexOf(glyph), glyph.x, false);
+  }
   const auto n = static_cast<float>(token->text.size());
   token->charWidth = ((n - 1) * token->charWidth + std::fabs(glyph.width)) / n;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/file.h"
@@ -142,7 +145,8 @@ void PDF2RTFOrMSWordAutoSimple::GetTokenFontPaddedText_Word_RTF(const Token* tok
   if (!token)
     throw Error("Velmora::Tolk::PDF2RTFOrMSWordAutoSimple::GetTokenFontPaddedText_Word_RTF", ERR_WRONG_PARAM,
                 __LINE__);
-  const std::u16string& text = token->text;
+  std::u16string text = token->text;
+  std::vector<std::int32_t> fonts = token->charFonts;
   std::size_t count = text.size();
   if (mode == 0) {
     if (count > 0 && text[count - 1] == u'-') --count;
@@ -150,8 +154,9 @@ void PDF2RTFOrMSWordAutoSimple::GetTokenFontPaddedText_Word_RTF(const Token* tok
     writer.rtf += '{';
     writer.currentFont = 0;
   }
+  if (writer.readingOrder) PutShownTextInReadingOrder(text, count, fonts);
   for (std::size_t k = 0; k < count; ++k) {
-    const std::int32_t font = k < token->charFonts.size() ? token->charFonts[k] : token->fontIndex;
+    const std::int32_t font = k < fonts.size() ? fonts[k] : token->fontIndex;
     std::string& out = writer.rtf;
     if (font != writer.currentFont) {
       SetRunFont(writer, font);
@@ -420,6 +425,8 @@ PDF2RTFOrMSWordAutoSimple::PDF2RTFOrMSWordAutoSimple(Document* document, std::in
   useWord_ = mode_ == 2 && !options.GetNoWordAuto();
   out_.fonts = &document_->GetFontTracker();
   out_.options = &options;
+  out_.readingOrder =
+      options.GetReverseArabicInRtfPPT() && document_->GetDocumentKind() != Document::kTextDocument;
 
   if (useWord_) {
     // Word is asked for before anything is drawn or written: without it the conversion cannot

@@ -40,6 +40,9 @@ class PDF2RTFOrMSWordAutoSimple {
     FontTracker* fonts = nullptr;
     // Read: EuropNumbers, WordLineSpacingForFrames.
     const Options* options = nullptr;
+    // The tokens hold a PDF page's lines as shown, and they are written in reading order
+    // (ReverseArabicInRtfPPT; a text file's lines are in reading order already).
+    bool readingOrder = false;
     // The font of the last run written; 0 until one is.
     std::int32_t currentFont = 0;
     // The block numbers of the paragraph block and of the line block being written; -1 none.

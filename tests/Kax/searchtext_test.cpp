@@ -504,5 +504,35 @@ TEST_F(SearchWindowTest, ArabicWordIsFoundInTheOrderItIsTyped) {
   EXPECT_EQ(ui_->View()->GetSearchTextController()->GetLastMatchPage(), 1);
 }
 
+// With Case-Sensitive off, words of other scripts are found typed in small letters or in
+// capitals as the Unicode rules fold them: Cyrillic, and "STRASSE" for "Straße".
+TEST_F(SearchWindowTest, WordsOfOtherScriptsFoundInEitherCase) {
+  const std::filesystem::path file = ui_->Scratch("scripts.pdf");
+  const char* spec = R"({"lines": [{"y": 700, "size": 16, "cells": [{"x": 72, "text": "КонсультантПлюс Straße"}]}]})";
+  int status = 0;
+  const std::string printed = Velmora::Testing::RunCommand(
+      "/usr/bin/python3 " +
+          Velmora::Testing::ShellQuote(std::filesystem::path(Velmora::Testing::Paths::Source()) /
+                                       "tests/tools/scriptpage.py") +
+          " " + Velmora::Testing::ShellQuote(file) + " " + Velmora::Testing::ShellQuote(spec),
+      &status);
+  ASSERT_EQ(status, 0) << printed;
+  ASSERT_TRUE(ui_->Open(file));
+  SearchMessageCatcher messages;
+  SearchTextDialog* dialog = OpenDialogFromTheMenu();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_FALSE(dialog->GetCaseSensitiveBox()->isChecked());
+  for (const char* word : {"консультантплюс", "STRASSE"}) {
+    SCOPED_TRACE(word);
+    messages.texts.clear();
+    dialog->GetTextEdit()->clear();
+    TypeInto(dialog->GetTextEdit(), QString::fromUtf8(word));
+    QTest::keyClick(dialog->GetTextEdit(), Qt::Key_Return);
+    EXPECT_EQ(ui_->View()->GetSearchTextController()->GetLastMatchPage(), 1)
+        << messages.texts.join(' ').toStdString();
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(' ').toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Kax::Testing

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/options.h"
 #include "engine/base/texthelpers.h"
 #include "engine/document/document.h"
@@ -187,11 +188,9 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
   if (n == 0) return;
   const Options& options = document->GetOptions();
   if (!group && token.text[n - 1] == u'-' && !keepTrailingHyphen) --n;
-  if (options.GetReverseArabicInRtfPPT() && n > 0) {
-    std::u16string head = token.text.substr(0, n);
-    ReverseRightToLeftText(head);
-    token.text.replace(0, n, head);
-  }
+  // A PDF page shows its lines left to right; a text file's lines are in reading order already.
+  if (options.GetReverseArabicInRtfPPT() && n > 0 && document->GetDocumentKind() != Document::kTextDocument)
+    PutShownTextInReadingOrder(token.text, n, token.charFonts);
   strikeOpen = false;
   bool underlineOn = false;
   if (group) {

@@ -1,6 +1,7 @@
 // Cell placement and the CSV and table preview outputs of the spreadsheet writer.
 #include <algorithm>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/numbertext.h"
@@ -45,6 +46,14 @@ void CellsMoveTrailingMinus(std::u16string& text, bool courier, bool europNumber
   if (start == std::u16string::npos) return;
   for (std::size_t i = p; i > start; --i) text[i] = text[i - 1];
   text[start] = u'-';
+}
+
+// A cell's text as it is read: a PDF page's line as shown is put in reading order under
+// ReverseArabicInExcel; a text file's lines are in reading order already.
+std::u16string CellsReadingOrder(const Document& document, const std::u16string& text) {
+  if (!document.GetOptions().GetReverseArabicInExcel() || document.GetDocumentKind() == Document::kTextDocument)
+    return text;
+  return ShownLineInReadingOrder(text);
 }
 
 }  // namespace
@@ -99,7 +108,7 @@ void PDF2Spreadsheet::CloseCsv(std::u16string& previewText) {
 void PDF2Spreadsheet::WriteCsvCell(std::int32_t row, std::int32_t column, const std::u16string& text,
                                    bool forceQuote) {
   const Options& options = document->GetOptions();
-  std::u16string body = text;
+  std::u16string body = CellsReadingOrder(*document, text);
   bool quote = forceQuote;
   if (!quote &&
       ClassifyNumericText(text, options.GetTrailMinusesExcel(), 0, options.GetEuropNumbers()) == 1) {
@@ -139,7 +148,7 @@ void PDF2Spreadsheet::AddPreviewCell(PreviewTable& table, std::int32_t row, std:
   std::vector<std::u16string>& last = table.back();
   if (column - previewColumn - 1 > 0)
     last.resize(last.size() + static_cast<std::size_t>(column - previewColumn - 1));
-  last.push_back(text);
+  last.push_back(CellsReadingOrder(*document, text));
   previewRow = row;
   previewColumn = column;
 }

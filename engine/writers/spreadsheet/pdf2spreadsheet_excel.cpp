@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/file.h"
@@ -163,7 +164,9 @@ void PDF2Spreadsheet::ApplyCellFormat(ExcelRange& range, std::u16string& text, c
     }
   }
 
-  if (options.GetReverseArabicInExcel()) ReverseRightToLeftRuns(text);
+  // A PDF page shows its lines left to right; a text file's lines are in reading order already.
+  if (options.GetReverseArabicInExcel() && document->GetDocumentKind() != Document::kTextDocument)
+    text = ShownLineInReadingOrder(text);
   if (!options.GetExcelFonts()) {
     range.SetValue(Variant::Bstr(text));
     return;

@@ -70,7 +70,9 @@ void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, co
   input.decimalComma = decimalComma;
   input.dataAsTxt = options.GetDataAsTxt();
   input.rotateTokens = options.GetRotTokensToExcel();
-  input.reverseRightToLeft = options.GetReverseArabicInExcel();
+  // A PDF page shows its lines left to right; a text file's lines are in reading order already.
+  input.reverseRightToLeft =
+      options.GetReverseArabicInExcel() && document->GetDocumentKind() != Document::kTextDocument;
   std::int32_t style = 0;
   if (token != nullptr) {
     input.hasToken = true;

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <locale.h>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/numbertext.h"
 #include "engine/base/texthelpers.h"
 #include "engine/writers/spreadsheet/cellreference.h"
@@ -137,7 +138,7 @@ void PDF2Spreadsheet::AddCellToWorkbook(CMiniExcel& sheet, std::int32_t row, std
     } else {
       cell.type = CMiniExcel::kText;
       cell.text = text;
-      if (input.reverseRightToLeft) ReverseRightToLeftRuns(cell.text);
+      if (input.reverseRightToLeft) cell.text = ShownLineInReadingOrder(cell.text);
       cell.value = 0;
     }
     sheet.SetCellFont(r, c, fontFound ? input.font.name : "Times New Roman", height, style, colour);

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
+#include "engine/base/searchfolding.h"
 #include "tests/engine/base/codeof.h"
 
 namespace base_texthelpers_test {
@@ -127,6 +130,68 @@ TEST(TolkText, ReadingOrderTextTable) {
   }
   EXPECT_EQ(PresentationFormLetters(u'\uFB8E'), u"\u06A9");  // keheh, initial form
   EXPECT_TRUE(PresentationFormLetters(u'\u0627').empty());
+}
+
+// Lines as a page shows them, left to right, in the order they were typed: Arabic words with a
+// number or a Latin word between them keep their places in the sentence, a mark stays after its
+// letter, brackets turn back into the typed ones, a mostly Latin line reads left to right.
+TEST(TolkText, ShownLineInReadingOrderTable) {
+  // Arabic letters spelt out: 'indi (I have), qitat (cats), ismi (my name), fi, al-injliziya,
+  // marhaban with its tanween.
+  const std::u16string indi = u"\u0639\u0646\u062F\u064A", qitat = u"\u0642\u0637\u0637",
+                       ismi = u"\u0627\u0633\u0645\u064A", fi = u"\u0641\u064A",
+                       injliziya = u"\u0627\u0644\u0627\u0646\u062C\u0644\u064A\u0632\u064A\u0629";
+  const auto shown = [](std::u16string word) {
+    std::reverse(word.begin(), word.end());
+    return word;
+  };
+  struct Case {
+    std::u16string shown, read;
+  } const cases[] = {
+      {shown(qitat) + u" 47 " + shown(indi), indi + u" 47 " + qitat},
+      {shown(injliziya) + u" " + shown(fi) + u" Jeremy " + shown(ismi), ismi + u" Jeremy " + fi + u" " + injliziya},
+      {shown(qitat) + u" " + shown(indi), indi + u" " + qitat},
+      // The tanween shown after the alef it sits on.
+      {u"\u0627\u064B\u0628\u062D\u0631\u0645", u"\u0645\u0631\u062D\u0628\u0627\u064B"},
+      {u"(47) " + shown(indi), indi + u" (47)"},
+      {u"My name is " + shown(ismi), u"My name is " + ismi},
+      {u"Latin 12 (a)", u"Latin 12 (a)"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownLineInReadingOrder(c.shown), c.read) << U16ToU8(c.shown);
+  EXPECT_TRUE(HasRightToLeftLetter(u"x \uFE94"));
+  EXPECT_FALSE(HasRightToLeftLetter(u"x 12 \u064B"));
+}
+
+// The search form: decomposed, case folded by Unicode's rules, each unit led back to the
+// character it comes from, and matches allowed only between whole characters.
+TEST(TolkText, SearchFormTable) {
+  struct Case {
+    std::u16string text;
+    bool fold;
+    std::u16string form;
+    std::vector<std::size_t> source;
+    std::vector<bool> cut;
+  } const cases[] = {
+      {u"Straße", true, u"strasse", {0, 1, 2, 3, 4, 4, 5}, {1, 1, 1, 1, 1, 0, 1, 1}},
+      {u"Straße", false, u"Straße", {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1, 1}},
+      {u"\u00C9t\u00E9", true, u"e\u0301te\u0301", {0, 0, 1, 2, 2}, {1, 0, 1, 1, 0, 1}},
+      // A mark after a decomposed letter belongs to it; marks go in canonical order.
+      {u"e\u0301\u0323", false, u"e\u0323\u0301", {0, 2, 1}, {1, 0, 0, 1}},
+      {u"\u0130I\u0131i", true, u"iiii", {0, 1, 2, 3}, {1, 1, 1, 1, 1}},
+      {u"\u03A3\u03BF\u03C2", true, u"\u03C3\u03BF\u03C3", {0, 1, 2}, {1, 1, 1, 1}},
+      {u"\u041F\u043B\u044E\u0441", true, u"\u043F\u043B\u044E\u0441", {0, 1, 2, 3}, {1, 1, 1, 1, 1}},
+      {u"\uFB01x", true, u"fix", {0, 0, 1}, {1, 0, 1, 1}},
+      {u"a\U0001D400", true, u"a\U0001D400", {0, 1, 1}, {1, 1, 0, 1}},
+      {u"", true, u"", {}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U16ToU8(c.text));
+    const SearchForm form = MakeSearchForm(c.text, c.fold);
+    EXPECT_EQ(form.text, c.form);
+    EXPECT_EQ(form.source, c.source);
+    EXPECT_EQ(form.cut, c.cut);
+  }
 }
 
 TEST(TolkText, StreamTails) {

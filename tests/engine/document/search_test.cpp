@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/error.h"
 #include "engine/document/document.h"
+#include "engine/document/pdfdocument.h"
 #include "engine/document/page.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/engine/base/codeof.h"
 #include "tests/engine/base/recordingmonitor.h"
 #include "tests/engine/document/documentkit.h"
+#include "tests/pdf/dal/dal_testsupport.h"
 
 namespace Velmora::Tolk::Testing {
 namespace {
@@ -160,6 +165,7 @@ TEST(SearchTokenTest, RepeatsSeparatorsAndCase) {
         {"[ha]", 50, 0, 90, 10, 1},
         {"a-ha.", 100, 0, 150, 10, 1},
         {"Éclair", 200, 0, 260, 10, 1},
+        {"Cafe\xCC\x81", 400, 0, 450, 10, 1},
         {"hah", 300, 0, 330, 10, 1}}},
   };
   struct Case {
@@ -173,9 +179,16 @@ TEST(SearchTokenTest, RepeatsSeparatorsAndCase) {
       {u"HA", true, false, {}},
       {u"HA", false, true, {{60, 80}, {120, 140}}},
       {u"aha", false, false, {{10, 40}}},
-      // Only ASCII letters fold.
-      {u"éclair", false, false, {}},
+      // Letters beyond ASCII fold too; with the case counting, only the word as written.
+      {u"éclair", false, false, {{200, 260}}},
+      {u"éclair", true, false, {}},
       {u"Éclair", true, true, {{200, 260}}},
+      // A decomposed e with its accent is the precomposed letter; a bare e is not.
+      {u"E\u0301CLAIR", false, true, {{200, 260}}},
+      {u"clair", false, false, {{210, 260}}},
+      {u"e", true, false, {}},
+      {u"CAF\u00C9", false, true, {{400, 450}}},
+      {u"Caf\u00E9", true, true, {{400, 450}}},
       {u"hahah", false, false, {}},
   };
   for (const Case& c : cases) {
@@ -302,6 +315,118 @@ TEST(SearchTokenTest, ADrawingErrorPutsBackTheOptionsAndSelection) {
   EXPECT_EQ(document.GetSelection(), (Document::Selection{{1, {}}}));
   EXPECT_FALSE(document.GetPage(1)->tokenizer);
   EXPECT_FALSE(document.GetPage(1)->searched);
+}
+
+// A page as other producers write it: Latin with accents in the standard Helvetica left to the
+// reader, Cyrillic, Greek and Turkish in an embedded subset of DejaVu Sans. With the case not
+// counting, each word is
+// found as often typed in small letters, in capitals and as written, with its accents
+// precomposed or apart, at the same places: the folding follows Unicode ("ß" is "SS", final
+// sigma is sigma, the dotted capital I is i) and the match's letters lead back to the page's.
+// Part of what one letter gave is never a match.
+class SearchScriptsTest : public Mosk::DAL::Testing::DalTest {
+ protected:
+  void SetUp() override {
+    DalTest::SetUp();
+    if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf, fontTools' 2>/dev/null"))
+      GTEST_SKIP() << "pikepdf or fontTools missing";
+    const std::filesystem::path pdf = scratch_ / "scripts.pdf";
+    const char* spec = R"({"lines": [
+      {"y": 700, "size": 14, "cells": [{"x": 72, "text": "impôt Année Straße", "font": "helvetica"}]},
+      {"y": 670, "size": 14, "cells": [{"x": 72, "text": "Förderung IMPÔT", "font": "helvetica"}]},
+      {"y": 640, "size": 14, "cells": [{"x": 72, "text": "КонсультантПлюс Σοφός İstanbul"}]},
+      {"y": 610, "size": 14, "cells": [{"x": 72, "text": "КОНСУЛЬТАНТПЛЮС σοφός ISTANBUL café"}]}]})";
+    int status = 0;
+    const std::string out = Velmora::Testing::RunCommand(
+        "/usr/bin/python3 " +
+            Velmora::Testing::ShellQuote(std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests/tools/scriptpage.py") +
+            " " + Velmora::Testing::ShellQuote(pdf) + " " + Velmora::Testing::ShellQuote(spec),
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    std::shared_ptr<Mosk::DAL::Document> opened(Open(pdf).release());
+    document_ = std::make_unique<PDF::Document>(Options{}, opened, 0, nullptr);
+  }
+  void TearDown() override {
+    document_.reset();
+    DalTest::TearDown();
+  }
+
+  // Every hit FindText gives for `text` from page 1, as "left right top bottom" to a tenth.
+  std::vector<std::string> Hits(const std::u16string& text, bool matchCase) {
+    document_->ResetTextSearch();
+    std::vector<std::string> hits;
+    std::uint32_t page = 1;
+    double l = 0, t = 0, r = 0, b = 0;
+    while (hits.size() < 20 && document_->FindText(page, text, matchCase, false, nullptr, l, t, r, b)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%.1f %.1f %.1f %.1f", l, r, t, b);
+      hits.push_back(line);
+    }
+    std::sort(hits.begin(), hits.end());
+    return hits;
+  }
+
+  std::unique_ptr<PDF::Document> document_;
+};
+
+TEST_F(SearchScriptsTest, WordsFoundInEveryCase) {
+  struct Case {
+    std::vector<std::u16string> forms;  // as written first
+    std::size_t count;
+  } const cases[] = {
+      {{u"impôt", u"IMPÔT", u"Impôt"}, 2},
+      {{u"Année", u"année", u"ANNÉE", u"anne\u0301e"}, 1},
+      {{u"Straße", u"straße", u"STRASSE", u"strasse", u"STRAẞE"}, 1},
+      {{u"Förderung", u"förderung", u"FÖRDERUNG"}, 1},
+      {{u"КонсультантПлюс", u"консультантплюс", u"КОНСУЛЬТАНТПЛЮС"}, 2},
+      {{u"Σοφός", u"σοφός", u"ΣΟΦΌΣ"}, 2},
+      {{u"İstanbul", u"istanbul", u"İSTANBUL", u"ISTANBUL"}, 2},
+      {{u"café", u"Café", u"CAFÉ", u"cafe\u0301"}, 1},
+      // Never a match: half of "ß", a letter without the accent it carries.
+      {{u"stras"}, 0},
+      {{u"cafe"}, 0},
+      {{u"σοφο"}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> written = Hits(c.forms.front(), false);
+    EXPECT_EQ(written.size(), c.count) << U16ToU8(c.forms.front());
+    for (const std::u16string& form : c.forms) {
+      SCOPED_TRACE(U16ToU8(form));
+      EXPECT_EQ(Hits(form, false), written);
+    }
+  }
+  // With the case counting only the word as written is found, in whichever of the canonically
+  // equivalent forms it is typed.
+  EXPECT_EQ(Hits(u"КонсультантПлюс", true).size(), 1u);
+  EXPECT_EQ(Hits(u"консультантплюс", true).size(), 0u);
+  EXPECT_EQ(Hits(u"IMPÔT", true).size(), 1u);
+  EXPECT_EQ(Hits(u"cafe\u0301", true).size(), 1u);
+  EXPECT_EQ(Hits(u"Straße", true), Hits(u"STRASSE", false));
+  EXPECT_TRUE(Hits(u"STRASSE", true).empty());
+}
+
+// A text file's lines are searched as they were typed: its Arabic words are not turned round as
+// a PDF page's shown words are, and its other letters fold as a page's do.
+TEST(SearchTolkdocTest, TextFileWordsAsTyped) {
+  if (std::string(QUARLIN_TOLKDOC).empty()) GTEST_SKIP() << "tolkdoc missing";
+  Velmora::Testing::ScratchFolder folder;
+  const std::filesystem::path txt = folder / "words.txt";
+  Velmora::Testing::WriteFile(txt, "مرحبا بالعالم\nStraße КонсультантПлюс\n");
+  const std::string tolkdoc = Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC);
+  const std::vector<std::string> words = {"بالعالم", "STRASSE", "консультантплюс", "ملاعلاب"};
+  std::string command;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    command += tolkdoc + " --find " + Velmora::Testing::ShellQuote(words[i]) + " " +
+               Velmora::Testing::ShellQuote(txt) + " > " +
+               Velmora::Testing::ShellQuote(folder / ("hits" + std::to_string(i))) + " & ";
+  }
+  Velmora::Testing::RunCommand(command + "wait");
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string hits = Velmora::Testing::ReadFile(folder / ("hits" + std::to_string(i)));
+    std::size_t count = 0;
+    for (std::size_t at = hits.find("HIT "); at != std::string::npos; at = hits.find("HIT ", at + 1)) ++count;
+    EXPECT_EQ(count, i + 1 < words.size() ? 1u : 0u) << words[i] << "\n" << hits;
+  }
 }
 
 TEST(SearchTolkdocTest, RequestsItCannotRunAreRefused) {

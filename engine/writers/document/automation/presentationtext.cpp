@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/fontstyles.h"
@@ -97,7 +98,8 @@ void PutTokenTextPubPPT(Document* document, Token& token, PublisherTextRange* pu
   std::u16string text = token.text;
   if (powerPointRange) {
     scale = token.scale;
-    if (document->GetOptions().GetReverseArabicInRtfPPT()) ReverseRightToLeftRuns(text);
+    if (document->GetOptions().GetReverseArabicInRtfPPT() && document->GetDocumentKind() != Document::kTextDocument)
+      text = ShownLineInReadingOrder(text);
   }
   const std::size_t n = text.size();
   const char16_t lineBreak = powerPointRange && !publisherRange ? u'\v' : u'\n';

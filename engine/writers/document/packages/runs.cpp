@@ -3,7 +3,10 @@
 // the PPTX slide.
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "engine/base/bidiorder.h"
 #include "engine/base/encoding.h"
 #include "engine/base/fontstyles.h"
 #include "engine/base/options.h"
@@ -52,6 +55,13 @@ void PDF2Document::WriteTokenDocx(WriterBody& stream, const std::string& prefix,
   const std::size_t n = token.text.size();
   if (n == 0) return;
   const Options& options = document->GetOptions();
+  // The characters as they are written: a PDF page's line as it is read (a text file's lines
+  // are in reading order already), each with its font. The token itself stays as it is.
+  std::u16string ordered = token.text;
+  std::vector<std::int32_t> fonts = token.charFonts;
+  if (options.GetReverseArabicInRtfPPT() && document->GetDocumentKind() != Document::kTextDocument)
+    PutShownTextInReadingOrder(ordered, n, fonts);
+  const auto fontAt = [&fonts](std::size_t i) { return i < fonts.size() ? fonts[i] : 0; };
   const bool processLinks = options.GetProcessHyperLinks() && !docxLinksOff;
   if (processLinks) token.DetectHyperLink();
   // The links that become hyperlinks, as character index ranges.
@@ -84,7 +94,7 @@ void PDF2Document::WriteTokenDocx(WriterBody& stream, const std::string& prefix,
   // The per-token factors of the spacing and width formulas.
   double f = 0.39;
   if (n > 2 && token.fontIndex != 0) {
-    const FontDataPtr firstFont = RunFont(RunsFontAt(token, 0), token.averageHeight);
+    const FontDataPtr firstFont = RunFont(fontAt(0), token.averageHeight);
     if (firstFont->name.find(u"Times") != std::u16string::npos) f = 0.44;
   }
   if (n == 1) f = 0;
@@ -98,13 +108,13 @@ void PDF2Document::WriteTokenDocx(WriterBody& stream, const std::string& prefix,
   bool firstRun = true;
   std::int32_t s = 0;
   while (s < count) {
-    const std::int32_t font = RunsFontAt(token, static_cast<std::size_t>(s));
+    const std::int32_t font = fontAt(static_cast<std::size_t>(s));
     const Range* starting = startsLink(s);
     const Range* active = starting ? starting : open;
     std::int32_t e = s;
     while (e + 1 < count) {
       const std::int32_t i = e + 1;
-      if (RunsFontAt(token, static_cast<std::size_t>(i)) != font || startsLink(i) || (active && active->last == e) ||
+      if (fontAt(static_cast<std::size_t>(i)) != font || startsLink(i) || (active && active->last == e) ||
           scriptCut(i))
         break;
       e = i;
@@ -125,7 +135,7 @@ void PDF2Document::WriteTokenDocx(WriterBody& stream, const std::string& prefix,
       stream << "         <w:hyperlink r:id=\"rId" << k << "\" w:history=\"1\">\n";
     }
 
-    const std::string text = XmlText(std::u16string_view(token.text).substr(static_cast<std::size_t>(s),
+    const std::string text = XmlText(std::u16string_view(ordered).substr(static_cast<std::size_t>(s),
                                                                            static_cast<std::size_t>(e - s + 1)));
     const FontDataPtr record = RunFont(font, token.averageHeight);
     const std::string name = XmlText(record->name);
@@ -191,7 +201,8 @@ void PDF2Document::WriteTokenDocx(WriterBody& stream, const std::string& prefix,
 
 void PDF2Document::WriteTokenPptx(Token& token, bool leadingTab, double scalePercent) {
   const Options& options = document->GetOptions();
-  if (options.GetReverseArabicInRtfPPT()) ReverseRightToLeftText(token.text);
+  if (options.GetReverseArabicInRtfPPT() && document->GetDocumentKind() != Document::kTextDocument)
+    PutShownTextInReadingOrder(token.text, token.text.size(), token.charFonts);
   const std::size_t n = token.text.size();
   bool firstRun = true;
   std::size_t s = 0;

@@ -120,11 +120,12 @@ TEST(WorksheetFormatTest, CellsGoIntoTheModel) {
   EXPECT_EQ(sheet.rows[1][2].type, CMiniExcel::kText);
   EXPECT_EQ(sheet.fonts[sheet.rows[1][2].fontIndex].height, 199);
 
-  // Right-to-left runs of a text cell are turned into display order only with the option.
+  // A text cell as the page shows it is put in reading order only with the option: a line with
+  // as many right-to-left letters as left-to-right ones reads from the right.
   WorksheetCellInput reversing;
   reversing.reverseRightToLeft = true;
   PDF2Spreadsheet::AddCellToWorkbook(sheet, 2, 1, u"Nr \u05D0\u05D1 7", "@", 20, 0, reversing);
-  EXPECT_EQ(sheet.rows[2][0].text, u"Nr \u05D1\u05D0 7");
+  EXPECT_EQ(sheet.rows[2][0].text, u"7 \u05D1\u05D0 Nr");
   PDF2Spreadsheet::AddCellToWorkbook(sheet, 2, 2, u"Nr \u05D0\u05D1 7", "@", 20, 0, plain);
   EXPECT_EQ(sheet.rows[2][1].text, u"Nr \u05D0\u05D1 7");
 }
