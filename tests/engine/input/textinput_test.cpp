@@ -368,8 +368,7 @@ TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
 
 // The same file converted and read back: Word (python-docx), Writer (its content.xml) and RTF
 // (LibreOffice's text of it) hold each line as the file does; the file with one damaged byte
-// gives every other line the same in Word and Writer. (The Writer file's right-to-left line is
-// left to the writers' own tests.)
+// gives every other line the same in Word and Writer.
 TEST(TextInputTest, ScriptLinesConvertAsWritten) {
   using Velmora::Testing::ShellQuote;
   Velmora::Testing::ScratchFolder folder;
@@ -410,9 +409,7 @@ TEST(TextInputTest, ScriptLinesConvertAsWritten) {
                                  ? Velmora::Testing::ReadFile(folder / "rtftext/scripts.txt")
                                  : Velmora::Testing::RunCommand(reader + ShellQuote(folder / output));
     const bool damaged = output.rfind("damaged", 0) == 0;
-    const bool writer = output.find(".odt") != std::string::npos;
     for (std::size_t k = damaged ? 1 : 0; k < expected.size(); ++k) {
-      if (writer && expected[k].rfind("Arabic", 0) == 0) continue;
       EXPECT_NE(text.find(expected[k]), std::string::npos) << "line " << k + 1 << ": " << expected[k] << "\n"
                                                            << text;
     }
