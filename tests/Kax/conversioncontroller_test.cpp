@@ -944,7 +944,8 @@ TEST_F(ConversionControllerTest, AReplacedOutputStaysUntilTheConversionSucceeds)
             QTest::mouseClick(panel->GetCancelButton(), Qt::LeftButton);
           });
     user_.seen.clear();
-    user_.saveAs = {KaxOpenQPath(target)};
+    // Typed without its extension, as the completed name is asked about by the controller.
+    user_.saveAs = {KaxOpenQPath(folder / "out")};
     user_.yes = {true};
     {
       std::optional<ConvCtlSizeLimit> limit;
@@ -956,6 +957,8 @@ TEST_F(ConversionControllerTest, AReplacedOutputStaysUntilTheConversionSucceeds)
       ASSERT_TRUE(WaitForConversions());
     }
     QObject::disconnect(connection);
+    EXPECT_EQ(user_.Seen("question"),
+              QStringList({QStringLiteral("out.docx already exists.\nDo you want to replace it?")}));
     const QStringList errors = user_.Seen("error");
     if (c.way == Way::Finish) {
       EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
