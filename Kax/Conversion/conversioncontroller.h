@@ -19,6 +19,7 @@ namespace Velmora::Kax {
 class AsyncDocumentConverter;
 class BasicConversionDocument;
 class BatchProgressDialog;
+class Error;
 class ImagesDialog;
 class MainDocView;
 class MainTabWidget;
@@ -59,14 +60,20 @@ class ConversionController : public QObject {
   // `gallery`; the path itself otherwise.
   static QStringList OutputFiles(int code, const QString& path, int pageCount, const QList<int>& selectedPages,
                                  bool multipage, bool gallery);
+  // What the error dialog says when a conversion to `outputPath` failed with `error` because its
+  // output could not be written (a file code in the record): the file and folder, why (the
+  // system's reason the record keeps, else what the folder shows now: no space, a read-only
+  // drive, no permission) and what the user can do. Empty for any other failure.
+  static QString OutputFailureText(const QString& outputPath, const Error& error);
   // Whether OutputFiles gives per-page files for that conversion.
   static bool WritesPerPageFiles(int code, int pageCount, bool multipage);
 
   // The start step of every command but the clipboard text: asks for the output path, shows
   // the progress panel and starts the worker. Takes the request over.
   void StartConversion(ConversionOptions* options);
-  // The save dialog until an acceptable path is chosen (true, the request's output path set,
-  // old outputs deleted) or the user cancels (false).
+  // The save dialog until an acceptable path is chosen (true, the request's output path set)
+  // or the user cancels (false). Files already at the output names stay: the conversion
+  // replaces them only once it has succeeded.
   bool AskOutputPath(ConversionOptions* options);
   // The numbers, from 1, of the current document's pages that carry a conversion selection.
   QList<int> GetSelectedPages() const;

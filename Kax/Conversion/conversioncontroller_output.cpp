@@ -1,9 +1,8 @@
 // The output-path step of the conversion controller: the save dialog filtered to the target,
-// the names of the files a conversion writes, the question before any of them is replaced,
-// and the deletion of the old ones before the conversion starts.
+// the names of the files a conversion writes and the question before any of them is replaced.
+// The old files are left alone here: the conversion replaces them only once it has succeeded.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "Kax/Conversion/conversioncontroller.h"
@@ -143,16 +142,19 @@ bool ConversionController::AskOutputPath(ConversionOptions* options) {
                                                                nullptr) != KaxQuestionMessageDialog::AnswerYes)
         continue;
     }
-    bool deleted = true;
+    // The files already there stay until the conversion has written their replacements in
+    // full (the worker writes beside them and renames); only a folder in the way of one of
+    // them is refused now, as nothing can be renamed over it.
+    QString blocked;
     for (const QString& file : files) {
-      if (QFileInfo::exists(file) && !QFile::remove(file)) {
-        KAX_CONVERSION_LOG("AskOutputPath") << "Can't access file: " << file;
-        KaxMessageBox::Critical(tr("Can't access file: ") + file, QMessageBox::Ok, QMessageBox::Ok, nullptr);
-        deleted = false;
+      if (QFileInfo(file).isDir()) {
+        blocked = file;
         break;
       }
     }
-    if (deleted) return true;
+    if (blocked.isEmpty()) return true;
+    KAX_CONVERSION_LOG("AskOutputPath") << "Can't access file: " << blocked;
+    KaxMessageBox::Critical(tr("Can't access file: ") + blocked, QMessageBox::Ok, QMessageBox::Ok, nullptr);
   }
 }
 

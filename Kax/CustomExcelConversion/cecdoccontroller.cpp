@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <algorithm>
 
+#include "Kax/Conversion/conversioncontroller.h"
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/CustomExcelConversion/cecconverters.h"
@@ -14,8 +15,10 @@
 #include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/actionmanager.h"
+#include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
+#include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {
@@ -373,8 +376,17 @@ void CECDocController::OnOperationError(CECOperationData* data) {
   SetModeWhenIdle(DocumentModeConversion, DocumentSubModeCustomSpreadsheet);
   if (!IsMine(data)) return;
   const Error error = data->error;
+  // A spreadsheet that could not be written is told in words about the user's file.
+  QString told;
+  if (data->operation == CECOperationData::ConvertToExcel) {
+    if (const ConversionOptions* request = static_cast<CECConvertToExcelData*>(data)->request)
+      told = ConversionController::OutputFailureText(request->outputPath, error);
+  }
   delete data;
-  view_->SignalError(error);
+  if (!told.isEmpty())
+    KaxErrorMessageDialog::ShowError(told, ErrorToText(error, false), view_);
+  else
+    view_->SignalError(error);
 }
 
 }  // namespace Velmora::Kax

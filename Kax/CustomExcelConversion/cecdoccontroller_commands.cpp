@@ -412,7 +412,9 @@ void CECDocController::ConvertToExcel() {
       ChooseSaveFile(view_, proposed, filter, nullptr, QCoreApplication::translate("QObject", "Save As"),
                      options.GetLastFileOpenedDir(), false);
   if (path.isEmpty()) return;
-  if (QFileInfo::exists(path) && !QFile::remove(path)) {
+  // A file already there stays until the conversion has written its replacement in full; a
+  // folder of that name cannot be replaced.
+  if (QFileInfo(path).isDir()) {
     KaxMessageBox::Critical(tr("Can't access file: ") + path, QMessageBox::Ok, QMessageBox::Ok);
     return;
   }

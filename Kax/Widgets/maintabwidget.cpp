@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <cerrno>
@@ -374,6 +375,22 @@ bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {
 
 bool MainTabWidget::SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* function) {
   const QString path = pdf->GetFilePathName();
+  // Written into after another program changed, replaced or removed it, the file would be
+  // damaged or the changes lost: nothing is written, and Save As is offered instead.
+  if (const PdfDocument::FileChange change = pdf->CheckOwnFile(); change != PdfDocument::FileChange::None) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function))
+        << "The file was changed by another program since it was opened: " << path;
+    const QPointer<MainTabWidget> self(this);
+    const QPointer<PdfDocument> document(pdf);
+    const QPointer<QWidget> over(parent);
+    KaxMessageBox box(QMessageBox::Warning, KaxMessageBox::ErrorTitle(),
+                      ChangedFileText(pdf->GetFileName(), change, false), QMessageBox::Cancel, parent);
+    QPushButton* saveAs = box.addButton(tr("Save As..."), QMessageBox::AcceptRole);
+    box.setDefaultButton(saveAs);
+    box.exec();
+    if (!self || !document || box.clickedButton() != saveAs) return false;
+    return SaveAs(document, over);
+  }
   try {
     pdf->Save();
     TellSaveNotice(pdf, parent);
@@ -545,20 +562,66 @@ void MainTabWidget::SaveCurrentDoc() {
 
 void MainTabWidget::SaveCurrentDocAs() {
   CommitFieldEdit(GetCurrentDocView());
-  auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument());
-  if (!pdf) return;
+  if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument())) SaveAs(pdf, GetCurrentDocView());
+}
+
+bool MainTabWidget::SaveAs(PdfDocument* pdf, QWidget* parent) {
   const QPointer<PdfDocument> document(pdf);
+  const QPointer<QWidget> over(parent);
   const QString path = ChooseSaveFile(this, pdf->GetFileName(), tr("Adobe PDF Files (*.pdf)"), nullptr,
                                       tr("Save As"), QString(), false);
-  if (path.isNull() || !document) return;
+  if (path.isNull() || !document) return false;
+  // The two refusals of SaveTo said in words: the chosen path is the open file, changed
+  // elsewhere; or the copy would need bytes of the open file that another program has written
+  // over.
+  if (document->IsOwnFile(path)) {
+    if (const PdfDocument::FileChange change = document->CheckOwnFile(); change != PdfDocument::FileChange::None) {
+      KaxMessageBox::ShowError(over, ChangedFileText(QFileInfo(path).fileName(), change, true));
+      return false;
+    }
+  } else if (!document->HoldsOwnBytes()) {
+    KaxMessageBox::ShowError(over, SourceBytesGoneText(QFileInfo(path).fileName(), document->GetFileName()));
+    return false;
+  }
   Error error;
   document->SaveTo(path, &error);
   // The record is in the log already (SaveTo wrote it) and stays behind the clipboard button.
-  if (!error.IsEmpty())
-    KaxErrorMessageDialog::ShowError(SaveFailureText(path, error, true), ErrorToText(error, false),
-                                     GetCurrentDocView());
-  else
-    TellSaveNotice(document.data(), GetCurrentDocView());
+  if (!error.IsEmpty()) {
+    KaxErrorMessageDialog::ShowError(SaveFailureText(path, error, true), ErrorToText(error, false), over);
+    return false;
+  }
+  TellSaveNotice(document.data(), over);
+  return true;
+}
+
+QString MainTabWidget::ChangedFileText(const QString& name, PdfDocument::FileChange change, bool saveAs) {
+  QString what;
+  switch (change) {
+    case PdfDocument::FileChange::Removed:
+      what = tr("\"%1\" was removed or moved by another program since it was opened here, so your changes "
+                "were not saved into it.");
+      break;
+    case PdfDocument::FileChange::Replaced:
+      what = tr("\"%1\" was replaced with another file by another program since it was opened here. Your "
+                "changes were not saved into it, so that the other file stays as it is.");
+      break;
+    default:
+      what = tr("\"%1\" was changed by another program since it was opened here. Your changes were not "
+                "saved into it, so that what the other program wrote stays as it is.");
+      break;
+  }
+  const QString todo = saveAs ? tr("Choose another name or folder to save the document.")
+                              : tr("Use Save As to save the document under another name or in another folder.");
+  return what.arg(name) + QLatin1Char(' ') + todo + QLatin1Char(' ') +
+         tr("Your changes are still open here, and Undo still takes them back.");
+}
+
+QString MainTabWidget::SourceBytesGoneText(const QString& name, const QString& sourceName) {
+  return tr("The document could not be saved as \"%1\": \"%2\", the file it was opened from, was changed by "
+            "another program since it was opened here, and the document still reads parts of its pages from "
+            "that file, which no longer holds them. Nothing was written. Open \"%2\" again to see what it "
+            "holds now.")
+      .arg(name, sourceName);
 }
 
 void MainTabWidget::TellSaveNotice(PdfDocument* pdf, QWidget* parent) {

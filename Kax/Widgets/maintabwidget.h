@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QTabWidget>
 
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/documentfactory.h"
 
 namespace Velmora::Kax {
@@ -19,7 +20,6 @@ class MainDocView;
 class MainDocViewOverlay;
 class MainTabBar;
 class MainWindow;
-class PdfDocument;
 class ModeManager;
 
 class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener {
@@ -45,6 +45,14 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   // system's reason the record keeps, or for a file opened read-only the one the system gives
   // now), and what the user can do.
   static QString SaveFailureText(const QString& path, const Error& error, bool saveAs);
+
+  // What the program says when the open file `name` was changed, replaced or removed by another
+  // program since it was opened (or last saved) here and so was not saved into: what happened,
+  // that the changes are kept, and the way on (Save As; with `saveAs`, another name).
+  static QString ChangedFileText(const QString& name, PdfDocument::FileChange change, bool saveAs);
+  // What the program says when the document cannot be saved as `name` because its file
+  // `sourceName` no longer holds the bytes the document still reads from it.
+  static QString SourceBytesGoneText(const QString& name, const QString& sourceName);
 
   // What the error dialog says when the file `fileName` could not be opened, by the
   // application's code of the failure and the library's description of it: what is wrong and
@@ -109,6 +117,9 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   // Saves in place; a failure is logged under `function` (a qualified name) and shown over
   // `parent`, and the answer is false.
   bool SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* function);
+  // The save dialog for `pdf` and the save under the chosen name; failures are shown over
+  // `parent`. True when the document was saved.
+  bool SaveAs(PdfDocument* pdf, QWidget* parent);
   // Shows over `parent` what the document's last save has to tell beyond success, if anything.
   void TellSaveNotice(PdfDocument* pdf, QWidget* parent);
 

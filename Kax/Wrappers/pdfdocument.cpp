@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
 #include "Kax/error.h"
+#include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
 #include "Kax/renderer.h"
 #include "Kax/undostack.h"
@@ -25,6 +27,7 @@
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "pdf/typed/document.h"
 #include "platform/random.h"
 
 namespace Velmora::Kax {
@@ -52,14 +55,6 @@ std::string PdfDocumentUtf8(const QString& path) {
   return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
-// Whether both paths name one file (after links), by device and inode.
-bool PdfDocumentSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Moves the file at `path` to a new hidden name in its folder and returns that name; the
 // name is never one that exists already.
 std::string PdfDocumentSetAside(const std::string& path, const char* function) {
@@ -76,6 +71,20 @@ std::string PdfDocumentSetAside(const std::string& path, const char* function) {
   }
   throw Mosk::Error(Mosk::ERR_FILE_SAVE, function, __LINE__, failure, path);
 }
+
+// The file the library document reads and saves into; null for any other stream.
+Mosk::IO::File* PdfDocumentFileOf(const std::shared_ptr<Mosk::DAL::Document>& document) {
+  return dynamic_cast<Mosk::IO::File*>(document->GetCore()->GetDocument().GetStream().get());
+}
+
+// How many of the first and of the last bytes of the file the document keeps, to tell an
+// update appended to it from a file written over.
+constexpr std::int64_t kPdfDocumentSampleBytes = 1024;
+
+constexpr const char* kPdfDocumentChangedText =
+    "the file was changed, replaced or removed by another program since it was opened or last saved here";
+constexpr const char* kPdfDocumentBytesGoneText =
+    "the file the document reads was changed by another program since it was opened or last saved here";
 
 }  // namespace
 
@@ -133,6 +142,7 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
   renderer_ = new Renderer(this);
   LockableGuard guard(this);
   defaultViewMode_ = PdfViewModeOfLayout(libraryDocument_->GetPageLayout());
+  RecordOwnFile();
 }
 
 PdfDocument::~PdfDocument() {
@@ -149,11 +159,91 @@ PdfDocument::~PdfDocument() {
 
 QString PdfDocument::GetFileName() const { return QFileInfo(path_).fileName(); }
 
+std::string PdfDocument::SampleOwnFile(std::int64_t size) {
+  Mosk::IO::File* file = PdfDocumentFileOf(libraryDocument_);
+  if (!file || size <= 0 || size > file->GetSize()) return {};
+  const std::int64_t count = std::min(size, kPdfDocumentSampleBytes);
+  std::string sample(static_cast<std::size_t>(2 * count), '\0');
+  file->GetChars(0, static_cast<std::uint64_t>(count), sample.data());
+  file->GetChars(size - count, static_cast<std::uint64_t>(count), sample.data() + count);
+  return sample;
+}
+
+void PdfDocument::RecordOwnFile() {
+  ownFileKnown_ = false;
+  Mosk::IO::File* file = PdfDocumentFileOf(libraryDocument_);
+  if (!file) return;
+  try {
+    const Mosk::IO::File::State state = file->GetState();
+    ownDevice_ = state.device;
+    ownInode_ = state.inode;
+    ownSize_ = state.size;
+    ownModified_ = state.modified;
+    ownSample_ = SampleOwnFile(state.size);
+    ownFileKnown_ = true;
+  } catch (const Mosk::Error& error) {
+    // Without the state the file cannot be checked before a save; it is saved as before.
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::RecordOwnFile")) << error;
+  }
+}
+
+PdfDocument::FileChange PdfDocument::CheckOwnFile() {
+  LockableGuard guard(this);
+  Mosk::IO::File* file = PdfDocumentFileOf(libraryDocument_);
+  if (!file || !ownFileKnown_) return FileChange::None;
+  Mosk::IO::File::State now;
+  try {
+    now = file->GetState();
+  } catch (const Mosk::Error&) {
+    return FileChange::Changed;
+  }
+  Mosk::IO::File::State named;
+  if (!Mosk::IO::File::GetPathState(PdfDocumentUtf8(path_), &named)) {
+    // A folder on the way that may no longer be read says nothing of the file: the save
+    // itself reports what stands in its way.
+    return errno == ENOENT || errno == ENOTDIR ? FileChange::Removed : FileChange::None;
+  }
+  if (!named.IsSameFile(now)) return FileChange::Replaced;
+  if (now.device != ownDevice_ || now.inode != ownInode_ || now.size != ownSize_ ||
+      now.modified != ownModified_)
+    return FileChange::Changed;
+  return FileChange::None;
+}
+
+bool PdfDocument::IsOwnFile(const QString& path) {
+  LockableGuard guard(this);
+  Mosk::IO::File* file = PdfDocumentFileOf(libraryDocument_);
+  Mosk::IO::File::State named;
+  if (!file || !Mosk::IO::File::GetPathState(PdfDocumentUtf8(path), &named)) return false;
+  try {
+    return named.IsSameFile(file->GetState());
+  } catch (const Mosk::Error&) {
+    return false;
+  }
+}
+
+bool PdfDocument::HoldsOwnBytes() {
+  LockableGuard guard(this);
+  Mosk::IO::File* file = PdfDocumentFileOf(libraryDocument_);
+  if (!file || !ownFileKnown_) return true;
+  try {
+    const Mosk::IO::File::State now = file->GetState();
+    if (now.size == ownSize_ && now.modified == ownModified_) return true;
+    if (now.size < ownSize_) return false;
+    return SampleOwnFile(ownSize_) == ownSample_;
+  } catch (const Mosk::Error&) {
+    return false;
+  }
+}
+
 void PdfDocument::Save() {
+  if (CheckOwnFile() != FileChange::None)
+    throw Error(ERR_FILE_SAVE, "Velmora::Kax::PdfDocument::Save", __LINE__, 0, kPdfDocumentChangedText);
   {
     LockableGuard guard(this);
     libraryDocument_->Save();
     NoteSaveOutcome();
+    RecordOwnFile();
   }
   undoStack_->SetClean();
 }
@@ -229,14 +319,27 @@ void PdfDocument::SaveTo(const QString& path, Error* err) {
   if (err) err->Clear();
   try {
     const std::string target = PdfDocumentUtf8(path);
-    if (PdfDocumentSameFile(target, PdfDocumentUtf8(path_))) {
-      // Emptying the open file would lose the bytes the document reads: saved in place.
+    if (IsOwnFile(path)) {
+      // Emptying the open file would lose the bytes the document reads: saved in place, when
+      // it is still as this document left it.
+      if (CheckOwnFile() != FileChange::None)
+        throw Error(ERR_FILE_SAVE, kName, __LINE__, 0, kPdfDocumentChangedText);
       LockableGuard guard(this);
       libraryDocument_->Save();
       NoteSaveOutcome();
+      RecordOwnFile();
     } else {
+      // The copy is made of the open file's bytes: written over by another program, they
+      // would make a damaged copy.
+      if (!HoldsOwnBytes()) throw Error(ERR_FILE_SAVE, kName, __LINE__, 0, kPdfDocumentBytesGoneText);
       SaveToOtherFile(target);
+      LockableGuard guard(this);
+      RecordOwnFile();
     }
+  } catch (const Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    if (err) *err = error;
+    return;
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
     if (err) *err = Error(error);

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/documentmutex.h"
@@ -61,12 +63,31 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
 
   const std::shared_ptr<Mosk::DAL::Document>& GetLibraryDocument() const { return libraryDocument_; }
 
+  // How the file at the document's path stands against the file as it was opened or last
+  // saved here. Changed: the same file, but another program wrote it since (its size or time of
+  // writing differs). Replaced: the path names another file now (the file was renamed over, as
+  // editors and sync tools save, or deleted and made anew). Removed: the path names no file.
+  enum class FileChange { None, Changed, Replaced, Removed };
+  FileChange CheckOwnFile();
+  // Whether the bytes the document reads from its open file are still the ones it read: the
+  // file unchanged, or grown with its first and last bytes as they were (an update appended
+  // after them, as a save elsewhere makes). True for a deleted or renamed-over file, which
+  // stays readable through its handle; false for one cut short or written over.
+  bool HoldsOwnBytes();
+  // Whether `path` names the file the document reads now (by device and inode, whatever name it
+  // was opened by).
+  bool IsOwnFile(const QString& path);
+
   // Writes the changes into the open file and empties the undo stack. Library errors pass to
   // the caller (ERR_FILE_READ_ONLY when the file was opened for reading only) with the
-  // commands kept.
+  // commands kept. A file changed, replaced or removed since it was opened or last saved here
+  // (CheckOwnFile) is not written: Error ERR_FILE_SAVE, the commands kept.
   void Save();
-  // Saves the whole document as `path`; later saves go to that file. The path of the open file
-  // (by any spelling) is saved in place. A new file is created and removed again on failure;
+  // Saves the whole document as `path`; later saves go to that file. A path naming the open file
+  // (by any spelling; compared with the open handle, not the path it was opened by) is saved in
+  // place, under the rule of Save. Another path gets a complete copy, which needs the bytes of
+  // the open file as they were read (HoldsOwnBytes): without them, ERR_FILE_SAVE and nothing
+  // written. A new file is created and removed again on failure;
   // an existing one is set aside under a hidden name in its folder until the new one is
   // complete, and put back on failure. Never throws: a failure fills `err` and leaves the
   // undo stack and the path as they were.
@@ -164,6 +185,11 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   void SaveToOtherFile(const std::string& path);
   // Keeps the notice of the library's save that just ended. The caller holds the lock.
   void NoteSaveOutcome();
+  // Notes the state of the library's file and its first and last bytes, as opened or just
+  // saved; the check before a save compares with them. The caller holds the lock.
+  void RecordOwnFile();
+  // The first and last bytes (at most a kilobyte each) of the library's file up to `size`.
+  std::string SampleOwnFile(std::int64_t size);
 
   std::shared_ptr<Mosk::COS::StandardSecurityHandler> securityHandler_;
   bool ownerAuthenticated_ = false;
@@ -177,6 +203,14 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   int defaultViewMode_ = 1;
   QString path_;
   QStringList exportedFiles_;
+  // The library's file as opened or last saved (RecordOwnFile); not known when the system did
+  // not answer, and then not checked.
+  bool ownFileKnown_ = false;
+  std::uint64_t ownDevice_ = 0;
+  std::uint64_t ownInode_ = 0;
+  std::int64_t ownSize_ = 0;
+  std::int64_t ownModified_ = 0;
+  std::string ownSample_;
 };
 
 // The password as the PDF library's 8-bit text: each character below 256 as its byte, any

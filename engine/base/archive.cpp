@@ -43,11 +43,14 @@ voidpf OpenThroughEngine(voidpf /*opaque*/, const void* filename, int mode) {
   return FileOpenU8(static_cast<const char*>(filename), cmode);
 }
 
+// The writes below clear errno first: when minizip fails on its file (a full disk, a file size
+// limit) errno then holds the system's reason, which the error carries; 0 otherwise.
 void WriteChecked(zipFile zip, const char* data, std::size_t count, const char* function, int line) {
   while (count > 0) {
     const std::size_t part = std::min(count, kMaxWrite);
+    errno = 0;
     if (zipWriteInFileInZip(zip, data, static_cast<unsigned>(part)) != ZIP_OK) {
-      throw Error(function, ERR_FILE_IO, line);
+      throw Error(function, ERR_FILE_IO, line, errno, std::string());
     }
     data += part;
     count -= part;
@@ -97,7 +100,8 @@ ArchiveHandle ArchiveOpen(const std::u16string& path) {
 void ArchiveClose(ArchiveHandle handle) {
   static const char* const kFunction = "Velmora::Tolk::ArchiveClose";
   if (!handle) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
-  if (zipClose(AsZip(handle), nullptr) != ZIP_OK) throw Error(kFunction, ERR_FILE_IO, __LINE__);
+  errno = 0;
+  if (zipClose(AsZip(handle), nullptr) != ZIP_OK) throw Error(kFunction, ERR_FILE_IO, __LINE__, errno, std::string());
 }
 
 void ArchiveCurrentFileOpen(ArchiveHandle handle, const std::u16string& name,
@@ -132,7 +136,9 @@ void ArchiveCurrentFileOpen(ArchiveHandle handle, const std::u16string& name,
 void ArchiveCurrentFileClose(ArchiveHandle handle) {
   static const char* const kFunction = "Velmora::Tolk::ArchiveCurrentFileClose";
   if (!handle) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
-  if (zipCloseFileInZip(AsZip(handle)) != ZIP_OK) throw Error(kFunction, ERR_FILE_IO, __LINE__);
+  errno = 0;
+  if (zipCloseFileInZip(AsZip(handle)) != ZIP_OK)
+    throw Error(kFunction, ERR_FILE_IO, __LINE__, errno, std::string());
 }
 
 void ArchiveWrite(const std::string& text, ArchiveHandle handle) {

@@ -29,7 +29,37 @@ constexpr std::uint64_t kMaxTransfer = 1u << 30;
 
 std::string NativePath(std::string_view path) { return std::string(path); }
 
+File::State FileStateOf(const struct stat& st) {
+  File::State state;
+  state.device = static_cast<std::uint64_t>(st.st_dev);
+  state.inode = static_cast<std::uint64_t>(st.st_ino);
+  state.size = static_cast<std::int64_t>(st.st_size);
+  state.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  state.links = static_cast<std::uint64_t>(st.st_nlink);
+  return state;
+}
+
 }  // namespace
+
+File::State File::GetState() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    throw Error(ERR_FILE_IO, "Velmora::Mosk::IO::File::GetState", __LINE__, fd_ < 0 ? EBADF : errno,
+                NativePath(path_));
+  return FileStateOf(st);
+}
+
+bool File::GetPathState(std::string_view path, State* state) {
+  const std::string native = NativePath(path);
+  struct stat st {};
+  if (native.find('\0') != native.npos) {
+    errno = ENOENT;
+    return false;
+  }
+  if (::stat(native.c_str(), &st) != 0) return false;
+  if (state) *state = FileStateOf(st);
+  return true;
+}
 
 File::File(std::string_view path, bool create, bool readOnly)
     : path_(path.data(), path.size()), names_(&kFileNames) {

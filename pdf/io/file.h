@@ -33,6 +33,24 @@ class File : public InputStream {
 
   const String& GetPath() const { return path_; }
 
+  // What the system says of the open file now, through the handle: which file it is (device
+  // and inode, whatever name it goes by now), how long it is, when it was last written (in
+  // nanoseconds) and how many names it has (0 once deleted).
+  struct State {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    std::uint64_t links = 0;
+
+    bool IsSameFile(const State& other) const { return device == other.device && inode == other.inode; }
+  };
+  // ERR_FILE_IO with the system's error number when the system does not answer.
+  State GetState() const;
+  // The same for whatever file `path` names now (following links); false, with errno set, when
+  // it names none.
+  static bool GetPathState(std::string_view path, State* state);
+
   // The qualified names a file-backed class reports its failures under.
   struct Names {
     const char* getChar;

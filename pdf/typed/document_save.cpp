@@ -111,10 +111,13 @@ bool Document::IsOwnFile(const IO::InputStreamPtr& target) const {
   const IO::File* a = AsFile(target);
   const IO::File* b = AsFile(stream_);
   if (a == nullptr || b == nullptr) return false;
-  struct stat sa {};
-  struct stat sb {};
-  if (::stat(a->GetPath().c_str(), &sa) != 0 || ::stat(b->GetPath().c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  // By the open handles, not the names: a name may have come to stand for another file (the
+  // document's file renamed over, or deleted and made anew) since either was opened.
+  try {
+    return a->GetState().IsSameFile(b->GetState());
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 void Document::KeepStepsOffTheFile() {

@@ -23,6 +23,7 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Widgets/actionmanager.h"
+#include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/cecwindowtest.h"
 #include "tests/Kax/guikit.h"
@@ -200,7 +201,8 @@ TEST_F(KaxCECConversionTest, ConversionPaths) {
   EXPECT_EQ(Mode(), ConversionMode(2, 4));
   OptionsFrontend::Instance().SetConversionMSExcelFormat(1);
 
-  // An existing file in a folder that keeps it.
+  // An existing file in a folder that keeps it: replaced, the conversion cannot write its new
+  // file beside it and says so in words about that file, which keeps its bytes.
   const fs::path kept = folder / "kept.xlsx";
   { std::ofstream(kept) << "kept"; }
   {
@@ -209,15 +211,16 @@ TEST_F(KaxCECConversionTest, ConversionPaths) {
     AnswerModal replace([](QWidget* w) { return MessageText(w).contains("already exists"); },
                         [](QWidget* w) { ClickButton(w, QStringLiteral("Yes")); });
     QString text;
-    AnswerModal box([](QWidget* w) { return MessageText(w).startsWith("Can't access file: "); },
-                    [&](QWidget* w) {
-                      text = MessageText(w);
-                      w->close();
-                    });
+    AnswerModal box(IsA<KaxErrorMessageDialog>, [&](QWidget* w) {
+      text = MessageText(w);
+      ClickButton(w, QStringLiteral("m_okButton"));
+    });
     ASSERT_TRUE(Convert(kept));
-    EXPECT_TRUE(box.Answered());
-    EXPECT_EQ(text, "Can't access file: " + QString::fromStdString(kept.string()));
+    EXPECT_TRUE(box.Wait(60000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(text.startsWith("The conversion could not write \"kept.xlsx\" in the folder")) << text.toStdString();
   }
+  EXPECT_EQ(Velmora::Testing::ReadFile(kept), "kept");
   EXPECT_FALSE(Document()->GetCustomExcelDocWorker()->HasPendingOperations());
   EXPECT_EQ(DocCalls("OnExcelConversionFinished"), 0);
   fs::remove(kept);

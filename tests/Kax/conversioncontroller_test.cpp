@@ -5,6 +5,8 @@
 #include "Kax/Conversion/conversioncontroller.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,15 +17,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -113,6 +118,7 @@ class ConvCtlUser {
       ClickButton(question, answer ? QStringLiteral("Yes") : QStringLiteral("No"));
     } else if (auto* error = qobject_cast<KaxErrorMessageDialog*>(modal)) {
       seen << QStringLiteral("error: ") + error->GetErrorText();
+      seen << QStringLiteral("shown: ") + MessageText(modal);
       errorParent = error->parentWidget();
       ClickButton(error, QStringLiteral("OK"));
     } else if (qobject_cast<KaxInfoMessageDialog*>(modal)) {
@@ -147,6 +153,80 @@ class ConvCtlUser {
 
   QObject context_;
   std::vector<std::unique_ptr<AnswerModal>> modals_;
+};
+
+// A tmpfs of a few pages mounted on a folder while it lives, so that writing there fails as on
+// a full drive. Ok() is false where mounting is not allowed (not root, no mount privilege in a
+// container): nothing was changed then.
+class ConvCtlSmallDrive {
+ public:
+  explicit ConvCtlSmallDrive(const std::filesystem::path& folder) : quoted_(ShellQuote(folder)) {
+    if (::geteuid() != 0 || !Velmora::Testing::HaveTool("mount")) return;
+    ok_ = Velmora::Testing::ExitsWith("mount -t tmpfs -o size=64k tmpfs " + quoted_ + " 2>/dev/null");
+  }
+  ~ConvCtlSmallDrive() {
+    if (ok_) Velmora::Testing::RunCommand("umount -l " + quoted_);
+  }
+  ConvCtlSmallDrive(const ConvCtlSmallDrive&) = delete;
+  ConvCtlSmallDrive& operator=(const ConvCtlSmallDrive&) = delete;
+
+  bool Ok() const { return ok_; }
+  // Fills the drive with a file of `name` until no byte is left.
+  void Fill(const std::filesystem::path& file) const {
+    Velmora::Testing::RunCommand("head -c 1M /dev/zero > " + ShellQuote(file) + " 2>/dev/null");
+  }
+
+ private:
+  std::string quoted_;
+  bool ok_ = false;
+};
+
+// A read-only bind mount of a folder over itself while it lives; Ok() as above.
+class ConvCtlReadOnlyDrive {
+ public:
+  explicit ConvCtlReadOnlyDrive(const std::filesystem::path& folder) : quoted_(ShellQuote(folder)) {
+    if (::geteuid() != 0 || !Velmora::Testing::HaveTool("mount")) return;
+    if (!Velmora::Testing::ExitsWith("mount --bind " + quoted_ + " " + quoted_ + " 2>/dev/null")) return;
+    bound_ = true;
+    ok_ = Velmora::Testing::ExitsWith("mount -o remount,bind,ro " + quoted_ + " 2>/dev/null");
+  }
+  ~ConvCtlReadOnlyDrive() {
+    if (bound_) Velmora::Testing::RunCommand("umount -l " + quoted_);
+  }
+  ConvCtlReadOnlyDrive(const ConvCtlReadOnlyDrive&) = delete;
+  ConvCtlReadOnlyDrive& operator=(const ConvCtlReadOnlyDrive&) = delete;
+
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string quoted_;
+  bool bound_ = false;
+  bool ok_ = false;
+};
+
+// A file size limit on the whole process while it lives (writes past it fail with EFBIG
+// rather than ending the process).
+class ConvCtlSizeLimit {
+ public:
+  explicit ConvCtlSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    const rlimit cap{bytes, previous_.rlim_max};
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &cap) == 0;
+  }
+  ~ConvCtlSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  ConvCtlSizeLimit(const ConvCtlSizeLimit&) = delete;
+  ConvCtlSizeLimit& operator=(const ConvCtlSizeLimit&) = delete;
+
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+  bool ok_ = false;
 };
 
 // What the worker of a document reads of each request it starts: the class, through the code,
@@ -734,7 +814,8 @@ TEST_F(ConversionControllerTest, OutputPathRules) {
     EXPECT_EQ(user_.Seen("save").size(), c.typed.size());
   }
 
-  // A completed name the save dialog did not ask about: asked here before it is replaced.
+  // A completed name the save dialog did not ask about: asked here before it is replaced. Yes
+  // leaves the file as it is: the conversion replaces it once it has succeeded.
   for (const bool replace : {true, false}) {
     SCOPED_TRACE(replace);
     const std::string name = replace ? "kept" : "memo";
@@ -746,10 +827,11 @@ TEST_F(ConversionControllerTest, OutputPathRules) {
     EXPECT_EQ(Conv()->AskOutputPath(&word), replace);
     EXPECT_EQ(user_.Seen("question"), QStringList({QString::fromStdString(name) +
                                                    QStringLiteral(".docx already exists.\nDo you want to replace it?")}));
-    EXPECT_EQ(Exists(name + ".docx"), !replace);
+    EXPECT_EQ(Velmora::Testing::ReadFile(scratch_ / (name + ".docx")), "old");
   }
 
-  // An existing output that cannot be deleted: the message, then the save dialog again.
+  // An existing output that cannot be replaced (a folder): the message, then the save dialog
+  // again.
   Doc()->DeselectAll();
   Doc()->SelectPage(2);
   QDir().mkpath(Out("pics/scan_2.png") + QStringLiteral("/inside"));
@@ -794,6 +876,114 @@ TEST_F(ConversionControllerTest, CancelFromThePanelThenASecondConversion) {
   EXPECT_TRUE(user_.Seen("box").isEmpty());
   EXPECT_TRUE(user_.Seen("error").isEmpty()) << user_.seen.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(Exists("short.txt"));
+}
+
+// Converting onto an existing file, answered Yes to the replace question: the old file keeps
+// its bytes while the conversion runs, and after it is cancelled or fails to write its output
+// (a full drive, a read-only drive, a file size limit; each where this machine allows it);
+// nothing is left beside it. A failure is said in words naming the user's file and why. A
+// conversion that finishes replaces the file.
+TEST_F(ConversionControllerTest, AReplacedOutputStaysUntilTheConversionSucceeds) {
+  KaxOpenWriteManyPagePdf(scratch_ / "long.pdf", 200);
+  MainDocView* view = OpenAndWait(scratch_ / "long.pdf");
+  ASSERT_NE(view, nullptr);
+  OptionsFrontend::Instance().SetConversionOpenFileAfterConversion(false);
+  OptionsFrontend::Instance().SetConversionMSWordFormat(2);
+  const std::string oldBytes = "the earlier conversion's file";
+  const auto hidden = [](const std::filesystem::path& folder) {
+    QStringList names = QDir(KaxOpenQPath(folder)).entryList(QDir::Hidden | QDir::Files | QDir::Dirs |
+                                                              QDir::NoDotAndDotDot);
+    return names.filter(QRegularExpression(QStringLiteral("^\\.")));
+  };
+  enum class Way { Cancel, FullDrive, ReadOnlyDrive, SizeLimit, Finish };
+  struct Case {
+    const char* name;
+    Way way;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"cancelled", Way::Cancel, ""},
+      {"full drive", Way::FullDrive, "there is no space left on the drive"},
+      {"read-only drive", Way::ReadOnlyDrive, "the folder is on a drive that can only be read"},
+      {"file size limit", Way::SizeLimit, "larger than the drive or the system allows"},
+      {"finished", Way::Finish, ""},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = scratch_ / ("out" + std::to_string(row++));
+    std::filesystem::create_directories(folder);
+    std::optional<ConvCtlSmallDrive> small;
+    std::optional<ConvCtlReadOnlyDrive> readOnly;
+    if (c.way == Way::FullDrive) {
+      small.emplace(folder);
+      if (!small->Ok()) continue;
+    }
+    const std::filesystem::path target = folder / "out.docx";
+    Velmora::Testing::WriteFile(target, oldBytes);
+    if (c.way == Way::FullDrive) small->Fill(folder / "filler");
+    if (c.way == Way::ReadOnlyDrive) {
+      readOnly.emplace(folder);
+      if (!readOnly->Ok()) continue;
+    }
+    Doc()->DeselectAll();
+    if (c.way == Way::Cancel)
+      Doc()->SelectAll();
+    else
+      Doc()->SelectPageRange(1, 3);
+    // The first progress report presses the panel's Cancel.
+    bool clicked = false;
+    QMetaObject::Connection connection;
+    if (c.way == Way::Cancel)
+      connection =
+          QObject::connect(Doc()->GetAsyncDocumentConverter(), &AsyncDocumentConverter::Progress, view, [&](int) {
+            auto* panel = qobject_cast<ProgressDialog*>(view->GetOverlay()->GetShownDialog());
+            if (clicked || !panel) return;
+            EXPECT_EQ(Velmora::Testing::ReadFile(target), oldBytes);
+            clicked = true;
+            QTest::mouseClick(panel->GetCancelButton(), Qt::LeftButton);
+          });
+    user_.seen.clear();
+    // Typed without its extension, as the completed name is asked about by the controller.
+    user_.saveAs = {KaxOpenQPath(folder / "out")};
+    user_.yes = {true};
+    {
+      std::optional<ConvCtlSizeLimit> limit;
+      if (c.way == Way::SizeLimit) {
+        limit.emplace(1024);
+        ASSERT_TRUE(limit->Ok());
+      }
+      Conv()->ConvertToStandardWord();
+      ASSERT_TRUE(WaitForConversions());
+    }
+    QObject::disconnect(connection);
+    EXPECT_EQ(user_.Seen("question"),
+              QStringList({QStringLiteral("out.docx already exists.\nDo you want to replace it?")}));
+    const QStringList errors = user_.Seen("error");
+    if (c.way == Way::Finish) {
+      EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(Velmora::Testing::ReadFile(target).rfind("PK", 0), 0u);
+    } else {
+      EXPECT_EQ(Velmora::Testing::ReadFile(target), oldBytes);
+      if (c.way == Way::Cancel) {
+        EXPECT_TRUE(clicked);
+        EXPECT_TRUE(errors.isEmpty());
+      } else {
+        ASSERT_EQ(errors.size(), 1) << user_.seen.join(QLatin1Char('|')).toStdString();
+        // The dialog's words; the record stays behind its clipboard button.
+        QString told;
+        for (const QString& line : user_.seen)
+          if (line.startsWith(QStringLiteral("shown: "))) told = line.mid(7);
+        EXPECT_TRUE(told.contains(QStringLiteral("\"out.docx\" in the folder \"%1\"").arg(KaxOpenQPath(folder))))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QLatin1String(c.why))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1String(".part"))) << told.toStdString();
+      }
+    }
+    EXPECT_TRUE(hidden(folder).isEmpty()) << hidden(folder).join(QLatin1Char(' ')).toStdString();
+    readOnly.reset();
+    small.reset();
+  }
 }
 
 TEST_F(ConversionControllerTest, TheResultOfAClosedDocumentIsDropped) {

@@ -283,6 +283,130 @@ TEST_F(KaxTabsTest, ClosingAModifiedPdfAsksAndDoesAsAnswered) {
   }
 }
 
+// The open file written by another program while the tab holds an edit: another PDF copied
+// over it, deleted, renamed over, cut short, or saved by a second document of the same file.
+// File > Save says so in words and writes nothing (the path keeps what the other program left,
+// the mark stays), and so does the question before closing, which then keeps the tab. The
+// message offers Save As, which writes a complete file with the edit wherever the open file's
+// bytes are still held, and otherwise says that the file no longer holds them.
+TEST_F(KaxTabsTest, ASaveOverAFileChangedElsewhereSaysSoAndOffersSaveAs) {
+  if (!HaveTool("qpdf") || !HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf and poppler-utils are needed";
+  OptionsFrontend& options = OptionsFrontend::Instance();
+  const QString previousFolder = options.GetLastFileOpenedDir();
+  const fs::path other = scratch_ / "other.pdf";
+  KaxOpenWriteManyPagePdf(other, 3);
+  const std::string otherBytes = ReadFile(other);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> act;
+    const char* says;
+    bool bytesHeld;
+  };
+  const Case cases[] = {
+      {"another PDF copied over it", [&](const fs::path& file) { WriteFile(file, otherBytes); },
+       "\"pages.pdf\" was changed by another program since it was opened here", false},
+      {"deleted", [](const fs::path& file) { fs::remove(file); },
+       "\"pages.pdf\" was removed or moved by another program since it was opened here", true},
+      {"renamed over",
+       [&](const fs::path& file) {
+         fs::copy_file(other, file.parent_path() / "new.pdf");
+         fs::rename(file.parent_path() / "new.pdf", file);
+       },
+       "\"pages.pdf\" was replaced with another file by another program", true},
+      {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); },
+       "\"pages.pdf\" was changed by another program", false},
+      {"saved by a second document",
+       [](const fs::path& file) {
+         PdfDocument second(KaxOpenQPath(file), QString(), nullptr);
+         ASSERT_TRUE(second.PushUndoCommand(new KaxSaveTurnCommand(&second, 3, 180)));
+         second.Save();
+       },
+       "\"pages.pdf\" was changed by another program", true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = CopyOfPages("changed" + std::to_string(row++));
+    options.SetLastFileOpenedDir(KaxOpenQPath(file.parent_path()));
+    MainDocView* view = OpenAndWait(file);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Turn(view));
+    c.act(file);
+    const bool there = fs::exists(file);
+    const std::string left = there ? ReadFile(file) : std::string();
+    const auto isChangedBox = [](QWidget* w) {
+      return qobject_cast<QMessageBox*>(w) && MessageText(w).contains(QLatin1String("by another program"));
+    };
+
+    // Closing: the question answered Yes, the message answered Cancel; the tab stays.
+    {
+      QString told;
+      auto asked = KaxTabsAnswer<QMessageBox>(QStringLiteral("Yes"));
+      AnswerModal refused(isChangedBox, [&](QWidget* box) {
+        told = MessageText(box);
+        ClickButton(box, QStringLiteral("Cancel"));
+      });
+      QTest::mouseClick(Bar()->GetCloseButton(Tabs()->indexOf(view)), Qt::LeftButton);
+      EXPECT_TRUE(asked->Answered());
+      EXPECT_TRUE(refused.Answered());
+      EXPECT_TRUE(told.startsWith(QLatin1String(c.says))) << told.toStdString();
+      ASSERT_EQ(Tabs()->count(), 1);
+      EXPECT_EQ(Label(view), QStringLiteral("pages.pdf *"));
+    }
+
+    // File > Save: the message, then Save As from it.
+    QString told;
+    QString gone;
+    AnswerModal refused(isChangedBox, [&](QWidget* box) {
+      told = MessageText(box);
+      // Nothing was written yet, and the mark is still there.
+      EXPECT_EQ(fs::exists(file), there);
+      if (there) EXPECT_EQ(ReadFile(file), left);
+      EXPECT_EQ(Label(view), QStringLiteral("pages.pdf *"));
+      ClickButton(box, QStringLiteral("Save As..."));
+    });
+    AnswerModal chooser(IsA<QFileDialog>, [](QWidget* dialog) {
+      TypeFileName(dialog, QStringLiteral("saved.pdf"));
+      ClickButton(dialog, QStringLiteral("Save"));
+    });
+    AnswerModal refusedCopy(
+        [](QWidget* w) {
+          return qobject_cast<QMessageBox*>(w) && MessageText(w).contains(QLatin1String("no longer holds"));
+        },
+        [&](QWidget* box) {
+          gone = MessageText(box);
+          ClickButton(box, QStringLiteral("OK"));
+        });
+    ActionManager::Instance()->GetAction(2)->trigger();
+    EXPECT_TRUE(refused.Answered());
+    EXPECT_TRUE(told.contains(QLatin1String("Use Save As"))) << told.toStdString();
+    EXPECT_TRUE(chooser.Answered());
+    EXPECT_EQ(fs::exists(file), there);
+    if (there) EXPECT_EQ(ReadFile(file), left);
+    const fs::path saved = file.parent_path() / "saved.pdf";
+    if (c.bytesHeld) {
+      EXPECT_FALSE(refusedCopy.Answered());
+      ASSERT_TRUE(fs::exists(saved));
+      EXPECT_TRUE(KaxSaveChecks(saved));
+      EXPECT_EQ(KaxSaveRotation(saved, 2), 90);
+      EXPECT_EQ(KaxSaveRotation(saved, 3), 0);
+      EXPECT_EQ(Label(view), QStringLiteral("saved.pdf"));
+    } else {
+      EXPECT_TRUE(refusedCopy.Answered());
+      EXPECT_TRUE(gone.contains(QLatin1String("\"pages.pdf\", the file it was opened from, was changed by another "
+                                              "program")))
+          << gone.toStdString();
+      EXPECT_FALSE(gone.contains(QLatin1String("folder"))) << gone.toStdString();
+      EXPECT_FALSE(fs::exists(saved));
+      EXPECT_EQ(Label(view), QStringLiteral("pages.pdf *"));
+      Pdf(view)->GetUndoStack()->Undo();
+    }
+    EXPECT_TRUE(Tabs()->CloseTab(Tabs()->indexOf(view)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  options.SetLastFileOpenedDir(previousFolder);
+}
+
 // Terminate requests (SIGTERM) over a modified PDF: the first asks about the changes, a second
 // one while the question waits ends the program at once, unanswered, with the file as it was;
 // with no window on the screen the first request already does so.

@@ -23,6 +23,7 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
+#include "Kax/errortexts.h"
 #include "Kax/undocommand.h"
 #include "Kax/undostack.h"
 #include "pdf/error.h"
@@ -261,6 +262,92 @@ TEST_F(KaxSaveTest, FailedSavesKeepTheCommandsAndThePath) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(readOnly), before);
+}
+
+// Another program writes the open file while the document holds an edit: it copies another
+// PDF over it, deletes it, renames another file over it (as editors and sync tools save), cuts
+// it short, or a second document of the same file saves its own edit into it. Save then writes
+// nothing: the path keeps exactly what the other program left, and the edit stays to be saved.
+// Save As makes a complete file with the edit wherever the open file's bytes are still held
+// (through its handle, or below an update appended to them) and refuses, writing nothing,
+// where they were written over.
+TEST_F(KaxSaveTest, ASaveLeavesAFileChangedElsewhereAlone) {
+  using Change = PdfDocument::FileChange;
+  const fs::path other = scratch_ / "other.pdf";
+  KaxOpenWriteManyPagePdf(other, 3);
+  const std::string otherBytes = ReadFile(other);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    Change change;
+    bool bytesHeld;
+    // Where Save As writes: a new file, or the path itself when it names no longer the open file.
+    bool overThePath;
+  };
+  const Case cases[] = {
+      {"another PDF copied over it", [&] { WriteFile(source_, otherBytes); }, Change::Changed, false, false},
+      {"deleted", [&] { fs::remove(source_); }, Change::Removed, true, true},
+      {"renamed over",
+       [&] {
+         fs::copy_file(other, scratch_ / "new.pdf", fs::copy_options::overwrite_existing);
+         fs::rename(scratch_ / "new.pdf", source_);
+       },
+       Change::Replaced, true, true},
+      {"cut short", [&] { fs::resize_file(source_, fs::file_size(source_) / 2); }, Change::Changed, false, false},
+      {"saved by a second document",
+       [&] {
+         auto second = Open(source_);
+         ASSERT_TRUE(Turn(second.get(), 3, 180));
+         second->Save();
+       },
+       Change::Changed, true, false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(KaxOpenFixture("pages.pdf"), source_, fs::copy_options::overwrite_existing);
+    auto document = Open(source_);
+    ASSERT_TRUE(Turn(document.get(), 2, 90));
+    c.act();
+    const bool there = fs::exists(source_);
+    const std::string left = there ? ReadFile(source_) : std::string();
+
+    EXPECT_EQ(document->CheckOwnFile(), c.change);
+    EXPECT_THROW(document->Save(), Error);
+    EXPECT_EQ(fs::exists(source_), there);
+    if (there) EXPECT_EQ(ReadFile(source_), left);
+    EXPECT_FALSE(document->GetUndoStack()->IsClean());
+    EXPECT_EQ(document->HoldsOwnBytes(), c.bytesHeld);
+
+    const fs::path target = c.overThePath ? source_ : scratch_ / ("copy" + std::to_string(row++) + ".pdf");
+    Error err;
+    document->SaveTo(KaxOpenQPath(target), &err);
+    if (!c.bytesHeld) {
+      EXPECT_FALSE(err.IsEmpty());
+      EXPECT_FALSE(fs::exists(target));
+      EXPECT_EQ(ReadFile(source_), left);
+      EXPECT_FALSE(document->GetUndoStack()->IsClean());
+      continue;
+    }
+    ASSERT_TRUE(err.IsEmpty()) << ErrorToText(err, true).toStdString();
+    EXPECT_TRUE(document->GetUndoStack()->IsClean());
+    EXPECT_TRUE(KaxSaveChecks(target));
+    EXPECT_EQ(KaxSaveRotation(target, 2), 90);
+    // The second document's turn is in its own file only.
+    EXPECT_EQ(KaxSaveRotation(target, 3), 0);
+    if (std::string(c.name) == "saved by a second document") {
+      EXPECT_TRUE(KaxSaveChecks(source_));
+      EXPECT_EQ(KaxSaveRotation(source_, 3), 180);
+      EXPECT_EQ(KaxSaveRotation(source_, 2), 0);
+    }
+    // The saved file is the document's file now: a later edit saves into it.
+    EXPECT_EQ(document->CheckOwnFile(), Change::None);
+    ASSERT_TRUE(Turn(document.get(), 4, 270));
+    EXPECT_NO_THROW(document->Save());
+    EXPECT_TRUE(KaxSaveChecks(target));
+    EXPECT_EQ(KaxSaveRotation(target, 4), 270);
+  }
+  EXPECT_TRUE(KaxSaveHidden(scratch_.Path()).empty());
 }
 
 // A save that fails halfway (the file size limit below what it writes: a copy that stops, an
