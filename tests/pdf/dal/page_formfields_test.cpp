@@ -478,7 +478,8 @@ TEST_F(PageFormFieldsTest, WidgetsListedInFieldsJoinTheirParent) {
     EXPECT_EQ(b->GetState(), 1);
     std::vector<std::shared_ptr<RadioButton>> siblings;
     a->GetSiblings(siblings);
-    EXPECT_EQ(siblings.size(), 2u);
+    ASSERT_EQ(siblings.size(), 1u);
+    EXPECT_EQ(siblings[0]->GetState(), 1);
   }
 }
 

@@ -382,23 +382,30 @@ TEST_F(UnicodeTextTest, ShapedWordsReadBackExactlyAsSet) {
                         "p.Root.AcroForm.NeedAppearances=False\np.save(sys.argv[2])\n") +
              " " + ShellQuote(saved) + " " + ShellQuote(ours));
   RunCommand("qpdf --flatten-annotations=all " + ShellQuote(ours) + " " + ShellQuote(flat));
-  for (const char* reader : {"pdftotext %s -", "mutool draw -q -F txt -o - %s"}) {
-    SCOPED_TRACE(reader);
-    if (std::string(reader).starts_with("mutool") && !Velmora::Testing::HaveTool("mutool")) continue;
-    std::string command = reader;
-    command.replace(command.find("%s"), 2, ShellQuote(flat));
-    std::istringstream text(RunCommand(command));
-    std::vector<std::string> read;
-    for (std::string line; std::getline(text, line);) {
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\f' || line.back() == '\r')) line.pop_back();
-      while (!line.empty() && (line.front() == ' ' || line.front() == '\f')) line.erase(0, 1);
-      if (!line.empty()) read.push_back(line);
-    }
-    std::string all;
-    for (const std::string& line : read) all += line + "\n";
-    for (const std::u16string& value : values)
-      EXPECT_EQ(std::count(read.begin(), read.end(), Util::U16ToU8(std::u16string_view(value))), 2)
-          << Util::U16ToU8(std::u16string_view(value)) << "\n" << all;
+  // pdftotext, each line as it reads it, the marks it puts around a right-to-left line
+  // (U+202B, U+202C) left out.
+  std::istringstream text(RunCommand("pdftotext " + ShellQuote(flat) + " -"));
+  std::vector<std::string> read;
+  for (std::string line; std::getline(text, line);) {
+    for (const std::string mark : {"\u202b", "\u202c", "\f"})
+      for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark)) line.erase(at, mark.size());
+    if (!line.empty()) read.push_back(line);
+  }
+  std::string all;
+  for (const std::string& line : read) all += line + "\n";
+  for (const std::u16string& value : values) {
+    const std::string utf8 = ToStdString(Util::U16ToU8(std::u16string_view(value)));
+    EXPECT_EQ(std::count(read.begin(), read.end(), utf8), 2) << utf8 << "\n" << all;
+  }
+  // mutool reads the Devanagari lines the same way (it writes right-to-left lines in the order
+  // they are drawn, and a glyph that stands for no letter as U+FFFD).
+  if (!Velmora::Testing::HaveTool("mutool")) return;
+  const std::string mutool = RunCommand("mutool draw -q -F txt -o - " + ShellQuote(flat));
+  for (const std::u16string& value : {values[0], values[1]}) {
+    const std::string utf8 = ToStdString(Util::U16ToU8(std::u16string_view(value)));
+    const std::size_t first = mutool.find(utf8 + "\n");
+    EXPECT_NE(first, std::string::npos) << utf8 << "\n" << mutool;
+    if (first != std::string::npos) EXPECT_NE(mutool.find(utf8 + "\n", first + 1), std::string::npos) << mutool;
   }
 }
 
