@@ -139,8 +139,8 @@ pdf.save(out)
 // turned box and turned by its Matrix (no translation, as several producers write it): "r90"
 // (Rect 50 500 72 700, R 90), "r270" (Rect 100 500 122 700, R 270), "r180" (Rect 150 650 350
 // 672, R 180), each showing its name. orphan.pdf: a radio group "grp" (V /b) without Kids whose
-// two widgets (Rect 50 700 64 714 showing a, and 100 700 114 714 showing b, AS /b) name it as
-// Parent and stand in Fields themselves.
+// two widgets (Rect 50 700 64 714 with the state a, and 100 700 114 714 with the state b, AS /b;
+// a dot on, nothing off) name it as Parent and stand in Fields themselves.
 constexpr const char* kForeignLooks = R"(fields=[];annots=[]
 def look(w,h,data=b'/Tx BMC\nEMC\n',**k):
   return pdf.make_stream(data,Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,w,h],Resources=Dictionary(),**k)
@@ -154,14 +154,14 @@ if kind=='turned':
     w,h=rect[2]-rect[0],rect[3]-rect[1]
     if r!=180: w,h=h,w
     data=b'/Tx BMC q BT /Helv 12 Tf 0 g 2 6 Td ('+name.encode()+b') Tj ET Q EMC'
-    fields.append(widget(rect,FT=Name.Tx,T=String(name),V=String(name),DA=da,MK=Dictionary(R=r,BC=[0]),
-      AP=Dictionary(N=look(w,h,data,Matrix=m))))
+    n=look(w,h,data,Matrix=m);n.Resources=Dictionary(Font=Dictionary(Helv=helv))
+    fields.append(widget(rect,FT=Name.Tx,T=String(name),V=String(name),DA=da,MK=Dictionary(R=r),AP=Dictionary(N=n)))
   pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(Helv=helv)),DA=da)
 elif kind=='orphan':
   da=String('/Helv 0 Tf 0 g')
   grp=pdf.make_indirect(Dictionary(FT=Name.Btn,Ff=49152,T=String('grp'),V=Name('/b'),DA=da))
   for n,x in (('a',50),('b',100)):
-    dot=look(14,14,b'0 g 3 3 8 8 re f');off=look(14,14,b'0 G 1 w 1 1 12 12 re S')
+    dot=look(14,14,b'0 g 3 3 8 8 re f');off=look(14,14,b'')
     fields.append(widget([x,700,x+14,714],Parent=grp,AS=Name('/'+n if n=='b' else '/Off'),
       MK=Dictionary(BC=[0]),AP=Dictionary(N=Dictionary({'/'+n:dot,'/Off':off}))))
   pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(Helv=helv)),DA=da)
@@ -748,8 +748,8 @@ TEST_F(FormFieldFills, TypedValuesOfTurnedFieldsShowTurnedEverywhere) {
       EXPECT_LT(shown.width(), 0.8);
       EXPECT_EQ(std::string(row.name) == "r90", shown.center().y() > 0.5) << "starts at the wrong end";
     } else {
-      // Upside down: the descender of the last letter-less space leaves the ink nearer the top.
-      EXPECT_GT(shown.width(), 0.15);
+      // Upside down: the text starts at the box's right edge.
+      EXPECT_GT(shown.center().x(), 0.5);
     }
     for (const auto& [reader, page] : pages) {
       SCOPED_TRACE(reader);
