@@ -86,8 +86,10 @@ void FormFieldsCommand::UpdateFieldItemsAfterValueChange(quint32 index,
       if (!other || other == item || !other->GetModel() || other->GetModel()->GetType() != type ||
           other->GetModel()->GetFullName() != name)
         continue;
+      // Items take out the keys they handle: each its own copy.
       bool repaint = false;
-      controler->UpdateViewAfterPropertiesEditing(repaint, quint32(i), properties);
+      QMap<QString, QVariant> copy = properties;
+      controler->UpdateViewAfterPropertiesEditing(repaint, quint32(i), copy);
       shown = true;
     }
     if (shown && document_ && quint32(position) + 1 != pageNo_)

@@ -836,10 +836,13 @@ TEST_F(FormFieldFills, TypedWordsOfShapedScriptsReadBackExactly) {
   for (const auto& row : rows) Retype(row.field, row.typed);
   const fs::path saved = SaveAs("shaped-saved.pdf");
   for (const auto& row : rows) {
-    // The words inside the field's box (x 50 to 250), on their own.
+    // The words inside the field's box (x 50 to 250), on their own, without the marks pdftotext
+    // puts around a right-to-left line (U+202B, U+202C).
     const std::string read = RunCommand("pdftotext -x 50 -y " + std::to_string(row.top) + " -W 200 -H 22 " +
                                         ShellQuote(saved) + " -");
-    EXPECT_EQ(QString::fromStdString(read).trimmed(), row.typed) << read;
+    QString words = QString::fromStdString(read);
+    words.remove(QChar(0x202B)).remove(QChar(0x202C));
+    EXPECT_EQ(words.trimmed(), row.typed) << read;
   }
 }
 

@@ -519,8 +519,12 @@ TEST_F(TextFieldTest, TurnedFieldsKeepTheirTurn) {
     const fs::path saved = scratch_ / (write ? "turned-written.pdf" : "turned-pending.pdf");
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
     EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --check " + ShellQuote(saved) + " >/dev/null"));
-    const Raster pages[] = {Velmora::Testing::RenderWithPoppler(saved, 1, 144, RasterKind::Rgb),
-                            Velmora::Testing::RenderWithMupdf(saved, 1, 144, RasterKind::Rgb)};
+    // The renderers' page with the looks drawn into it, as qpdf flattens them.
+    const fs::path flat = scratch_ / (write ? "turned-written-flat.pdf" : "turned-pending-flat.pdf");
+    EXPECT_TRUE(Velmora::Testing::ExitsWith(
+        "qpdf --flatten-annotations=all " + ShellQuote(saved) + " " + ShellQuote(flat), {0, 3}));
+    const Raster pages[] = {Velmora::Testing::RenderWithPoppler(flat, 1, 144, RasterKind::Rgb),
+                            Velmora::Testing::RenderWithMupdf(flat, 1, 144, RasterKind::Rgb)};
     for (std::size_t i = 0; i < std::size(rows); ++i) {
       SCOPED_TRACE(rows[i].name);
       const std::array<double, 4>& ink = drawn[i];
