@@ -1,7 +1,10 @@
 #include "Kax/AcroForms/formfieldscommand.h"
 
+#include "Kax/AcroForms/acroformfield.h"
 #include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/mainformfieldscontroler.h"
+#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
@@ -62,6 +65,36 @@ void FormFieldsCommand::UpdateItemAfterPropertiesEditing(quint32 index, QMap<QSt
   bool repaint = false;
   if (FormFieldsControler* controler = GetPageControler())
     controler->UpdateViewAfterPropertiesEditing(repaint, index, properties);
+}
+
+void FormFieldsCommand::UpdateFieldItemsAfterValueChange(quint32 index,
+                                                         const QMap<QString, QVariant>& properties) const {
+  UpdateItemAfterPropertiesEditing(index, properties);
+  FormFieldsControler* page = GetPageControler();
+  ProxyFormFieldItem* item = page ? page->GetItem(index) : nullptr;
+  if (!item || !item->GetModel()) return;
+  LockableGuard guard(document_);
+  const QString name = item->GetModel()->GetFullName();
+  const int type = item->GetModel()->GetType();
+  if (name.isEmpty()) return;
+  for (int position = 0; position < controller_->GetFormsControlerCount(); ++position) {
+    FormFieldsControler* controler = controller_->GetFormsControlerAtPosition(quint32(position));
+    if (!controler) continue;
+    bool shown = false;
+    for (int i = 0; i < controler->GetItemCount(); ++i) {
+      ProxyFormFieldItem* other = controler->GetItem(quint32(i));
+      if (!other || other == item || !other->GetModel() || other->GetModel()->GetType() != type ||
+          other->GetModel()->GetFullName() != name)
+        continue;
+      // Items take out the keys they handle: each its own copy.
+      bool repaint = false;
+      QMap<QString, QVariant> copy = properties;
+      controler->UpdateViewAfterPropertiesEditing(repaint, quint32(i), copy);
+      shown = true;
+    }
+    if (shown && document_ && quint32(position) + 1 != pageNo_)
+      emit document_->PageAnnotationsChanged(quint32(position) + 1);
+  }
 }
 
 void FormFieldsCommand::ThrowIfFailed(const Error& err, const char* function, int line) {

@@ -40,6 +40,10 @@ class FormFieldsCommand : public UndoCommand {
   // The page controller's item at `index` takes the map as after a property edit (its own copy:
   // items take out the keys they handle).
   void UpdateItemAfterPropertiesEditing(quint32 index, QMap<QString, QVariant> properties) const;
+  // The same for the item at `index` and every other item of its field on the pages whose items
+  // are made, so that all the widgets of a field show its new value; the pages of the other
+  // items have their pictures drawn again.
+  void UpdateFieldItemsAfterValueChange(quint32 index, const QMap<QString, QVariant>& properties) const;
   // A filled error record becomes the PDF library's error, carrying the library's code when the
   // failure was the library's (ERR_UNKNOWN otherwise), so that the first run fails as a whole.
   static void ThrowIfFailed(const Error& err, const char* function, int line);

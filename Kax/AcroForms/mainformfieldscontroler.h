@@ -59,6 +59,7 @@ class MainFormFieldsControler : public QObject {
   QSizeF GetDefaultFieldSize() const { return defaultSize_; }
   // The page controller of page position + 1; null past the list or once its page item went.
   FormFieldsControler* GetFormsControlerAtPosition(quint32 position) const;
+  int GetFormsControlerCount() const { return int(controlers_.size()); }
   // The name a field placed now gets: the kind's prefix and the first unused number; empty with
   // no placement pending.
   QString GetNewFieldName() const;

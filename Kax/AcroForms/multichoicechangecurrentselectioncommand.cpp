@@ -19,7 +19,7 @@ void MultiChoiceChangeCurrentSelectionCommand::SetValue() {
 }
 
 void MultiChoiceChangeCurrentSelectionCommand::Refresh() {
-  UpdateItemAfterPropertiesEditing(index_, {{"ListBoxSelection", values_}});
+  UpdateFieldItemsAfterValueChange(index_, {{"ListBoxSelection", values_}});
 }
 
 }  // namespace Velmora::Kax

@@ -27,7 +27,7 @@ void SingleChoiceChangeCurrentSelectionCommand::SetValue() {
 }
 
 void SingleChoiceChangeCurrentSelectionCommand::Refresh() {
-  if (!key_.isEmpty()) UpdateItemAfterPropertiesEditing(index_, {{key_, value_}});
+  if (!key_.isEmpty()) UpdateFieldItemsAfterValueChange(index_, {{key_, value_}});
 }
 
 }  // namespace Velmora::Kax

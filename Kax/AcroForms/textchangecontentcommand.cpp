@@ -20,7 +20,7 @@ void TextChangeContentCommand::SetValue() {
 }
 
 void TextChangeContentCommand::Refresh() {
-  UpdateItemAfterPropertiesEditing(index_, {{"Text", QStringFromWString(text_)}});
+  UpdateFieldItemsAfterValueChange(index_, {{"Text", QStringFromWString(text_)}});
 }
 
 }  // namespace Velmora::Kax

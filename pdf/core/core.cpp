@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pdf/content/content.h"
+#include "pdf/core/handles.h"
 #include "pdf/core/pagetree.h"
+#include "pdf/core/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"
@@ -19,6 +22,54 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 using Sarn::Memory::ObjRep;
+
+// A widget of the form's Fields that its Parent's Kids leave out (some writers list the
+// buttons of a radio group in Fields and give the group no Kids) is walked as a kid of its
+// Parent: it joins the Parent's Kids, and the topmost field above it takes its place in
+// `entry`, or an empty handle where that field is in `listed` already.
+void AdoptListedWidget(FieldPtr& entry, std::unordered_set<const ObjRep*>& listed) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Core::EnumTerminalFormFields";
+  if (!IsField(entry) || GetFieldWidgetKind(entry) != 2) return;
+  const FieldPtr widget = entry;
+  FieldPtr parent;
+  {
+    const Sarn::Memory::AutoLockPtr pin(widget);
+    parent = widget->Parent;
+  }
+  if (!IsField(parent)) return;
+  {
+    const Sarn::Memory::AutoLockPtr pin(parent);
+    // A parent that is a widget itself has no place for widget kids.
+    if (parent->HasWidget != 0) return;
+    const auto& kids = parent->Kids;
+    if (std::any_of(kids.begin(), kids.end(),
+                    [&widget](const FieldPtr& kid) { return SameObject(kid, widget); }))
+      return;
+    parent.MakeWritable();
+    parent->Kids.push_back(widget);
+  }
+  FieldPtr top = parent;
+  WalkGuard guard(kFunction);
+  std::size_t depth = 1;
+  guard.EnterOnce(widget, depth, __LINE__);
+  for (FieldPtr node = parent; IsField(node) && guard.EnterOnce(node, ++depth, __LINE__); node = node->Parent)
+    top = node;
+  entry = listed.insert(top.GetRep()).second ? top : FieldPtr();
+}
+
+// `fields` (the form's Fields) with every widget adopted as AdoptListedWidget does.
+void AdoptListedWidgets(std::vector<FieldPtr>& fields) {
+  std::unordered_set<const ObjRep*> listed;
+  for (const FieldPtr& field : fields) listed.insert(field.GetRep());
+  for (FieldPtr& entry : fields) {
+    // A tree the walk cannot follow is left as it is, for the walk to name.
+    try {
+      AdoptListedWidget(entry, listed);
+    } catch (const Error& e) {
+      if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY || e.GetCode() == ERR_NOT_ENOUGH_RESOURCES) throw;
+    }
+  }
+}
 
 }  // namespace
 
@@ -320,7 +371,8 @@ void Core::EnumTerminalFormFields(TerminalFieldList& list, std::vector<FieldPtr>
   const FormPtrT form = catalog->AcroForm;
   if (form.IsNull()) return;
   // Copied: the walks load other objects, and the form may be swapped out meanwhile.
-  const std::vector<FieldPtr> fields(form->Fields.begin(), form->Fields.end());
+  std::vector<FieldPtr> fields(form->Fields.begin(), form->Fields.end());
+  AdoptListedWidgets(fields);
   std::vector<FieldPtr> left;
   // An element of Fields that is no field (a number, a reference to nothing or to an object
   // that is no dictionary) is passed over. A field whose hierarchy the walk cannot follow (a

@@ -14,6 +14,7 @@
 //
 // Objects come from the counting allocator (std::allocate_shared with Memory::Allocator)
 // and hold the document core alive. The caller holds the document lock.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -326,6 +327,19 @@ class FormField : public Memory::MemCountable {
   // none and an N stream when its AP has none; an N already there is kept.
   void AllocateNormalAppearanceStream(const char* function);
   void WriteAppearanceStream(FormPtr stream, const Mosk::String& content);
+  // The same for a look drawn in the widget's turned frame (TurnedBoxSize): BBox [0 0 w h] of
+  // that frame, and the Matrix that turns it onto the widget's box as MK's R asks.
+  void WriteTurnedAppearanceStream(FormPtr stream, const Mosk::String& content);
+  // The quarter turns counterclockwise MK's R asks of the widget's look, 0 to 3 (0 without MK).
+  std::int32_t WidgetTurns();
+  // The widget box's width and height in its turned frame: Rect's, swapped for a quarter or
+  // three-quarter turn. ERR_OBJECT_NOT_FOUND naming `function` when the widget has no Rect.
+  void TurnedBoxSize(float& width, float& height, const char* function);
+  // The matrix (a b c d e f) that puts a frame of `width` by `height`, turned `turns` quarter
+  // turns counterclockwise, onto the upright box from the origin it then covers.
+  static std::array<double, 6> TurnMatrix(std::int32_t turns, double width, double height);
+  // `content`, drawn in the widget's turned frame, placed on its upright box.
+  Mosk::String PlacedTurnedContent(const Mosk::String& content, const char* function);
 
   // Runs `change` (a new box, template, value or flag), puts AppearanceSkeleton's AP in place
   // of the widget's and builds it anew; when the rebuild fails, the old AP goes back and

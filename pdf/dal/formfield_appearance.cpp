@@ -1,5 +1,6 @@
 // FormField: the appearance states of the field's AP, the editors over their streams, and
 // the common frame of generated appearance streams.
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -182,6 +183,20 @@ void FormField::WriteAppearanceStream(FormPtr stream, const Mosk::String& conten
   const Sarn::Memory::AutoLockPtr pin(stream);
   stream.MakeWritable();
   stream->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(0, 0, width, height));
+  stream->Data = content;
+}
+
+void FormField::WriteTurnedAppearanceStream(FormPtr stream, const Mosk::String& content) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::WriteTurnedAppearanceStream";
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || stream.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  float width = 0;
+  float height = 0;
+  TurnedBoxSize(width, height, kFunction);
+  const Sarn::Memory::AutoLockPtr pin(stream);
+  stream.MakeWritable();
+  stream->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(0, 0, width, height));
+  stream->Matrix = TurnMatrix(WidgetTurns(), width, height);
   stream->Data = content;
 }
 

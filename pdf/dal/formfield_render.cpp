@@ -1,8 +1,10 @@
 // FormField: the frame the kinds' Render share: the stored appearance a foreign field draws,
 // the form's resources, the colours of MK and the drawing of a content text.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "pdf/content/operators.h"
 #include "pdf/core/handles.h"
@@ -195,6 +197,43 @@ void FormField::WidgetBoxSize(float& width, float& height, const char* function)
   if (rect.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__, 0, "widget without Rect");
   width = static_cast<float>(rect->URx.ToDouble() - rect->LLx.ToDouble());
   height = static_cast<float>(rect->URy.ToDouble() - rect->LLy.ToDouble());
+}
+
+std::int32_t FormField::WidgetTurns() {
+  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+  if (mk.IsNull()) return 0;
+  const Sarn::Memory::AutoLockPtr pin(mk);
+  return ((mk->R % 4) + 4) % 4;
+}
+
+void FormField::TurnedBoxSize(float& width, float& height, const char* function) {
+  WidgetBoxSize(width, height, function);
+  if (WidgetTurns() % 2 != 0) std::swap(width, height);
+}
+
+std::array<double, 6> FormField::TurnMatrix(std::int32_t turns, double width, double height) {
+  switch (((turns % 4) + 4) % 4) {
+    case 1:
+      return {0, 1, -1, 0, height, 0};
+    case 2:
+      return {-1, 0, 0, -1, width, height};
+    case 3:
+      return {0, -1, 1, 0, 0, width};
+    default:
+      return {1, 0, 0, 1, 0, 0};
+  }
+}
+
+Mosk::String FormField::PlacedTurnedContent(const Mosk::String& content, const char* function) {
+  const std::int32_t turns = WidgetTurns();
+  if (turns == 0) return content;
+  float width = 0;
+  float height = 0;
+  TurnedBoxSize(width, height, function);
+  const std::array<double, 6> m = TurnMatrix(turns, width, height);
+  Mosk::String out = "q ";
+  for (const double value : m) out += Util::FormatSignificant(value, 9) + " ";
+  return out + "cm\n" + content + "\nQ\n";
 }
 
 void FormField::RenderContent(const Mosk::String& content,

@@ -206,7 +206,7 @@ Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, co
 Mosk::String Text::GeneratedContent(const WString& value, bool borderGap, const char* function) {
   float w = 0;
   float h = 0;
-  WidgetBoxSize(w, h, function);
+  TurnedBoxSize(w, h, function);
   const String width = Util::FormatFixed(w, 3);
   const String height = Util::FormatFixed(h, 3);
   const String box = "0 0 " + width + " " + height + " re \n";
@@ -240,7 +240,8 @@ void Text::RegenerateAP() {
   // all without MK); the library's own fields the generated look.
   const String content = IsMadeWithMosk() ? GeneratedContent(value, false, kTextRegenerateAP)
                                           : ForeignContent(value, kTextRegenerateAP);
-  WriteAppearanceStream(normal, content);
+  // Drawn in the widget's turned frame, as MK's R asks, and turned onto the box by the Matrix.
+  WriteTurnedAppearanceStream(normal, content);
   FormPtr stream = normal;
   stream.MakeWritable();
   stream->Resources = TextResources(true);
@@ -251,7 +252,7 @@ Mosk::String Text::MKContent(const char* function) { return ForeignContent(GetVa
 Mosk::String Text::ForeignContent(const WString& value, const char* function) {
   float w = 0;
   float h = 0;
-  WidgetBoxSize(w, h, function);
+  TurnedBoxSize(w, h, function);
   String out;
   if (widgetDict_->MK.IsNotNull()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
@@ -332,21 +333,22 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
     if (core_->WriteFieldValues() && !(IsPassword() && FindPending() != nullptr)) {
       const FormPtr normal = ap->N_Form;
       const Sarn::Memory::AutoLockPtr normalPin(normal);
-      content = normal->Data;
+      content = PlacedFormContent(normal);
       if (normal->Resources.IsNotNull()) resources = normal->Resources;
     } else {
-      content = GeneratedContent(GetValue(), true, kTextRender);
+      content = PlacedTurnedContent(GeneratedContent(GetValue(), true, kTextRender), kTextRender);
       resources = TextResources(false);
     }
   } else if (DrawnFromValue([this] { return MKContent(kTextRender); }, content)) {
     // A value filled in (the stored look shows the old one) is drawn as saving will write it,
     // from MK and DA; so is every value of a form whose looks readers are to build.
+    content = PlacedTurnedContent(content, kTextRender);
     resources = TextResources(false);
   } else if (const String stored = StoredAppearanceContent(state, &resources); !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
-    content = MKContent(kTextRender);
+    content = PlacedTurnedContent(MKContent(kTextRender), kTextRender);
     resources = TextResources(false);
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
@@ -83,8 +84,15 @@ struct FallbackFonts::Face {
   double unitsPerEm = 1000;
   bool cff = false;
   std::string name;
-  // The characters each glyph was shaped from, for the ToUnicode CMap.
+  // The characters each code stands for, for the ToUnicode CMap.
   std::map<std::uint32_t, std::u32string> texts;
+  // The code of a glyph shown for a text, and the glyph of each code that is not its own
+  // glyph index: a glyph shown for another text than its first (the vowel sign of one
+  // syllable and of another, a consonant alone and inside a reordered cluster) gets a code of
+  // its own, so that every code reads as the letters it stood for where it was written.
+  std::map<std::pair<std::uint32_t, std::u32string>, std::uint32_t> codes;
+  std::map<std::uint32_t, std::uint32_t> glyphOf;
+  std::uint32_t nextCode = 0;
   FontDictionaryPtr written;
   FontDictionaryPtr preview;
   std::set<std::uint32_t> previewGlyphs;
@@ -104,6 +112,7 @@ FallbackFonts::Face& FallbackFonts::At(int face) {
     added->unitsPerEm = shaping_.UnitsPerEm(index);
     added->cff = shaping_.IsCff(index);
     added->name = PostScriptName(added->face);
+    added->nextCode = hb_face_get_glyph_count(added->face);
     faces_.push_back(std::move(added));
   }
   return *faces_[static_cast<std::size_t>(face)];
@@ -134,42 +143,57 @@ std::vector<FallbackFonts::ShapedGlyph> FallbackFonts::Shape(int index, std::u32
     glyph.width = std::round(shaped.nominal * 1000.0) / 1000.0;
     glyphs.push_back(glyph);
   }
-  // The characters of each cluster, from its first index to the next cluster's, go on one
-  // glyph of the cluster: the first in reading order (the last drawn of a right-to-left
-  // cluster) that maps no text yet, else the first. The cluster's other glyphs map nothing,
-  // so that a reader finds each character once. A glyph keeps the first text it was given:
-  // a CID is its glyph index for good, and content written before reads through the same map.
+  // The characters of each cluster, from its first index to the next cluster's, are shared
+  // out over its glyphs in reading order (right to left for a right-to-left run): one
+  // character each, the last glyph taking all that are left, a glyph past the last character
+  // none. A reader that reads each code's characters at its glyph then finds the cluster's
+  // characters once and in order, and no glyph without characters leaves a gap in the word
+  // for it to read as a space, even where the glyphs stand in another order than the
+  // characters (a vowel sign drawn before its consonant). A code keeps its characters for
+  // good, as content written before reads through the same map: a glyph wanted for others is
+  // written under another code (see Face::codes).
   std::map<std::uint32_t, std::vector<std::size_t>> clusters;
   for (std::size_t i = 0; i < glyphs.size(); ++i) clusters[glyphs[i].cluster].push_back(i);
-  const auto maps = [&face](std::uint32_t glyph) {
-    const auto found = face.texts.find(glyph);
-    return found != face.texts.end() && !found->second.empty();
-  };
   for (auto cluster = clusters.begin(); cluster != clusters.end(); ++cluster) {
-    std::vector<std::size_t>& members = cluster->second;
+    // A glyph the face lacks (glyph 0) shows nothing and stands for nothing.
+    std::vector<std::size_t> members;
+    for (const std::size_t member : cluster->second)
+      if (glyphs[member].glyph != 0) members.push_back(member);
     if (rightToLeft) std::reverse(members.begin(), members.end());
     const auto next = std::next(cluster);
     const std::size_t end = std::min<std::size_t>(next == clusters.end() ? text.size() : next->first, text.size());
-    std::size_t carrier = members.front();
-    for (const std::size_t member : members)
-      if (glyphs[member].glyph != 0 && !maps(glyphs[member].glyph)) {
-        carrier = member;
-        break;
-      }
-    for (const std::size_t member : members) {
-      const std::uint32_t glyph = glyphs[member].glyph;
-      if (glyph == 0 || maps(glyph)) continue;
-      std::u32string letters;
-      if (member == carrier && cluster->first < end) {
-        letters.assign(text.substr(cluster->first, end - cluster->first));
-        // A right-to-left ligature maps to its letters in the order they are drawn, as readers
-        // that put a line's characters back in reading order expect of every glyph.
-        if (rightToLeft) std::reverse(letters.begin(), letters.end());
-      }
-      face.texts[glyph] = std::move(letters);
+    const std::size_t first = std::min<std::size_t>(cluster->first, end);
+    const std::u32string_view letters = text.substr(first, end - first);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      std::u32string piece;
+      if (k < letters.size()) piece.assign(letters.substr(k, k + 1 < members.size() ? 1 : std::u32string_view::npos));
+      // Several letters on one right-to-left glyph (a ligature) map in the order they are
+      // drawn, as readers that put a line's characters back in reading order expect.
+      if (rightToLeft) std::reverse(piece.begin(), piece.end());
+      glyphs[members[k]].glyph = CodeFor(face, glyphs[members[k]].glyph, std::move(piece));
     }
   }
   return glyphs;
+}
+
+std::uint32_t FallbackFonts::CodeFor(Face& face, std::uint32_t glyph, std::u32string letters) {
+  if (const auto found = face.codes.find({glyph, letters}); found != face.codes.end()) return found->second;
+  std::uint32_t code = glyph;
+  if (face.texts.count(glyph) != 0) {
+    // A CFF descendant has no CIDToGIDMap: its codes are its glyph indexes, and a glyph keeps
+    // the first text it was given. So does any face once the two-byte codes run out.
+    if (face.cff || face.nextCode > 0xFFFF) return glyph;
+    code = face.nextCode++;
+    face.glyphOf[code] = glyph;
+  }
+  face.texts[code] = letters;
+  face.codes.emplace(std::make_pair(glyph, std::move(letters)), code);
+  return code;
+}
+
+std::uint32_t FallbackFonts::GlyphOf(const Face& face, std::uint32_t code) {
+  const auto found = face.glyphOf.find(code);
+  return found == face.glyphOf.end() ? code : found->second;
 }
 
 std::string FallbackFonts::Subset(Face& face, const std::set<std::uint32_t>& glyphs) {
@@ -202,7 +226,10 @@ std::string FallbackFonts::Subset(Face& face, const std::set<std::uint32_t>& gly
   return bytes;
 }
 
-void FallbackFonts::Fill(Face& face, const std::set<std::uint32_t>& glyphs, FontDictionaryPtr& font, bool writable) {
+void FallbackFonts::Fill(Face& face, const std::set<std::uint32_t>& codes, FontDictionaryPtr& font,
+                         bool writable, Sarn::Document* document) {
+  std::set<std::uint32_t> glyphs;
+  for (const std::uint32_t code : codes) glyphs.insert(GlyphOf(face, code));
   const std::string program = Subset(face, glyphs);
   const double scale = 1000.0 / face.unitsPerEm;
   const Mosk::String baseFont = ToString(SubsetTag(face.name, glyphs) + "+" + face.name);
@@ -243,9 +270,9 @@ void FallbackFonts::Fill(Face& face, const std::set<std::uint32_t>& glyphs, Font
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   std::vector<std::pair<std::uint32_t, const std::u32string*>> mapped;
-  for (const std::uint32_t glyph : glyphs)
-    if (const auto found = face.texts.find(glyph); found != face.texts.end() && !found->second.empty())
-      mapped.emplace_back(glyph, &found->second);
+  for (const std::uint32_t code : codes)
+    if (const auto found = face.texts.find(code); found != face.texts.end() && !found->second.empty())
+      mapped.emplace_back(code, &found->second);
   for (std::size_t begin = 0; begin < mapped.size(); begin += 100) {
     const std::size_t end = std::min(mapped.size(), begin + 100);
     std::string block = std::to_string(end - begin) + " beginbfchar\n";
@@ -272,12 +299,37 @@ void FallbackFonts::Fill(Face& face, const std::set<std::uint32_t>& glyphs, Font
     info->Supplement = 0;
     descendant->CIDSystemInfo = info;
   }
-  if (!face.cff) descendant->CIDToGIDMapName = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name("Identity"));
+  // Codes that are their glyph indexes map through Identity; codes of their own need a map
+  // of two bytes per code, every code below them that is no glyph's own mapping to glyph 0.
+  const std::uint32_t highest = codes.empty() ? 0 : *codes.rbegin();
+  if (!face.cff && highest >= hb_face_get_glyph_count(face.face)) {
+    std::string map(2 * (static_cast<std::size_t>(highest) + 1), '\0');
+    const std::uint32_t own = hb_face_get_glyph_count(face.face);
+    for (std::uint32_t code = 0; code <= highest; ++code) {
+      const std::uint32_t glyph = code < own ? code : GlyphOf(face, code);
+      if (code >= own && glyph == code) continue;
+      map[2 * code] = static_cast<char>((glyph >> 8) & 0xFF);
+      map[2 * code + 1] = static_cast<char>(glyph & 0xFF);
+    }
+    Sarn::SwapablePtr<Sarn::Stream> stream = descendant->CIDToGIDMapStream;
+    if (stream.IsNull()) {
+      stream = Sarn::SwapablePtr<Sarn::Stream>(new Sarn::Stream());
+      if (document != nullptr) document->AddNewObject(stream);
+    } else if (writable) {
+      stream.MakeWritable();
+    }
+    stream->Data = ToString(map);
+    descendant->CIDToGIDMapStream = stream;
+    descendant->CIDToGIDMapName = nullptr;
+  } else if (!face.cff) {
+    descendant->CIDToGIDMapStream = nullptr;
+    descendant->CIDToGIDMapName = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name("Identity"));
+  }
   descendant->W.clear();
-  for (const std::uint32_t glyph : glyphs) {
+  for (const std::uint32_t code : codes) {
     Sarn::Dictionary_CID_Font::WidthEntry entry;
-    entry.First = entry.Last = glyph;
-    entry.Width = std::round(hb_font_get_glyph_h_advance(face.font, glyph) * scale);
+    entry.First = entry.Last = code;
+    entry.Width = std::round(hb_font_get_glyph_h_advance(face.font, GlyphOf(face, code)) * scale);
     descendant->W.push_back(entry);
   }
   descendant->IndexMetrics();
@@ -325,7 +377,7 @@ FontDictionaryPtr FallbackFonts::PreviewFont(int index, const std::set<std::uint
   if (covered) return face.preview;
   face.previewGlyphs.insert(glyphs.begin(), glyphs.end());
   FontDictionaryPtr font;
-  Fill(face, face.previewGlyphs, font, false);
+  Fill(face, face.previewGlyphs, font, false, nullptr);
   face.preview = font;
   return font;
 }
@@ -357,11 +409,11 @@ FontDictionaryPtr FallbackFonts::DocumentFont(int index, const std::set<std::uin
   if (enough) return face.written;
   covered.insert(glyphs.begin(), glyphs.end());
   if (face.written.IsNotNull()) {
-    Fill(face, covered, face.written, true);
+    Fill(face, covered, face.written, true, &document);
     return face.written;
   }
   FontDictionaryPtr font;
-  Fill(face, covered, font, false);
+  Fill(face, covered, font, false, &document);
   // The parts first, so that the font's entries refer to indirect objects.
   const CIDFontPtr descendant = font->DescendantFonts.front();
   const DescriptorPtr descriptor = descendant->FontDescriptor;

@@ -8,9 +8,10 @@
 // with an OpenType FontFile3 for CFF ones), its widths, a ToUnicode CMap, and the program
 // subset to the glyphs used.
 //
-// Subsets keep every glyph at its index, so a CID is the face's glyph index for good: the
-// font dictionary a document holds for a face grows in place (program, W and ToUnicode
-// rewritten for the union of glyphs) when a later appearance needs more glyphs, and the
+// Subsets keep every glyph at its index, and a CID is the face's glyph index, or a code of
+// its own for a glyph shown for other characters too, for good: the font dictionary a
+// document holds for a face grows in place (program, W, ToUnicode and CIDToGIDMap rewritten
+// for the union of codes) when a later appearance needs more glyphs, and the
 // content streams written before stay right. What the dictionary covers is read back from
 // its W entries each time, so that an undo that takes a growth back (or the dictionary
 // itself) is followed.
@@ -37,7 +38,10 @@ class FallbackFonts : public Memory::MemCountable {
  public:
   // One glyph of a shaped run, in the order it is drawn.
   struct ShapedGlyph {
-    std::uint32_t glyph = 0;    // glyph index in the face, also the CID written
+    // The code (CID) written: the glyph index in the face, or, for a glyph shown before for
+    // other characters, a code of its own above the face's glyph indexes that the
+    // descendant's CIDToGIDMap maps to the glyph (see Shape).
+    std::uint32_t glyph = 0;
     double advance = 0;         // shaped advance, per unit of font size
     double width = 0;           // the glyph's own advance (its W entry), per unit of font size
     std::uint32_t cluster = 0;  // index of the first character of the run it stands for
@@ -54,7 +58,9 @@ class FallbackFonts : public Memory::MemCountable {
   int FaceFor(char32_t character);
   bool Covers(int face, char32_t character);
   // Shapes `text` in `face`, right to left when `rightToLeft`; glyphs in drawing order
-  // (left to right). Records which characters each glyph shows, for the ToUnicode CMap.
+  // (left to right). Records which characters each code shows, for the ToUnicode CMap: the
+  // first glyph of a cluster in reading order stands for all of its characters, the others
+  // for none, each under a code that stands for nothing else.
   std::vector<ShapedGlyph> Shape(int face, std::u32string_view text, bool rightToLeft);
 
   // The font dictionary of `face` covering `glyphs`, for drawing only: direct objects that
@@ -76,9 +82,13 @@ class FallbackFonts : public Memory::MemCountable {
   Face& At(int face);
   // The program of `face` cut down to `glyphs` (and .notdef), glyph indexes kept.
   std::string Subset(Face& face, const std::set<std::uint32_t>& glyphs);
-  // Fills the five objects of a font dictionary for `glyphs`; new ones are made where the
-  // handles are empty.
-  void Fill(Face& face, const std::set<std::uint32_t>& glyphs, FontDictionaryPtr& font, bool writable);
+  // The code of `glyph` shown for `letters`, given on first use.
+  static std::uint32_t CodeFor(Face& face, std::uint32_t glyph, std::u32string letters);
+  static std::uint32_t GlyphOf(const Face& face, std::uint32_t code);
+  // Fills the objects of a font dictionary for the codes `codes`; new ones are made where the
+  // handles are empty (a new CIDToGIDMap stream is added to `document` when one is given).
+  void Fill(Face& face, const std::set<std::uint32_t>& codes, FontDictionaryPtr& font, bool writable,
+            Sarn::Document* document);
 
   Platform::ShapingFaces shaping_;
   std::vector<std::unique_ptr<Face>> faces_;  // by the shaping registry's numbers, made on first use

@@ -7,15 +7,19 @@
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QRectF>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
@@ -130,14 +134,38 @@ pdf.save(out)
 // "tiny" whose box is 3 points high. nodr.pdf, blank.pdf and tm.pdf: one text
 // field "two" with two widgets (Rect 50 700 300 722 and 50 600 300 622) whose looks show "This
 // should be visible", its DA "/Helv 12 Tf 0 g" under a form without DR, "/ 12 Tf 0 g", or
-// "0 g /Helv 12 Tf 1 0 0 1 2 6 Tm".
+// "0 g /Helv 12 Tf 1 0 0 1 2 6 Tm"; pair.pdf the same field with DR holding Helv.
+// turned.pdf: text fields whose widgets MK turns, each look drawn upright in a BBox of the
+// turned box and turned by its Matrix (no translation, as several producers write it): "r90"
+// (Rect 50 500 72 700, R 90), "r270" (Rect 100 500 122 700, R 270), "r180" (Rect 150 650 350
+// 672, R 180), each showing its name. orphan.pdf: a radio group "grp" (V /b) without Kids whose
+// two widgets (Rect 50 700 64 714 with the state a, and 100 700 114 714 with the state b, AS /b;
+// a dot on, nothing off) name it as Parent and stand in Fields themselves.
 constexpr const char* kForeignLooks = R"(fields=[];annots=[]
-def look(w,h,data=b'/Tx BMC\nEMC\n'):
-  return pdf.make_stream(data,Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,w,h],Resources=Dictionary())
+def look(w,h,data=b'/Tx BMC\nEMC\n',**k):
+  return pdf.make_stream(data,Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,w,h],Resources=Dictionary(),**k)
 def widget(rect,**k):
   w=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,Rect=rect,P=page,F=4,**k))
   annots.append(w);return w
-if kind.startswith('need'):
+if kind=='turned':
+  da=String('/Helv 12 Tf 0 g')
+  for name,rect,r,m in (('r90',[50,500,72,700],90,[0,1,-1,0,0,0]),('r270',[100,500,122,700],270,[0,-1,1,0,0,0]),
+                        ('r180',[150,650,350,672],180,[-1,0,0,-1,0,0])):
+    w,h=rect[2]-rect[0],rect[3]-rect[1]
+    if r!=180: w,h=h,w
+    data=b'/Tx BMC q BT /Helv 12 Tf 0 g 2 6 Td ('+name.encode()+b') Tj ET Q EMC'
+    n=look(w,h,data,Matrix=m);n.Resources=Dictionary(Font=Dictionary(Helv=helv))
+    fields.append(widget(rect,FT=Name.Tx,T=String(name),V=String(name),DA=da,MK=Dictionary(R=r),AP=Dictionary(N=n)))
+  pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(Helv=helv)),DA=da)
+elif kind=='orphan':
+  da=String('/Helv 0 Tf 0 g')
+  grp=pdf.make_indirect(Dictionary(FT=Name.Btn,Ff=49152,T=String('grp'),V=Name('/b'),DA=da))
+  for n,x in (('a',50),('b',100)):
+    dot=look(14,14,b'0 g 3 3 8 8 re f');off=look(14,14,b'')
+    fields.append(widget([x,700,x+14,714],Parent=grp,AS=Name('/'+n if n=='b' else '/Off'),
+      MK=Dictionary(BC=[0]),AP=Dictionary(N=Dictionary({'/'+n:dot,'/Off':off}))))
+  pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(Helv=helv)),DA=da)
+elif kind.startswith('need'):
   da=String('/F1 12 Tf 0 g')
   if kind=='needtiny': fields.append(widget([50,500,250,503],FT=Name.Tx,T=String('tiny'),V=String('x'),DA=da,AP=Dictionary(N=look(200,3))))
   for i,(name,value) in enumerate((('qty','150'),('city',''),('place',''))):
@@ -148,7 +176,7 @@ if kind.startswith('need'):
     V=String('Red'),DA=da,AP=Dictionary(N=look(200,80))))
   pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(F1=helv)),DA=da,NeedAppearances=True)
 else:
-  da=String({'nodr':'/Helv 12 Tf 0 g','blank':'/ 12 Tf 0 g','tm':'0 g /Helv 12 Tf 1 0 0 1 2 6 Tm'}[kind])
+  da=String({'nodr':'/Helv 12 Tf 0 g','pair':'/Helv 12 Tf 0 g','blank':'/ 12 Tf 0 g','tm':'0 g /Helv 12 Tf 1 0 0 1 2 6 Tm'}[kind])
   old=b'/Tx BMC BT /Helv 12 Tf 0 g 2 6 Td (This should be visible) Tj ET EMC'
   two=pdf.make_indirect(Dictionary(FT=Name.Tx,T=String('two'),V=String('This should be visible'),DA=da))
   two.Kids=Array([widget([50,y,300,y+22],Parent=two,AP=Dictionary(N=look(250,22,old))) for y in (700,600)])
@@ -171,6 +199,24 @@ int DarkPixels(const QImage& image) {
   for (int y = 0; y < shown.height(); ++y)
     for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
   return dark;
+}
+
+// Where the dark pixels of an image as it shows on a white page lie, as fractions of its width
+// and height (left, top, right, bottom); an empty box when there are none.
+QRectF InkBox(const QImage& image) {
+  const QImage shown = ViewKitOnWhite(image);
+  int left = shown.width(), top = shown.height(), right = -1, bottom = -1;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (qGray(shown.pixel(x, y)) < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return QRectF(QPointF(double(left) / shown.width(), double(top) / shown.height()),
+                QPointF(double(right + 1) / shown.width(), double(bottom + 1) / shown.height()));
 }
 
 // What pikepdf reads as /V of the field named `name`: a text string's text, a name with its
@@ -661,6 +707,144 @@ TEST_F(FormFieldFills, TypedValuesOfFormsWithoutAFontShowOnEveryWidget) {
     EXPECT_EQ(std::dynamic_pointer_cast<TextAcroForm>(Item("two")->GetModel())->GetValue(), typed);
     QCoreApplication::processEvents();
     EXPECT_EQ(reopened.count(), 0);
+  }
+}
+
+// Text fields whose widgets MK turns a quarter or three quarters: the typed value shows turned
+// as the file's own look was, along the long side of the box and whole, starting at the box's
+// bottom for 90 and at its top for 270; pdftoppm and mutool draw the saved look as the program
+// shows it, and the half turn stays upside down.
+TEST_F(FormFieldFills, TypedValuesOfTurnedFieldsShowTurnedEverywhere) {
+  if (!HaveOracles() || !HaveTool("pdftoppm")) GTEST_SKIP() << "needs qpdf, pikepdf and pdftoppm";
+  ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "turned")), nullptr);
+  const struct {
+    const char* name;
+    QString typed;
+    QRect box;  // in the page's pixels at 72 dpi
+  } rows[] = {{"r90", QString::fromUtf8("Rot90 \xC3\xBC"), QRect(50, 792 - 700, 22, 200)},
+              {"r270", QString::fromUtf8("Rot270 \xC3\xBC"), QRect(100, 792 - 700, 22, 200)},
+              {"r180", QString::fromUtf8("Half \xC3\xBC"), QRect(150, 792 - 672, 200, 22)}};
+  for (const auto& row : rows) Retype(row.name, row.typed);
+  const fs::path saved = SaveAs("turned-saved.pdf");
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  std::vector<std::pair<std::string, QImage>> pages;
+  RunCommand("pdftoppm -r 72 -png -singlefile " + ShellQuote(saved) + " " + ShellQuote(scratch_ / "turned"));
+  pages.emplace_back("pdftoppm", QImage(QString::fromStdString((scratch_ / "turned.png").string())));
+  if (HaveTool("mutool")) {
+    RunCommand("mutool draw -q -r 72 -o " + ShellQuote(scratch_ / "turned-mu.png") + " " + ShellQuote(saved) + " 1");
+    pages.emplace_back("mutool", QImage(QString::fromStdString((scratch_ / "turned-mu.png").string())));
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProxyFormFieldItem* item = Item(row.name);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->GetBackground(), nullptr);
+    const QRectF shown = InkBox(item->GetBackground()->GetShownImage());
+    ASSERT_FALSE(shown.isEmpty()) << "nothing shown";
+    const bool upright = row.box.width() > row.box.height();
+    if (!upright) {
+      // Seven letters or more of 12 points run over 40 of the box's 200 points, never across it.
+      EXPECT_GT(shown.height(), 0.2) << "the text is clipped";
+      EXPECT_LT(shown.width(), 0.8);
+      EXPECT_EQ(std::string(row.name) == "r90", shown.center().y() > 0.5) << "starts at the wrong end";
+    } else {
+      // Upside down: the text starts at the box's right edge.
+      EXPECT_GT(shown.center().x(), 0.5);
+    }
+    for (const auto& [reader, page] : pages) {
+      SCOPED_TRACE(reader);
+      ASSERT_FALSE(page.isNull());
+      const QRectF drawn = InkBox(page.copy(row.box.adjusted(1, 1, -1, -1)));
+      ASSERT_FALSE(drawn.isEmpty()) << "nothing drawn";
+      // The same place in the box as the program shows, within a few points.
+      EXPECT_NEAR(drawn.left(), shown.left(), 0.12);
+      EXPECT_NEAR(drawn.right(), shown.right(), 0.12);
+      EXPECT_NEAR(drawn.top(), shown.top(), 0.12);
+      EXPECT_NEAR(drawn.bottom(), shown.bottom(), 0.12);
+    }
+  }
+}
+
+// Typing into one widget of a field of two repaints the other at once, and so do Undo and Redo:
+// both widgets show the same picture after each step, and the old one again after Undo.
+TEST_F(FormFieldFills, EveryWidgetOfAFieldShowsEachValueChange) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "pair")), nullptr);
+  ASSERT_NE(Item("two", 1), nullptr);
+  const auto shown = [this](int nth) { return Item("two", nth)->GetBackground()->GetShownImage(); };
+  const QImage old = shown(1);
+  ASSERT_GT(DarkPixels(old), 20);
+  Retype("two", QStringLiteral("Fresh 42"));
+  const QImage typed = shown(0);
+  EXPECT_NE(typed, old);
+  EXPECT_EQ(shown(1), typed) << "the other widget still shows the old value";
+  UndoStack* stack = Pdf()->GetUndoStack();
+  stack->Undo();
+  EXPECT_EQ(shown(0), old);
+  EXPECT_EQ(shown(1), old);
+  stack->Redo();
+  EXPECT_EQ(shown(0), typed);
+  EXPECT_EQ(shown(1), typed);
+}
+
+// A radio group without Kids whose widgets stand in Fields and name it as Parent: both buttons
+// are the group's, the chosen one shows its dot, and a click on the other chooses it (no text
+// selection starts) and is saved as the group's value with each widget's state.
+TEST_F(FormFieldFills, RadioWidgetsListedInFieldsBelongToTheirParent) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "orphan")), nullptr);
+  ASSERT_NE(Item("grp", 0), nullptr);
+  ASSERT_NE(Item("grp", 1), nullptr);
+  const auto checked = [this](int nth) {
+    return std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("grp", nth)->GetModel())->IsChecked();
+  };
+  const auto dark = [this](int nth) { return DarkPixels(Item("grp", nth)->GetBackground()->GetShownImage()); };
+  EXPECT_FALSE(checked(0));
+  EXPECT_TRUE(checked(1));
+  EXPECT_GT(dark(1), dark(0)) << "the chosen button's dot is not drawn";
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("grp", 0)));
+  EXPECT_TRUE(checked(0));
+  EXPECT_FALSE(checked(1));
+  EXPECT_GT(dark(0), dark(1));
+  const fs::path saved = SaveAs("orphan-saved.pdf");
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " +
+                       ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                                  "a=p.pages[0].obj.Annots\nprint(a[0].Parent.V,a[0].AS,a[1].AS,end='')\n") +
+                       " " + ShellQuote(saved)),
+            "/a /a /Off");
+}
+
+// Words of Hindi, Thai and Arabic typed into text fields with keys are read back by pdftotext
+// from the saved file exactly as typed, spaces included: each letter once and in order (a vowel
+// sign drawn before its consonant, the consonant typed alone before).
+TEST_F(FormFieldFills, TypedWordsOfShapedScriptsReadBackExactly) {
+  if (!HaveOracles() || !HaveTool("pdftotext")) GTEST_SKIP() << "needs qpdf, pikepdf and pdftotext";
+  for (const char* face : {"Noto Sans Devanagari", "Noto Sans Thai"})
+    if (RunCommand(std::string("fc-list ") + ShellQuote(face) + " family").empty())
+      GTEST_SKIP() << face << " is not installed (fonts-noto-core)";
+  ASSERT_NE(Open(MakeForeignLooks(scratch_.Path(), "need")), nullptr);
+  const struct {
+    const char* field;
+    QString typed;
+    int top;  // of the field's box, in the page's points from its top
+  } rows[] = {{"city", QString::fromUtf8("नमस्ते दुनिया"), 792 - 672},
+              {"place", QString::fromUtf8("สวัสดีครับ น้ำ"), 792 - 622},
+              {"qty", QString::fromUtf8("مرحبا بالعالم"), 792 - 722}};
+  for (const auto& row : rows) Retype(row.field, row.typed);
+  const fs::path saved = SaveAs("shaped-saved.pdf");
+  for (const auto& row : rows) {
+    // The words inside the field's box (x 50 to 250), on their own, without the marks pdftotext
+    // puts around a right-to-left line (U+202B, U+202C).
+    const std::string read = RunCommand("pdftotext -x 50 -y " + std::to_string(row.top) + " -W 200 -H 22 " +
+                                        ShellQuote(saved) + " -");
+    QString words = QString::fromStdString(read);
+    words.remove(QChar(0x202B)).remove(QChar(0x202C));
+    EXPECT_EQ(words.trimmed(), row.typed) << read;
   }
 }
 

@@ -441,6 +441,48 @@ TEST_F(PageFormFieldsTest, KindsAndFormlessPages) {
   EXPECT_EQ(CodeOf([&] { page.CreateConcreteFormField(FieldPtr(), FieldPtr()); }), ERR_WRONG_PARAM);
 }
 
+// Widgets that stand in Fields under a Parent whose Kids leave them out, as some producers
+// write a radio group: each is listed as its Parent's (once, whether the Parent stands in Fields
+// too or not), the group's buttons turn each other off, and a Parent chain that loops ends the
+// climb where it closes.
+TEST_F(PageFormFieldsTest, WidgetsListedInFieldsJoinTheirParent) {
+  for (const std::string parentListed : {"", "4 0 R "}) {
+    SCOPED_TRACE(parentListed.empty() ? "widgets only" : "parent listed too");
+    Testing::MiniPdf pdf;
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + parentListed +
+            "5 0 R 6 0 R 8 0 R 9 0 R] /DA (/Helv 0 Tf 0 g) >> >>");
+    pdf.Add("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R 6 0 R 8 0 R 9 0 R] >>");
+    pdf.Add("<< /FT /Btn /Ff 49152 /T (grp) /V /b >>");
+    const std::string widget = " /Type /Annot /Subtype /Widget /P 3 0 R /F 4";
+    pdf.Add("<<" + widget + " /Parent 4 0 R /Rect [10 10 24 24] /AS /Off /AP << /N << /a 7 0 R /Off 7 0 R >> >> >>");
+    pdf.Add("<<" + widget + " /Parent 4 0 R /Rect [40 10 54 24] /AS /b /AP << /N << /b 7 0 R /Off 7 0 R >> >> >>");
+    pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 14 14] /Length 0 >>stream\n\nendstream");
+    pdf.Add("<<" + widget + " /Parent 10 0 R /Rect [10 40 90 60] >>");
+    pdf.Add("<<" + widget + " /FT /Tx /T (t) /Rect [10 70 90 90] >>");
+    pdf.Add("<< /FT /Tx /T (loop) /Parent 10 0 R >>");
+    const auto document = OpenForFields(WriteScratch("listed.pdf", pdf.Bytes(1)), true);
+    const PageHandle held = FirstPage(*document);
+    Page& page = *held;
+    EXPECT_EQ(ListText(page), "4/5 4/6 10/8 9/9");
+    EXPECT_EQ(PageFieldsUtf8(page.GetFormFieldName(1)), "grp");
+    EXPECT_EQ(PageFieldsUtf8(page.GetFormFieldName(2)), "loop");
+    EXPECT_TRUE(document->GetCore()->GetSkippedFormFieldNames().empty());
+    const auto a = std::dynamic_pointer_cast<RadioButton>(page.GetFormField(0));
+    const auto b = std::dynamic_pointer_cast<RadioButton>(page.GetFormField(1));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetState(), 1);
+    EXPECT_EQ(b->GetState(), 0);
+    a->SetState(0);
+    EXPECT_EQ(a->GetState(), 0);
+    EXPECT_EQ(b->GetState(), 1);
+    std::vector<std::shared_ptr<RadioButton>> siblings;
+    a->GetSiblings(siblings);
+    ASSERT_EQ(siblings.size(), 1u);
+    EXPECT_EQ(siblings[0]->GetState(), 1);
+  }
+}
+
 // Hostile trees end in ERR_PDF_STRUCTURE in the walks that follow the damaged link; the
 // page's list leaves the field whose Kids loop out and names it.
 TEST_F(PageFormFieldsTest, HostileTrees) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/colour/colors.h"
@@ -452,6 +456,95 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   const Raster drawn = Draw(*field(u"cmyk"), 2);
   const std::uint8_t* p = drawn.Pixel(100, 20);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
+}
+
+// Where the dark samples of a raster lie, as fractions of its width and height: left, top,
+// right, bottom; all 0 when there are none.
+std::array<double, 4> TurnedFieldInk(const Raster& raster) {
+  int left = raster.Width, top = raster.Height, right = -1, bottom = -1;
+  for (int y = 0; y < raster.Height; ++y)
+    for (int x = 0; x < raster.Width; ++x)
+      if (raster.Pixel(x, y)[0] < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {0, 0, 0, 0};
+  return {double(left) / raster.Width, double(top) / raster.Height, double(right + 1) / raster.Width,
+          double(bottom + 1) / raster.Height};
+}
+
+// Text fields turned by MK's R, their looks drawn upright in a BBox of the turned box and
+// turned by a Matrix without translation (as several producers write them): a value set, kept
+// pending or written at once, is drawn and saved in the widget's turned frame, whole along the
+// long side of the box, from the bottom for R 90, from the top for 270 and upside down from
+// the right for 180; pdftoppm and mutool draw the saved look where the library draws it.
+TEST_F(TextFieldTest, TurnedFieldsKeepTheirTurn) {
+  if (!HavePeers()) GTEST_SKIP() << "pdftoppm, mutool or pdftotext missing";
+  const struct {
+    const char* name;
+    std::array<double, 4> box;  // x1 y1 x2 y2
+    int turn;
+    const char* matrix;
+  } rows[] = {{"r90", {10, 5, 32, 95}, 90, "0 1 -1 0 0 0"},
+              {"r270", {50, 5, 72, 95}, 270, "0 -1 1 0 0 0"},
+              {"r180", {100, 40, 190, 62}, 180, "-1 0 0 -1 0 0"}};
+  WidgetPdf file;
+  for (const auto& row : rows) {
+    double w = row.box[2] - row.box[0], h = row.box[3] - row.box[1];
+    if (row.turn != 180) std::swap(w, h);
+    const std::string data = "/Tx BMC BT /Helv 10 Tf 0 g 2 6 Td (old) Tj ET EMC";
+    const int look =
+        file.pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 " + std::to_string(int(w)) + " " +
+                     std::to_string(int(h)) + "] /Matrix [" + row.matrix + "] /Resources << /Font << /Helv " +
+                     MiniPdf::Ref(file.helv) + " >> >> /Length " + std::to_string(data.size()) +
+                     " >>\nstream\n" + data + "\nendstream");
+    file.Widget(row.name,
+                std::to_string(int(row.box[0])) + " " + std::to_string(int(row.box[1])) + " " +
+                    std::to_string(int(row.box[2])) + " " + std::to_string(int(row.box[3])),
+                "/V (old) /DA (/Helv 10 Tf 0 g) /MK << /R " + std::to_string(row.turn) + " >> /AP << /N " +
+                    MiniPdf::Ref(look) + " >>");
+  }
+  const fs::path path = WriteScratch("turned.pdf", file.Bytes("/Helv 10 Tf 0 g"));
+  for (const bool write : {true, false}) {
+    SCOPED_TRACE(write ? "written at once" : "pending");
+    const auto document = OpenForFields(path, write);
+    std::vector<std::array<double, 4>> drawn;
+    for (const auto& row : rows) {
+      const std::u16string name(row.name, row.name + std::strlen(row.name));
+      const auto field = WrapText(*document, Testing::FindFieldByName(*document, name));
+      field->SetValue(Wide(u"Rot \u00FC 42"));
+      drawn.push_back(TurnedFieldInk(Draw(*field)));
+    }
+    const fs::path saved = scratch_ / (write ? "turned-written.pdf" : "turned-pending.pdf");
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+    EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --check " + ShellQuote(saved) + " >/dev/null"));
+    // The renderers' page with the looks drawn into it, as qpdf flattens them.
+    const fs::path flat = scratch_ / (write ? "turned-written-flat.pdf" : "turned-pending-flat.pdf");
+    EXPECT_TRUE(Velmora::Testing::ExitsWith(
+        "qpdf --flatten-annotations=all " + ShellQuote(saved) + " " + ShellQuote(flat), {0, 3}));
+    const Raster pages[] = {Velmora::Testing::RenderWithPoppler(flat, 1, 144, RasterKind::Rgb),
+                            Velmora::Testing::RenderWithMupdf(flat, 1, 144, RasterKind::Rgb)};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      SCOPED_TRACE(rows[i].name);
+      const std::array<double, 4>& ink = drawn[i];
+      ASSERT_GT(ink[2], ink[0]) << "nothing drawn";
+      if (rows[i].turn != 180) {
+        // Eight letters of 10 points run over more than a third of the 90 points, never across.
+        EXPECT_GT(ink[3] - ink[1], 0.3) << "the text is clipped";
+        EXPECT_LT(ink[2] - ink[0], 0.8);
+        EXPECT_EQ(rows[i].turn == 90, ink[1] + ink[3] > 1) << "starts at the wrong end";
+      } else {
+        EXPECT_GT(ink[0] + ink[2], 1) << "not upside down";
+      }
+      for (const Raster& page : pages) {
+        const auto& b = rows[i].box;
+        const std::array<double, 4> peer = TurnedFieldInk(Crop(page, 100, b[0], b[1], b[2], b[3]));
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(peer[k], ink[k], 0.1) << k;
+      }
+    }
+  }
 }
 
 // Text drawn from MK follows Q (the field's own, else the form's) and breaks lines at CR, CR LF

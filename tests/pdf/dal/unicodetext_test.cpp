@@ -346,6 +346,69 @@ TEST_F(UnicodeTextTest, IndicAndThaiComeFromTheFaceThatCoversThem) {
   }
 }
 
+// Words of scripts whose glyphs stand in another order or number than their letters read back
+// from pdftotext exactly as they were set, spaces included, in fields and in a free text: a
+// vowel sign drawn before its consonant, a consonant met alone before (whose glyph then
+// already stands for one letter), sara am drawn as two glyphs, and Arabic with a lam-alef.
+TEST_F(UnicodeTextTest, ShapedWordsReadBackExactlyAsSet) {
+  if (!HaveTools() || !HaveImg2Pdf()) GTEST_SKIP() << "qpdf, pikepdf, img2pdf or poppler-utils missing";
+  for (const char* face : {"Noto Sans Devanagari", "Noto Sans Thai"})
+    if (RunCommand(std::string("fc-list ") + ShellQuote(face) + " family").empty())
+      GTEST_SKIP() << face << " is not installed (fonts-noto-core)";
+  const std::u16string values[] = {u"नमस्ते दुनिया", u"दुनिया हिंदी किताब", u"สวัสดีครับ น้ำ", u"السلام عليكم"};
+  const fs::path saved = scratch_ / "exact-saved.pdf";
+  {
+    const auto document = OpenForFields(BlankPage("exact", 400, 400), true);
+    double top = 380;
+    FreeText::TextLines lines;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      NewText(*document, u"f" + std::u16string(1, char16_t(u'0' + i)), 20, top - 20, 380, top)
+          ->SetValue(Wide(values[i]));
+      top -= 40;
+      lines.push_back({Util::U16ToU8(std::u16string_view(values[i])), lines.empty() ? 25.0 : 0.0,
+                       lines.empty() ? 160.0 : -25.0});
+    }
+    AddFreeText(*document, {20, 20, 380, 200}, lines);
+    document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  }
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  // The looks as written (NeedAppearances off), flattened into the page, read line by line.
+  const fs::path ours = scratch_ / "exact-ours.pdf";
+  const fs::path flat = scratch_ / "exact-flat.pdf";
+  RunCommand("/usr/bin/python3 -c " +
+             ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                        "p.Root.AcroForm.NeedAppearances=False\np.save(sys.argv[2])\n") +
+             " " + ShellQuote(saved) + " " + ShellQuote(ours));
+  RunCommand("qpdf --flatten-annotations=all " + ShellQuote(ours) + " " + ShellQuote(flat));
+  // pdftotext, each line as it reads it, the marks it puts around a right-to-left line
+  // (U+202B, U+202C) left out.
+  std::istringstream text(RunCommand("pdftotext " + ShellQuote(flat) + " -"));
+  std::vector<std::string> read;
+  for (std::string line; std::getline(text, line);) {
+    for (const std::string mark : {"\u202b", "\u202c", "\f"})
+      for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark)) line.erase(at, mark.size());
+    if (!line.empty()) read.push_back(line);
+  }
+  std::string all;
+  for (const std::string& line : read) all += line + "\n";
+  for (const std::u16string& value : values) {
+    const std::string utf8 = ToStdString(Util::U16ToU8(std::u16string_view(value)));
+    EXPECT_EQ(std::count(read.begin(), read.end(), utf8), 2) << utf8 << "\n" << all;
+  }
+  // mutool reads the Devanagari lines the same way (it writes right-to-left lines in the order
+  // they are drawn, and a glyph that stands for no letter as U+FFFD).
+  if (!Velmora::Testing::HaveTool("mutool")) return;
+  const std::string mutool = RunCommand("mutool draw -q -F txt -o - " + ShellQuote(flat));
+  for (const std::u16string& value : {values[0], values[1]}) {
+    const std::string utf8 = ToStdString(Util::U16ToU8(std::u16string_view(value)));
+    const std::size_t first = mutool.find(utf8 + "\n");
+    EXPECT_NE(first, std::string::npos) << utf8 << "\n" << mutool;
+    if (first != std::string::npos) EXPECT_NE(mutool.find(utf8 + "\n", first + 1), std::string::npos) << mutool;
+  }
+}
+
 // A face with CFF outlines (opened first, so that it is the one asked) is embedded as a
 // CIDFontType0 with its OpenType program, and its letters read back.
 TEST_F(UnicodeTextTest, CffOutlinesEmbedAsCidFontType0) {
