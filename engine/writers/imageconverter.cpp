@@ -82,36 +82,65 @@ void ImageConverter::Clear() {
   bitmapInfoLength_ = 0;
 }
 
+void ImageConverter::PutInfoBlock(std::int32_t width, std::int32_t height, std::int32_t bits,
+                                  std::int32_t rowBytes) {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Load";
+  const std::int32_t length = bits == 8 ? kGreyBlockLength : kInfoHeaderSize;
+  std::shared_ptr<std::uint8_t[]> block = NewBytes(static_cast<std::uint64_t>(length), kFunction, __LINE__);
+  std::uint8_t* info = block.get();
+  std::memset(info, 0, static_cast<std::size_t>(length));
+  Put32(info, kInfoHeaderSize);
+  Put32(info + kInfoWidth, static_cast<std::uint32_t>(width));
+  Put32(info + kInfoHeight, static_cast<std::uint32_t>(height));
+  Put16(info + kInfoPlanes, 1);
+  Put16(info + kInfoBitCount, static_cast<std::uint32_t>(bits));
+  Put32(info + kInfoImageSize, Clamp32(std::uint64_t(height) * std::uint64_t(rowBytes)));
+  if (bits == 8) {
+    Put32(info + kInfoColoursUsed, kPaletteEntries);
+    for (std::int32_t i = 0; i < kPaletteEntries; ++i) {
+      std::uint8_t* quad = info + kInfoHeaderSize + 4 * i;
+      quad[0] = quad[1] = quad[2] = static_cast<std::uint8_t>(i);
+    }
+  }
+  bitmapInfo_ = std::move(block);
+  bitmapInfoLength_ = length;
+}
+
 void ImageConverter::Load(const std::uint8_t* samples, std::int32_t width, std::int32_t height,
                           std::int32_t bits, std::int32_t rowBytes, bool bottomUp, std::int32_t rotation) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::Load";
   Clear();
   CheckSamples(samples, width, height, bits, rowBytes, rotation, kFunction);
   try {
-    const std::int32_t length = bits == 8 ? kGreyBlockLength : kInfoHeaderSize;
-    std::shared_ptr<std::uint8_t[]> block = NewBytes(static_cast<std::uint64_t>(length), kFunction, __LINE__);
-    std::uint8_t* info = block.get();
-    std::memset(info, 0, static_cast<std::size_t>(length));
-    Put32(info, kInfoHeaderSize);
-    Put32(info + kInfoWidth, static_cast<std::uint32_t>(width));
-    Put32(info + kInfoHeight, static_cast<std::uint32_t>(height));
-    Put16(info + kInfoPlanes, 1);
-    Put16(info + kInfoBitCount, static_cast<std::uint32_t>(bits));
-    Put32(info + kInfoImageSize, Clamp32(std::uint64_t(height) * std::uint64_t(rowBytes)));
-    if (bits == 8) {
-      Put32(info + kInfoColoursUsed, kPaletteEntries);
-      for (std::int32_t i = 0; i < kPaletteEntries; ++i) {
-        std::uint8_t* quad = info + kInfoHeaderSize + 4 * i;
-        quad[0] = quad[1] = quad[2] = static_cast<std::uint8_t>(i);
-      }
-    }
-    bitmapInfo_ = std::move(block);
-    bitmapInfoLength_ = length;
+    PutInfoBlock(width, height, bits, rowBytes);
     LoadFromArray(samples, width, height, bits, rowBytes, bottomUp, rotation);
   } catch (...) {
     Clear();
     throw;
   }
+}
+
+void ImageConverter::Adopt(std::unique_ptr<std::uint8_t[]> samples, std::int32_t width, std::int32_t height,
+                           std::int32_t bits) {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Adopt";
+  Clear();
+  const std::int32_t rowBytes = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      std::int64_t{width} * std::max(bits / 8, 1), 0, std::numeric_limits<std::int32_t>::max()));
+  CheckSamples(samples.get(), width, height, bits, rowBytes, 0, kFunction);
+  if (bits == 32) throw Error(kFunction, ERR_NOT_IMPLEMENTED, __LINE__, bits);
+  try {
+    PutInfoBlock(width, height, bits, rowBytes);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  width_ = width;
+  height_ = height;
+  bitsPerPixel_ = static_cast<std::uint8_t>(bits);
+  rowBytes_ = rowBytes;
+  frameDelay_ = 0;
+  pixels_ = std::move(samples);
+  loaded_ = true;
 }
 
 void ImageConverter::LoadFromArray(const std::uint8_t* samples, std::int32_t width, std::int32_t height,
@@ -224,32 +253,93 @@ void ImageConverter::Copy(const ImageConverter& source) {
   }
 }
 
+namespace {
+
+// The part of a `width` by `height` image between two corners, as Crop takes them.
+struct CropRectangle {
+  std::int64_t left, top, width, height;
+};
+
+CropRectangle CropRectangleOf(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                              std::int32_t width, std::int32_t height) {
+  const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
+  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
+  const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), width);
+  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), height);
+  return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
 void ImageConverter::Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::Crop";
   if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
-  const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
-  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
-  const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), width_);
-  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), height_);
-  const std::int64_t newWidth = right - left;
-  const std::int64_t newHeight = bottom - top;
-  if (newWidth <= 0 || newHeight <= 0) {
+  const CropRectangle r = CropRectangleOf(x1, y1, x2, y2, width_, height_);
+  if (r.width <= 0 || r.height <= 0) {
     Clear();
     throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   }
-  if (newWidth == width_ && newHeight == height_) return;
+  if (r.width == width_ && r.height == height_) return;
+  TakeRectangle(*this, r.left, r.top, r.width, r.height);
+}
 
-  const std::int64_t pixel = bitsPerPixel_ / 8;
+void ImageConverter::CopyCropped(const ImageConverter& source, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                 std::int32_t y2) {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Crop";
+  if (&source == this) {
+    Crop(x1, y1, x2, y2);
+    return;
+  }
+  if (!source.loaded_) {
+    Clear();
+    throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
+  }
+  const CropRectangle r = CropRectangleOf(x1, y1, x2, y2, source.width_, source.height_);
+  if (r.width <= 0 || r.height <= 0) {
+    Clear();
+    throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
+  }
+  if (r.width == source.width_ && r.height == source.height_) {
+    Copy(source);
+    return;
+  }
+  try {
+    std::shared_ptr<std::uint8_t[]> block;
+    if (source.bitmapInfo_) {
+      block = NewBytes(static_cast<std::uint64_t>(source.bitmapInfoLength_), kFunction, __LINE__);
+      std::memcpy(block.get(), source.bitmapInfo_.get(), static_cast<std::size_t>(source.bitmapInfoLength_));
+    }
+    TakeRectangle(source, r.left, r.top, r.width, r.height);
+    bitsPerPixel_ = source.bitsPerPixel_;
+    frameDelay_ = source.frameDelay_;
+    bitmapInfoLength_ = source.bitmapInfo_ ? source.bitmapInfoLength_ : 0;
+    bitmapInfo_ = std::move(block);
+    if (bitmapInfo_) {
+      Put32(bitmapInfo_.get() + kInfoWidth, static_cast<std::uint32_t>(width_));
+      Put32(bitmapInfo_.get() + kInfoHeight, static_cast<std::uint32_t>(height_));
+      Put32(bitmapInfo_.get() + kInfoImageSize, Clamp32(std::uint64_t(width_) * std::uint64_t(height_) * 4));
+    }
+    loaded_ = true;
+  } catch (...) {
+    Clear();
+    throw;
+  }
+}
+
+void ImageConverter::TakeRectangle(const ImageConverter& source, std::int64_t left, std::int64_t top,
+                                   std::int64_t newWidth, std::int64_t newHeight) {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Crop";
+  const std::int64_t pixel = source.bitsPerPixel_ / 8;
   const std::int64_t newRowBytes = newWidth * pixel;
   std::shared_ptr<std::uint8_t[]> pixels =
       NewBytes(static_cast<std::uint64_t>(newRowBytes * newHeight), kFunction, __LINE__);
   std::shared_ptr<std::uint8_t[]> alpha;
-  if (alpha_) alpha = NewBytes(static_cast<std::uint64_t>(newWidth * newHeight), kFunction, __LINE__);
+  if (source.alpha_) alpha = NewBytes(static_cast<std::uint64_t>(newWidth * newHeight), kFunction, __LINE__);
   for (std::int64_t y = 0; y < newHeight; ++y) {
-    std::memcpy(pixels.get() + y * newRowBytes, pixels_.get() + (top + y) * rowBytes_ + left * pixel,
+    std::memcpy(pixels.get() + y * newRowBytes, source.pixels_.get() + (top + y) * source.rowBytes_ + left * pixel,
                 static_cast<std::size_t>(newRowBytes));
     if (alpha) {
-      std::memcpy(alpha.get() + y * newWidth, alpha_.get() + (top + y) * width_ + left,
+      std::memcpy(alpha.get() + y * newWidth, source.alpha_.get() + (top + y) * source.width_ + left,
                   static_cast<std::size_t>(newWidth));
     }
   }
@@ -258,7 +348,7 @@ void ImageConverter::Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
   rowBytes_ = static_cast<std::int32_t>(newRowBytes);
   pixels_ = std::move(pixels);
   alpha_ = std::move(alpha);
-  if (bitmapInfo_) {
+  if (&source == this && bitmapInfo_) {
     Put32(bitmapInfo_.get() + kInfoWidth, static_cast<std::uint32_t>(width_));
     Put32(bitmapInfo_.get() + kInfoHeight, static_cast<std::uint32_t>(height_));
     Put32(bitmapInfo_.get() + kInfoImageSize, Clamp32(std::uint64_t(newWidth * newHeight) * 4));

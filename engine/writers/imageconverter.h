@@ -30,6 +30,10 @@ class ImageConverter {
   // Limits::kMaxPixels or when memory runs out. A failed Load leaves the holder empty.
   void Load(const std::uint8_t* samples, std::int32_t width, std::int32_t height, std::int32_t bits,
             std::int32_t rowBytes, bool bottomUp, std::int32_t rotation);
+  // Load of `height` rows of `width` 8- or 24-bit pixels, top first and without padding, that
+  // takes the memory over instead of copying it. The same checks and errors as Load; 32-bit
+  // pixels, whose alpha Load separates, are ERR_NOT_IMPLEMENTED here.
+  void Adopt(std::unique_ptr<std::uint8_t[]> samples, std::int32_t width, std::int32_t height, std::int32_t bits);
   // The copying step of Load, after the bitmap information block is in place.
   void LoadFromArray(const std::uint8_t* samples, std::int32_t width, std::int32_t height, std::int32_t bits,
                      std::int32_t rowBytes, bool bottomUp, std::int32_t rotation);
@@ -52,6 +56,8 @@ class ImageConverter {
   // the first one outside. The rectangle is clipped to the image. ERR_INCONSISTENCY for an
   // empty holder; an empty rectangle empties the holder and throws ERR_WRONG_PARAM.
   void Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  // Copy and Crop in one, copying only the pixels kept: ERR_INCONSISTENCY for an empty source.
+  void CopyCropped(const ImageConverter& source, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
   // A whole BMP file in memory: 8-bit images with their palette, 24-bit ones as 32-bit pixels
   // whose fourth byte is the alpha plane's (0 without one). ERR_INCONSISTENCY when empty.
@@ -106,6 +112,12 @@ class ImageConverter {
 
   // Back to the empty holder.
   void Clear();
+  // The bitmap information block of Load, in place of the holder's.
+  void PutInfoBlock(std::int32_t width, std::int32_t height, std::int32_t bits, std::int32_t rowBytes);
+  // The rectangle of `source` from (`left`, `top`), `width` by `height` pixels inside it, in
+  // place of this holder's pixels (`source` may be this holder); the block's sizes follow.
+  void TakeRectangle(const ImageConverter& source, std::int64_t left, std::int64_t top, std::int64_t width,
+                     std::int64_t height);
   BMPLayout GetBMPLayout() const;
   // The `layout.offset` bytes before the rows, and stored row `y` as the file holds it.
   void PutBMPHeaders(const BMPLayout& layout, std::uint8_t* out) const;

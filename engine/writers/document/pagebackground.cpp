@@ -56,8 +56,7 @@ BufferPtr BackgroundEncodeBox(const ImageConverter& picture, double scale, doubl
     return jpeg;
   }
   ImageConverter part;
-  part.Copy(picture);
-  part.Crop(x0, y0, x1, y1);
+  part.CopyCropped(picture, x0, y0, x1, y1);
   part.EncodeJPEG(quality, jpeg);
   return jpeg;
 }
