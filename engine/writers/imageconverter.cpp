@@ -253,93 +253,32 @@ void ImageConverter::Copy(const ImageConverter& source) {
   }
 }
 
-namespace {
-
-// The part of a `width` by `height` image between two corners, as Crop takes them.
-struct CropRectangle {
-  std::int64_t left, top, width, height;
-};
-
-CropRectangle CropRectangleOf(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                              std::int32_t width, std::int32_t height) {
-  const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
-  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
-  const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), width);
-  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), height);
-  return {left, top, right - left, bottom - top};
-}
-
-}  // namespace
-
 void ImageConverter::Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::Crop";
   if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
-  const CropRectangle r = CropRectangleOf(x1, y1, x2, y2, width_, height_);
-  if (r.width <= 0 || r.height <= 0) {
+  const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
+  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
+  const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), width_);
+  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), height_);
+  const std::int64_t newWidth = right - left;
+  const std::int64_t newHeight = bottom - top;
+  if (newWidth <= 0 || newHeight <= 0) {
     Clear();
     throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   }
-  if (r.width == width_ && r.height == height_) return;
-  TakeRectangle(*this, r.left, r.top, r.width, r.height);
-}
+  if (newWidth == width_ && newHeight == height_) return;
 
-void ImageConverter::CopyCropped(const ImageConverter& source, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                 std::int32_t y2) {
-  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Crop";
-  if (&source == this) {
-    Crop(x1, y1, x2, y2);
-    return;
-  }
-  if (!source.loaded_) {
-    Clear();
-    throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
-  }
-  const CropRectangle r = CropRectangleOf(x1, y1, x2, y2, source.width_, source.height_);
-  if (r.width <= 0 || r.height <= 0) {
-    Clear();
-    throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
-  }
-  if (r.width == source.width_ && r.height == source.height_) {
-    Copy(source);
-    return;
-  }
-  try {
-    std::shared_ptr<std::uint8_t[]> block;
-    if (source.bitmapInfo_) {
-      block = NewBytes(static_cast<std::uint64_t>(source.bitmapInfoLength_), kFunction, __LINE__);
-      std::memcpy(block.get(), source.bitmapInfo_.get(), static_cast<std::size_t>(source.bitmapInfoLength_));
-    }
-    TakeRectangle(source, r.left, r.top, r.width, r.height);
-    bitsPerPixel_ = source.bitsPerPixel_;
-    frameDelay_ = source.frameDelay_;
-    bitmapInfoLength_ = source.bitmapInfo_ ? source.bitmapInfoLength_ : 0;
-    bitmapInfo_ = std::move(block);
-    if (bitmapInfo_) {
-      Put32(bitmapInfo_.get() + kInfoWidth, static_cast<std::uint32_t>(width_));
-      Put32(bitmapInfo_.get() + kInfoHeight, static_cast<std::uint32_t>(height_));
-      Put32(bitmapInfo_.get() + kInfoImageSize, Clamp32(std::uint64_t(width_) * std::uint64_t(height_) * 4));
-    }
-    loaded_ = true;
-  } catch (...) {
-    Clear();
-    throw;
-  }
-}
-
-void ImageConverter::TakeRectangle(const ImageConverter& source, std::int64_t left, std::int64_t top,
-                                   std::int64_t newWidth, std::int64_t newHeight) {
-  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Crop";
-  const std::int64_t pixel = source.bitsPerPixel_ / 8;
+  const std::int64_t pixel = bitsPerPixel_ / 8;
   const std::int64_t newRowBytes = newWidth * pixel;
   std::shared_ptr<std::uint8_t[]> pixels =
       NewBytes(static_cast<std::uint64_t>(newRowBytes * newHeight), kFunction, __LINE__);
   std::shared_ptr<std::uint8_t[]> alpha;
-  if (source.alpha_) alpha = NewBytes(static_cast<std::uint64_t>(newWidth * newHeight), kFunction, __LINE__);
+  if (alpha_) alpha = NewBytes(static_cast<std::uint64_t>(newWidth * newHeight), kFunction, __LINE__);
   for (std::int64_t y = 0; y < newHeight; ++y) {
-    std::memcpy(pixels.get() + y * newRowBytes, source.pixels_.get() + (top + y) * source.rowBytes_ + left * pixel,
+    std::memcpy(pixels.get() + y * newRowBytes, pixels_.get() + (top + y) * rowBytes_ + left * pixel,
                 static_cast<std::size_t>(newRowBytes));
     if (alpha) {
-      std::memcpy(alpha.get() + y * newWidth, source.alpha_.get() + (top + y) * source.width_ + left,
+      std::memcpy(alpha.get() + y * newWidth, alpha_.get() + (top + y) * width_ + left,
                   static_cast<std::size_t>(newWidth));
     }
   }
@@ -348,7 +287,7 @@ void ImageConverter::TakeRectangle(const ImageConverter& source, std::int64_t le
   rowBytes_ = static_cast<std::int32_t>(newRowBytes);
   pixels_ = std::move(pixels);
   alpha_ = std::move(alpha);
-  if (&source == this && bitmapInfo_) {
+  if (bitmapInfo_) {
     Put32(bitmapInfo_.get() + kInfoWidth, static_cast<std::uint32_t>(width_));
     Put32(bitmapInfo_.get() + kInfoHeight, static_cast<std::uint32_t>(height_));
     Put32(bitmapInfo_.get() + kInfoImageSize, Clamp32(std::uint64_t(newWidth * newHeight) * 4));
@@ -576,6 +515,26 @@ void ImageConverter::EncodeJPEG(int quality, BufferPtr& buffer) const {
     RGBToJPEG(quality, pixels_.get(), width, rowBytes, height, buffer);
   } else {
     throw Error("Velmora::Tolk::ImageConverter::EncodeJPEG", ERR_NOT_IMPLEMENTED, __LINE__, bitsPerPixel_);
+  }
+}
+
+void ImageConverter::EncodeJPEGPart(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, int quality,
+                                    BufferPtr& buffer) const {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::EncodeJPEG";
+  if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
+  if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x0 >= x1 || y0 >= y1)
+    throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
+  const std::uint8_t* first =
+      pixels_.get() + std::uint64_t(y0) * std::uint64_t(rowBytes_) + std::uint64_t(x0) * (bitsPerPixel_ / 8);
+  const auto width = static_cast<std::uint32_t>(x1 - x0);
+  const auto height = static_cast<std::uint32_t>(y1 - y0);
+  const auto rowBytes = static_cast<std::uint32_t>(rowBytes_);
+  if (bitsPerPixel_ == 8) {
+    GrayToJPEG(quality, first, width, rowBytes, height, buffer);
+  } else if (bitsPerPixel_ == 24) {
+    RGBToJPEG(quality, first, width, rowBytes, height, buffer);
+  } else {
+    throw Error(kFunction, ERR_NOT_IMPLEMENTED, __LINE__, bitsPerPixel_);
   }
 }
 

@@ -56,8 +56,6 @@ class ImageConverter {
   // the first one outside. The rectangle is clipped to the image. ERR_INCONSISTENCY for an
   // empty holder; an empty rectangle empties the holder and throws ERR_WRONG_PARAM.
   void Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
-  // Copy and Crop in one, copying only the pixels kept: ERR_INCONSISTENCY for an empty source.
-  void CopyCropped(const ImageConverter& source, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
   // A whole BMP file in memory: 8-bit images with their palette, 24-bit ones as 32-bit pixels
   // whose fourth byte is the alpha plane's (0 without one). ERR_INCONSISTENCY when empty.
@@ -85,6 +83,11 @@ class ImageConverter {
   // JPEG data of the holder (grey for 8-bit images, RGB for 24-bit ones) in place of the
   // buffer's bytes; `quality` from 1 to 100. ERR_NOT_IMPLEMENTED for other depths.
   void EncodeJPEG(int quality, BufferPtr& buffer) const;
+  // EncodeJPEG of the pixels from (`x0`, `y0`) up to but without (`x1`, `y1`), read in place:
+  // the same data as of a cropped copy. ERR_INCONSISTENCY when empty, ERR_WRONG_PARAM for a
+  // rectangle that is empty or not inside the picture.
+  void EncodeJPEGPart(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, int quality,
+                      BufferPtr& buffer) const;
 
   bool IsLoaded() const { return loaded_; }
   std::int32_t GetWidth() const { return width_; }
@@ -114,10 +117,6 @@ class ImageConverter {
   void Clear();
   // The bitmap information block of Load, in place of the holder's.
   void PutInfoBlock(std::int32_t width, std::int32_t height, std::int32_t bits, std::int32_t rowBytes);
-  // The rectangle of `source` from (`left`, `top`), `width` by `height` pixels inside it, in
-  // place of this holder's pixels (`source` may be this holder); the block's sizes follow.
-  void TakeRectangle(const ImageConverter& source, std::int64_t left, std::int64_t top, std::int64_t width,
-                     std::int64_t height);
   BMPLayout GetBMPLayout() const;
   // The `layout.offset` bytes before the rows, and stored row `y` as the file holds it.
   void PutBMPHeaders(const BMPLayout& layout, std::uint8_t* out) const;

@@ -55,9 +55,8 @@ BufferPtr BackgroundEncodeBox(const ImageConverter& picture, double scale, doubl
     picture.EncodeJPEG(quality, jpeg);
     return jpeg;
   }
-  ImageConverter part;
-  part.CopyCropped(picture, x0, y0, x1, y1);
-  part.EncodeJPEG(quality, jpeg);
+  // The part is encoded where it lies, without a copy of it.
+  picture.EncodeJPEGPart(x0, y0, x1, y1, quality, jpeg);
   return jpeg;
 }
 
