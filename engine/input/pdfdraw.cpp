@@ -239,8 +239,7 @@ std::shared_ptr<ImageConverter> Draw::DrawPicture(double resolution) {
     if (endingError) std::rethrow_exception(endingError);
   }
   auto picture = std::make_shared<ImageConverter>();
-  picture->Load(buffer.get(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 24,
-                static_cast<std::int32_t>(stride), false, 0);
+  picture->Adopt(std::move(buffer), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 24);
   return picture;
 }
 

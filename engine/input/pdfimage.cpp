@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include "engine/base/error.h"
 #include "engine/document/pdfdocument.h"
@@ -210,7 +212,9 @@ std::shared_ptr<ImageConverter> Image::CreateConverter(std::uint32_t maskColour,
   window.rowBytes = (std::uint64_t{width} * n * static_cast<std::uint64_t>(bitsPerComponent) + 7) / 8;
   const std::uint64_t outRow = outWidth * 3;
   // White wherever nothing is converted.
-  std::vector<std::uint8_t> out(outRow * outHeight, 0xff);
+  std::unique_ptr<std::uint8_t[]> outBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(outRow * outHeight);
+  std::span<std::uint8_t> out(outBuffer.get(), outRow * outHeight);
+  std::fill(out.begin(), out.end(), std::uint8_t{0xff});
 
   // The XObject's data stay pinned while they are read.
   std::unique_ptr<Mosk::Sarn::Memory::AutoLockPtr> pin;
@@ -245,8 +249,14 @@ std::shared_ptr<ImageConverter> Image::CreateConverter(std::uint32_t maskColour,
     for (std::uint64_t r = made; r < outHeight; ++r) std::memcpy(out.data() + r * outRow, last, outRow);
   }
   auto converter = std::make_shared<ImageConverter>();
-  converter->Load(out.data(), static_cast<std::int32_t>(outWidth), static_cast<std::int32_t>(outHeight), 24,
-                  static_cast<std::int32_t>(outRow), flip, rotation);
+  if (!flip && rotation % 360 == 0) {
+    // Rows already as the holder keeps them: it takes the memory over.
+    converter->Adopt(std::move(outBuffer), static_cast<std::int32_t>(outWidth), static_cast<std::int32_t>(outHeight),
+                     24);
+  } else {
+    converter->Load(out.data(), static_cast<std::int32_t>(outWidth), static_cast<std::int32_t>(outHeight), 24,
+                    static_cast<std::int32_t>(outRow), flip, rotation);
+  }
   return converter;
 }
 

@@ -82,36 +82,65 @@ void ImageConverter::Clear() {
   bitmapInfoLength_ = 0;
 }
 
+void ImageConverter::PutInfoBlock(std::int32_t width, std::int32_t height, std::int32_t bits,
+                                  std::int32_t rowBytes) {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Load";
+  const std::int32_t length = bits == 8 ? kGreyBlockLength : kInfoHeaderSize;
+  std::shared_ptr<std::uint8_t[]> block = NewBytes(static_cast<std::uint64_t>(length), kFunction, __LINE__);
+  std::uint8_t* info = block.get();
+  std::memset(info, 0, static_cast<std::size_t>(length));
+  Put32(info, kInfoHeaderSize);
+  Put32(info + kInfoWidth, static_cast<std::uint32_t>(width));
+  Put32(info + kInfoHeight, static_cast<std::uint32_t>(height));
+  Put16(info + kInfoPlanes, 1);
+  Put16(info + kInfoBitCount, static_cast<std::uint32_t>(bits));
+  Put32(info + kInfoImageSize, Clamp32(std::uint64_t(height) * std::uint64_t(rowBytes)));
+  if (bits == 8) {
+    Put32(info + kInfoColoursUsed, kPaletteEntries);
+    for (std::int32_t i = 0; i < kPaletteEntries; ++i) {
+      std::uint8_t* quad = info + kInfoHeaderSize + 4 * i;
+      quad[0] = quad[1] = quad[2] = static_cast<std::uint8_t>(i);
+    }
+  }
+  bitmapInfo_ = std::move(block);
+  bitmapInfoLength_ = length;
+}
+
 void ImageConverter::Load(const std::uint8_t* samples, std::int32_t width, std::int32_t height,
                           std::int32_t bits, std::int32_t rowBytes, bool bottomUp, std::int32_t rotation) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::Load";
   Clear();
   CheckSamples(samples, width, height, bits, rowBytes, rotation, kFunction);
   try {
-    const std::int32_t length = bits == 8 ? kGreyBlockLength : kInfoHeaderSize;
-    std::shared_ptr<std::uint8_t[]> block = NewBytes(static_cast<std::uint64_t>(length), kFunction, __LINE__);
-    std::uint8_t* info = block.get();
-    std::memset(info, 0, static_cast<std::size_t>(length));
-    Put32(info, kInfoHeaderSize);
-    Put32(info + kInfoWidth, static_cast<std::uint32_t>(width));
-    Put32(info + kInfoHeight, static_cast<std::uint32_t>(height));
-    Put16(info + kInfoPlanes, 1);
-    Put16(info + kInfoBitCount, static_cast<std::uint32_t>(bits));
-    Put32(info + kInfoImageSize, Clamp32(std::uint64_t(height) * std::uint64_t(rowBytes)));
-    if (bits == 8) {
-      Put32(info + kInfoColoursUsed, kPaletteEntries);
-      for (std::int32_t i = 0; i < kPaletteEntries; ++i) {
-        std::uint8_t* quad = info + kInfoHeaderSize + 4 * i;
-        quad[0] = quad[1] = quad[2] = static_cast<std::uint8_t>(i);
-      }
-    }
-    bitmapInfo_ = std::move(block);
-    bitmapInfoLength_ = length;
+    PutInfoBlock(width, height, bits, rowBytes);
     LoadFromArray(samples, width, height, bits, rowBytes, bottomUp, rotation);
   } catch (...) {
     Clear();
     throw;
   }
+}
+
+void ImageConverter::Adopt(std::unique_ptr<std::uint8_t[]> samples, std::int32_t width, std::int32_t height,
+                           std::int32_t bits) {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::Adopt";
+  Clear();
+  const std::int32_t rowBytes = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      std::int64_t{width} * std::max(bits / 8, 1), 0, std::numeric_limits<std::int32_t>::max()));
+  CheckSamples(samples.get(), width, height, bits, rowBytes, 0, kFunction);
+  if (bits == 32) throw Error(kFunction, ERR_NOT_IMPLEMENTED, __LINE__, bits);
+  try {
+    PutInfoBlock(width, height, bits, rowBytes);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  width_ = width;
+  height_ = height;
+  bitsPerPixel_ = static_cast<std::uint8_t>(bits);
+  rowBytes_ = rowBytes;
+  frameDelay_ = 0;
+  pixels_ = std::move(samples);
+  loaded_ = true;
 }
 
 void ImageConverter::LoadFromArray(const std::uint8_t* samples, std::int32_t width, std::int32_t height,
@@ -486,6 +515,26 @@ void ImageConverter::EncodeJPEG(int quality, BufferPtr& buffer) const {
     RGBToJPEG(quality, pixels_.get(), width, rowBytes, height, buffer);
   } else {
     throw Error("Velmora::Tolk::ImageConverter::EncodeJPEG", ERR_NOT_IMPLEMENTED, __LINE__, bitsPerPixel_);
+  }
+}
+
+void ImageConverter::EncodeJPEGPart(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, int quality,
+                                    BufferPtr& buffer) const {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::EncodeJPEG";
+  if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
+  if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x0 >= x1 || y0 >= y1)
+    throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
+  const std::uint8_t* first =
+      pixels_.get() + std::uint64_t(y0) * std::uint64_t(rowBytes_) + std::uint64_t(x0) * (bitsPerPixel_ / 8);
+  const auto width = static_cast<std::uint32_t>(x1 - x0);
+  const auto height = static_cast<std::uint32_t>(y1 - y0);
+  const auto rowBytes = static_cast<std::uint32_t>(rowBytes_);
+  if (bitsPerPixel_ == 8) {
+    GrayToJPEG(quality, first, width, rowBytes, height, buffer);
+  } else if (bitsPerPixel_ == 24) {
+    RGBToJPEG(quality, first, width, rowBytes, height, buffer);
+  } else {
+    throw Error(kFunction, ERR_NOT_IMPLEMENTED, __LINE__, bitsPerPixel_);
   }
 }
 

@@ -30,6 +30,10 @@ class ImageConverter {
   // Limits::kMaxPixels or when memory runs out. A failed Load leaves the holder empty.
   void Load(const std::uint8_t* samples, std::int32_t width, std::int32_t height, std::int32_t bits,
             std::int32_t rowBytes, bool bottomUp, std::int32_t rotation);
+  // Load of `height` rows of `width` 8- or 24-bit pixels, top first and without padding, that
+  // takes the memory over instead of copying it. The same checks and errors as Load; 32-bit
+  // pixels, whose alpha Load separates, are ERR_NOT_IMPLEMENTED here.
+  void Adopt(std::unique_ptr<std::uint8_t[]> samples, std::int32_t width, std::int32_t height, std::int32_t bits);
   // The copying step of Load, after the bitmap information block is in place.
   void LoadFromArray(const std::uint8_t* samples, std::int32_t width, std::int32_t height, std::int32_t bits,
                      std::int32_t rowBytes, bool bottomUp, std::int32_t rotation);
@@ -79,6 +83,11 @@ class ImageConverter {
   // JPEG data of the holder (grey for 8-bit images, RGB for 24-bit ones) in place of the
   // buffer's bytes; `quality` from 1 to 100. ERR_NOT_IMPLEMENTED for other depths.
   void EncodeJPEG(int quality, BufferPtr& buffer) const;
+  // EncodeJPEG of the pixels from (`x0`, `y0`) up to but without (`x1`, `y1`), read in place:
+  // the same data as of a cropped copy. ERR_INCONSISTENCY when empty, ERR_WRONG_PARAM for a
+  // rectangle that is empty or not inside the picture.
+  void EncodeJPEGPart(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, int quality,
+                      BufferPtr& buffer) const;
 
   bool IsLoaded() const { return loaded_; }
   std::int32_t GetWidth() const { return width_; }
@@ -106,6 +115,8 @@ class ImageConverter {
 
   // Back to the empty holder.
   void Clear();
+  // The bitmap information block of Load, in place of the holder's.
+  void PutInfoBlock(std::int32_t width, std::int32_t height, std::int32_t bits, std::int32_t rowBytes);
   BMPLayout GetBMPLayout() const;
   // The `layout.offset` bytes before the rows, and stored row `y` as the file holds it.
   void PutBMPHeaders(const BMPLayout& layout, std::uint8_t* out) const;

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "pdf/error.h"
 #include "pdf/library/startup.h"
@@ -42,6 +45,24 @@ void SplitAtSpaces(std::string_view text, std::vector<String>& words) {
     if (end > start) words.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
+}
+
+// IsExactMatch past its whole-name test: `entryWords` hold `nameWords` in order, with nothing
+// else between them but "PS", "MT", "MS" and `extraWord`.
+bool WordsMatch(const std::vector<String>& entryWords, const std::vector<String>& nameWords,
+                std::optional<std::string_view> extraWord) {
+  if (nameWords.empty()) return false;
+  std::size_t j = 0;
+  for (const String& word : entryWords) {
+    if (j < nameWords.size() && word == nameWords[j]) {
+      ++j;
+    } else if (word == "PS" || word == "MT" || word == "MS" || (extraWord && word == *extraWord)) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return j == nameWords.size();
 }
 
 // The extension test of the data folders' "Fonts" folders: TrueType and Type 1 files.
@@ -225,9 +246,17 @@ void Fonts::FontCollector::Scan(const SystemFonts& system) {
 }
 
 void Fonts::FontCollector::FillSlots() {
+  // The slots' names split once: every installed font meets up to fifteen of them.
+  static const std::vector<std::vector<String>> slotWords = [] {
+    std::vector<std::vector<String>> words(kSlotCount);
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot) SplitAtSpaces(kSlotNames[slot].name, words[slot]);
+    return words;
+  }();
   auto matches = [](const FontEntry& entry, std::int32_t slot) {
     const SlotName& s = kSlotNames[slot];
-    return IsExactMatch(entry, s.name, s.extra ? std::optional<std::string_view>(s.extra) : std::nullopt);
+    return entry.name == s.name ||
+           WordsMatch(entry.words, slotWords[slot],
+                      s.extra ? std::optional<std::string_view>(s.extra) : std::nullopt);
   };
   // Two chains, each ending at its first match; a later entry replaces an earlier one.
   static constexpr std::int32_t kFirstChain[] = {0, 4, 5};
@@ -260,18 +289,7 @@ bool Fonts::FontCollector::IsExactMatch(const FontEntry& entry, std::string_view
   if (entry.name == name) return true;
   std::vector<String> nameWords;
   SplitAtSpaces(name, nameWords);
-  if (nameWords.empty()) return false;
-  std::size_t j = 0;
-  for (const String& word : entry.words) {
-    if (j < nameWords.size() && word == nameWords[j]) {
-      ++j;
-    } else if (word == "PS" || word == "MT" || word == "MS" || (extraWord && word == *extraWord)) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return j == nameWords.size();
+  return WordsMatch(entry.words, nameWords, extraWord);
 }
 
 bool Fonts::FontCollector::SplitFontName(FontEntry& entry, std::string_view source) {

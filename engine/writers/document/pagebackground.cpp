@@ -55,10 +55,8 @@ BufferPtr BackgroundEncodeBox(const ImageConverter& picture, double scale, doubl
     picture.EncodeJPEG(quality, jpeg);
     return jpeg;
   }
-  ImageConverter part;
-  part.Copy(picture);
-  part.Crop(x0, y0, x1, y1);
-  part.EncodeJPEG(quality, jpeg);
+  // The part is encoded where it lies, without a copy of it.
+  picture.EncodeJPEGPart(x0, y0, x1, y1, quality, jpeg);
   return jpeg;
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,47 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
          EXPECT_FALSE(holder.IsLoaded());
          EXPECT_EQ(holder.GetWidth(), 0);
          EXPECT_EQ(holder.GetPixels(), nullptr);
+       }},
+      {"Adopt keeps the rows it is given as Load copies them; it refuses 32 bits and a missing array",
+       [] {
+         for (int bits : {8, 24}) {
+           const auto s = SmallSamples(bits / 8);
+           auto owned = std::make_unique<std::uint8_t[]>(s.size());
+           std::copy(s.begin(), s.end(), owned.get());
+           ImageConverter adopted;
+           adopted.Adopt(std::move(owned), 3, 2, bits);
+           EXPECT_TRUE(SameHolder(adopted, HolderOf(s, 3, 2, bits, 3 * bits / 8))) << bits;
+         }
+         ImageConverter holder = HolderOf(SmallSamples(3), 3, 2, 24, 9);
+         ExpectCode([&] { holder.Adopt(std::make_unique<std::uint8_t[]>(24), 3, 2, 32); }, ERR_NOT_IMPLEMENTED,
+                    "32 bits");
+         EXPECT_FALSE(holder.IsLoaded());
+         ExpectCode([&] { holder.Adopt(nullptr, 3, 2, 24); }, ERR_WRONG_PARAM, "no array");
+       }},
+      {"EncodeJPEGPart writes the JPEG of a cropped copy; it refuses rectangles off the picture",
+       [] {
+         // 40 x 24 pixels with texture in every block, so that a shift of one pixel shows.
+         for (int bits : {8, 24}) {
+           const int bytes = bits / 8;
+           std::vector<std::uint8_t> s(std::size_t(40) * 24 * bytes);
+           for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint8_t>((i * 37) ^ (i / 7));
+           const ImageConverter whole = HolderOf(s, 40, 24, bits, 40 * bytes);
+           ImageConverter cropped;
+           cropped.Copy(whole);
+           cropped.Crop(5, 3, 31, 20);
+           BufferPtr expected, part;
+           cropped.EncodeJPEG(80, expected);
+           whole.EncodeJPEGPart(5, 3, 31, 20, 80, part);
+           ASSERT_GT(expected.size, 0u);
+           EXPECT_EQ(std::vector<std::uint8_t>(part.bytes.get(), part.bytes.get() + part.size),
+                     std::vector<std::uint8_t>(expected.bytes.get(), expected.bytes.get() + expected.size))
+               << bits;
+           BufferPtr unused;
+           ExpectCode([&] { whole.EncodeJPEGPart(5, 3, 41, 20, 80, unused); }, ERR_WRONG_PARAM, "past the right");
+           ExpectCode([&] { whole.EncodeJPEGPart(5, 3, 5, 20, 80, unused); }, ERR_WRONG_PARAM, "no columns");
+         }
+         BufferPtr unused;
+         ExpectCode([&] { ImageConverter().EncodeJPEGPart(0, 0, 1, 1, 80, unused); }, ERR_INCONSISTENCY, "empty");
        }},
       {"a 3 x 2 image at 90 degrees is 2 wide and 3 high, its top row the left column from the bottom",
        [] {
