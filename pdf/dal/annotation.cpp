@@ -681,32 +681,36 @@ void AppearanceEllipse(AppearanceText& out, double x0, double y0, double x1, dou
   out.Op("h");
 }
 
-// The shape of `style` at point (px, py) of a line arriving from (qx, qy), the shapes' size
-// growing with the pen width `w`. Open shapes are stroked, closed ones filled with the
-// interior colour when there is one.
+// The shape of `style` at point (px, py) of a line arriving from (qx, qy), drawn at the size
+// other readers give it: six times the pen width `w` (of a pen of at least one unit) long, an
+// arrow's sides thirty degrees off the line. Open shapes are stroked, closed ones filled with
+// the interior colour when there is one.
 void AppearanceEnding(AppearanceText& out, AppearanceLineEnding style, double px, double py, double qx,
                       double qy, double w, bool fill) {
   const double length = std::hypot(px - qx, py - qy);
   if (length <= 0) return;
-  // u points from the line into the end; n stands across it.
+  // u points from the line out past the end; n stands across it.
   const double ux = (px - qx) / length, uy = (py - qy) / length;
   const double nx = -uy, ny = ux;
-  const double size = 3 * w + 3;
+  const double size = 6 * std::max(w, 1.0);
+  // Half the width of an arrow's open end: tan 30°.
+  const double spread = size * 0.57735;
   const char* closedPaint = fill ? "b" : "s";
   switch (style) {
     case AppearanceLineEnding::OpenArrow:
     case AppearanceLineEnding::ClosedArrow: {
-      out.Point(px - size * ux + size * 0.6 * nx, py - size * uy + size * 0.6 * ny).Op("m");
+      out.Point(px - size * ux + spread * nx, py - size * uy + spread * ny).Op("m");
       out.Point(px, py).Op("l");
-      out.Point(px - size * ux - size * 0.6 * nx, py - size * uy - size * 0.6 * ny).Op("l");
+      out.Point(px - size * ux - spread * nx, py - size * uy - spread * ny).Op("l");
       out.Op(style == AppearanceLineEnding::OpenArrow ? "S" : closedPaint);
       break;
     }
     case AppearanceLineEnding::ROpenArrow:
     case AppearanceLineEnding::RClosedArrow: {
-      out.Point(px + size * 0.6 * nx, py + size * 0.6 * ny).Op("m");
-      out.Point(px - size * ux, py - size * uy).Op("l");
-      out.Point(px - size * 0.6 * nx, py - size * 0.6 * ny).Op("l");
+      // The point on the end, the open side beyond it.
+      out.Point(px + size * ux + spread * nx, py + size * uy + spread * ny).Op("m");
+      out.Point(px, py).Op("l");
+      out.Point(px + size * ux - spread * nx, py + size * uy - spread * ny).Op("l");
       out.Op(style == AppearanceLineEnding::ROpenArrow ? "S" : closedPaint);
       break;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pdf/core/pagetree.h"
@@ -217,6 +218,71 @@ void WriterSetButtonState(const CorePtr& core, const FieldPtr& field, const Mosk
   if (field->V_Name.IsNull() || field->V_Name->Value != name) ButtonState::SetValue(field, name);
 }
 
+// Gives a look to each widget on the pages that readers show and that still has none after the
+// walk of the form: another program's buttons left out of Fields among them. Adds the names of
+// those whose look could not be written to `failed`; a widget of no field kind is passed over,
+// since no reader builds one for it either.
+void WriterGiveLooksToOtherWidgets(const CorePtr& core, std::vector<std::string>& failed) {
+  const auto catalog = core->GetCatalog();
+  if (catalog.IsNull() || catalog->Pages.IsNull()) return;
+  std::vector<PagePtr> pages;
+  CollectPageObjs(catalog->Pages, pages);
+  for (const PagePtr& page : pages) {
+    const AnnotationArrayPtr annots = page->Annots;
+    if (annots.IsNull()) continue;
+    std::vector<FieldPtr> widgets;
+    {
+      const Sarn::Memory::AutoLockPtr pin(annots);
+      for (const auto& [asField, asAnnotation] : *annots)
+        if (asField.IsNotNull() && asField.IsIndirect()) widgets.push_back(asField);
+    }
+    for (const FieldPtr& widget : widgets) {
+      if (!ButtonState::LacksStateLooks(widget) || !WriterWidgetIsSeen(widget)) continue;
+      // Its field: the widget itself, or its Parent when it has no name of its own.
+      const FieldPtr field = widget->T.IsNull() && widget->Parent.IsNotNull() ? FieldPtr(widget->Parent) : widget;
+      std::int32_t kind = 0;
+      try {
+        kind = FormField::GetFieldType(field);
+      } catch (const Error&) {
+        continue;
+      }
+      bool looked = false;
+      try {
+        const auto make = [&](auto* tag) {
+          using Kind = std::remove_pointer_t<decltype(tag)>;
+          return std::allocate_shared<Kind>(Memory::Allocator<Kind>(), core, page, field, widget);
+        };
+        switch (kind) {
+          case FormField::FIELD_TEXT:
+            looked = make(static_cast<Text*>(nullptr))->RebuildStoredAppearance();
+            break;
+          case FormField::FIELD_COMBO_BOX:
+            looked = make(static_cast<ComboBox*>(nullptr))->RebuildStoredAppearance();
+            break;
+          case FormField::FIELD_LIST_BOX:
+            looked = make(static_cast<ListBox*>(nullptr))->RebuildStoredAppearance();
+            break;
+          case FormField::FIELD_CHECK_BOX:
+            looked = make(static_cast<CheckBox*>(nullptr))->WriteMissingLook();
+            break;
+          case FormField::FIELD_RADIO_BUTTON:
+            looked = make(static_cast<RadioButton*>(nullptr))->WriteMissingLook();
+            break;
+          case FormField::FIELD_PUSH_BUTTON:
+            looked = make(static_cast<PushButton*>(nullptr))->WriteMissingLook();
+            break;
+          default:
+            looked = true;
+            break;
+        }
+      } catch (const Error&) {
+        looked = false;
+      }
+      if (!looked) failed.push_back(WriterFieldName(field));
+    }
+  }
+}
+
 }  // namespace
 
 Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingFieldValue& record) {
@@ -332,6 +398,7 @@ std::vector<std::string> WriteFormAppearances(const CorePtr& core) {
     }
     if (!written) failed.push_back(WriterFieldName(field));
   }
+  WriterGiveLooksToOtherWidgets(core, failed);
   if (failed.empty()) {
     // Every look is written: readers are told to draw them as they are.
     if (form.IsIndirect())

@@ -27,9 +27,11 @@ Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingF
 // For a form that asks readers to build its looks (NeedAppearances true): rebuilds the look
 // of every widget of every text, combo and list box from its stored value, and sets each
 // check box's and radio button's AS from its value (a button without one keeps its AS);
-// then sets NeedAppearances false, or keeps it when some look could not be written. Answers
+// widgets on the pages that Fields leaves out, and that readers show without a look, get one
+// as a field of their kind would (a widget of no field kind is passed over); then sets
+// NeedAppearances false, or keeps it when some look could not be written. Answers
 // the full names (UTF-8) of those fields, empty for a field without a name or a form that
-// cannot be walked. Signature fields and push buttons are left as they are, and so is a form
+// cannot be walked. Signature fields are left as they are, and so is a form
 // whose SigFlags say it may only be appended to (its signatures cover the looks).
 std::vector<std::string> WriteFormAppearances(const CorePtr& core);
 

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/Line/lineannotationviewitem.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Polyline/polylineannotationviewitem.h"
+#include "Kax/Annotations/GeometricalShapeAnnotations/openshapeendings.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/openshapeoptionsdialog.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Views/maindocviewpageitem.h"
@@ -390,9 +392,17 @@ TEST(OpenShapeItems, LineGestures) {
   const QLineF proposed = changed[0][4].toLineF();
   EXPECT_NEAR(proposed.p1().x(), points[0].x(), 1e-6);
   EXPECT_NEAR(proposed.p2().x(), s.page->MapPointToPage(s.page->boundingRect().topRight()).x(), 1e-6);
-  const QRectF expected = item->MapRectToPdf(Annotations::GetLineEndingsBoundingRect(
-      {item->MapPointFromPdf(proposed.p1()), item->MapPointFromPdf(proposed.p2())}, item->GetStartStyle(),
-      item->GetEndStyle(), item->GetPenThickness()));
+  // The new Rect reaches past the end on the page's edge by the ending drawn there and its pen.
+  const QLineF shown(item->MapPointFromPdf(proposed.p1()), item->MapPointFromPdf(proposed.p2()));
+  const qreal t = item->GetPenThickness(), unit = OpenShapeEndings::PageUnit(item.get());
+  const QRectF endings =
+      OpenShapeEndings::BoundingRect({shown.p1(), shown.p2()},
+                                     OpenShapeEndings::Build(shown, item->GetStartStyle(), t, unit),
+                                     OpenShapeEndings::Build(QLineF(shown.p2(), shown.p1()), item->GetEndStyle(), t, unit))
+          .adjusted(-t * unit, -t * unit, t * unit, t * unit);
+  const QRectF expected = item->MapRectToPdf(
+      Annotations::GetLineEndingsBoundingRect({shown.p1(), shown.p2()}, item->GetStartStyle(), item->GetEndStyle(), t) |
+      endings);
   EXPECT_NEAR(changed[0][3].toRectF().left(), expected.left(), 1e-6);
   EXPECT_NEAR(changed[0][3].toRectF().right(), expected.right(), 1e-6);
   EXPECT_EQ(item->GetLine(), line);
@@ -478,17 +488,20 @@ TEST(OpenShapeItems, PolyLineGesturesAndEndings) {
       << QColor(OpenShapePixel(drawn, origin, v[0] + 5 * across)).name().toStdString();
   EXPECT_TRUE(OpenShapeIsWhite(OpenShapePixel(drawn, origin, behind)));
 
-  // The preview of start none, end closed arrow: an arrow tip 11 units back along the last
-  // segment, turned 30 degrees, and nothing at the first vertex.
+  // The preview of start none, end closed arrow: an arrow tip six pen widths deep (its sides
+  // that over cos 30°) back along the last segment, turned 30 degrees, and nothing at the
+  // first vertex.
   auto arrow = s.Make<PolyLineAnnotationViewItem, PolyLineAnnotation>(kOpenShapePolyArrow);
   ASSERT_NE(arrow, nullptr);
   auto* arrowPreview = static_cast<PolyLineAnnotationPrediction*>(arrow->GetPrediction());
   const QPolygonF a = arrow->GetVertices();
   QPointF previewOrigin;
   const QImage previewed = AnnotationKitPaint(arrowPreview, &previewOrigin);
-  const auto tip = [](QPointF at, QPointF toward, qreal turn) {
+  const qreal side = 6 * std::max<qreal>(arrow->GetPenThickness(), 1) * OpenShapeEndings::PageUnit(arrow.get()) /
+                     std::cos(M_PI / 6);
+  const auto tip = [side](QPointF at, QPointF toward, qreal turn) {
     QLineF l(at, toward);
-    l.setLength(11);
+    l.setLength(side);
     l.setAngle(l.angle() + turn);
     return l.p2();
   };

@@ -288,6 +288,15 @@ annot(pdf, p, Subtype=Name.Ink, Rect=[60, 90, 45, 75], F=4, C=[0, 0, 1], BS=Dict
       InkList=Array([Array([45, 75, 150, 120, 255, 45])]))
 save(pdf, "rect-outside")
 
+# Lines without appearance whose arrow heads are drawn from L and LE, as wide as their pens
+# make them.
+pdf = pikepdf.new(); p = page(pdf, b"")
+for y, w, ends in ((240, 3, [Name.OpenArrow, Name.ClosedArrow]), (150, 1, [Name.ClosedArrow, Name.OpenArrow]),
+                   (60, 4, [Name.ROpenArrow, Name.Butt])):
+    annot(pdf, p, Subtype=Name.Line, Rect=[30, y - 30, 270, y + 30], F=4, C=[1, 0, 0], L=[60, y, 240, y],
+          BS=Dictionary(W=w), LE=Array(ends))
+save(pdf, "line-arrows")
+
 pdf = pikepdf.new()
 for n in range(10):
     dots = b"".join(b"%d %d 2 2 re f\n" % (12 + 9 * i, 280) for i in range(30))
@@ -441,6 +450,13 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
        300,
        {QRectF(QPointF(30, 144), QPointF(171, 168)), QRectF(QPointF(177, 197), QPointF(243, 243)),
         QRectF(QPointF(36, 36), QPointF(264, 129))},
+       20},
+      // Arrow heads six pen widths deep, on lines of 3, 1 and 4 units.
+      {"line-arrows",
+       Fixtures() / "line-arrows.pdf",
+       300,
+       {QRectF(QPointF(36, 210), QPointF(264, 270)), QRectF(QPointF(36, 135), QPointF(264, 165)),
+        QRectF(QPointF(27, 30), QPointF(273, 90))},
        20},
       // Real files with annotations of other projects' tests.
       // The stamp lies over a page of body text, whose glyphs the two renderers rasterise

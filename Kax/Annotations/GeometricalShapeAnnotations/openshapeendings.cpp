@@ -1,18 +1,32 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/openshapeendings.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax::OpenShapeEndings {
 
-namespace {
+Outline Build(const QLineF& line, Annotations::LINE_ENDING_STYLE style, qreal width, qreal unit) {
+  const qreal size = 6 * std::max<qreal>(width, 1) * (std::isfinite(unit) && unit > 0 ? unit : 1);
+  switch (style) {
+    case Annotations::LineEndingCircle:
+      return {QPolygonF({line.p1(), QPointF(size / 2, size / 2)}), style};
+    case Annotations::LineEndingOpenArrow:
+    case Annotations::LineEndingClosedArrow:
+    case Annotations::LineEndingROpenArrow:
+    case Annotations::LineEndingRClosedArrow:
+      // The sides are as long as the arrow is deep over cos 30°.
+      return {QPolygonF(Annotations::GetLineEndingPolygon(line, style, 0, size / 0.8660254)), style};
+    default:
+      return {QPolygonF(Annotations::GetLineEndingPolygon(line, style, 0, size)), style};
+  }
+}
 
-// The extra length of every ending the open shapes draw.
-constexpr qreal kOpenShapeExtraLength = 9;
-
-}  // namespace
-
-Outline Build(const QLineF& line, Annotations::LINE_ENDING_STYLE style, qreal width) {
-  return {QPolygonF(Annotations::GetLineEndingPolygon(line, style, width, kOpenShapeExtraLength)), style};
+qreal PageUnit(const AnnotationViewItem* item) {
+  const MainDocViewPageItem* page = item ? item->GetPageItem() : nullptr;
+  return page ? page->GetScaleX() : 1;
 }
 
 QRectF CircleRect(const Outline& outline) {

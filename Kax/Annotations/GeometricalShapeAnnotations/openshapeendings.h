@@ -50,9 +50,13 @@ struct Outline {
   Annotations::LINE_ENDING_STYLE style = Annotations::LineEndingNone;
 };
 
-// The outline of the ending at line.p1(), the line running into the shape, sized by `width`
-// and the extra length 9.
-Outline Build(const QLineF& line, Annotations::LINE_ENDING_STYLE style, qreal width);
+// The outline of the ending at line.p1(), the line running into the shape, at the size other
+// readers draw it: six times the pen `width` (in page units, a pen of at least one unit) long,
+// an arrow's sides thirty degrees off the line, times `unit`, the length of a page unit in the
+// line's coordinates, so that the ending grows with the page as the line's pen does.
+Outline Build(const QLineF& line, Annotations::LINE_ENDING_STYLE style, qreal width, qreal unit = 1);
+// The length of a page unit in the coordinates of `item`'s page: 1 without a page.
+qreal PageUnit(const AnnotationViewItem* item);
 // The rectangle a circle outline is drawn in: its centre c less its size r, and 2r wide.
 QRectF CircleRect(const Outline& outline);
 // The bounding rectangle of `points` and both outlines, a circle by its rectangle.

@@ -322,8 +322,9 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
 // choice field has a look of its value, filled or not, the check box's AS follows its V, and
 // the form no longer asks; so with a box of 3 points (its border, the text clipped), a check
 // box without V or AP and a push button with only MK IF, each given a look, and a hidden field
-// that has none. With a field whose look cannot be written (a box 10^39 points wide), it still
-// asks, and that field is named. A signed form that may only be appended to keeps its
+// that has none; so too when the page holds widgets that Fields leaves out, each shown one
+// given a look. With a field whose look cannot be written (a box 10^39 points wide), listed or
+// not, it still asks, and that field is named. A signed form that may only be appended to keeps its
 // looks and still asks.
 TEST_F(FieldValueWriterTest, AFormThatAsksForLooksIsSavedWithThem) {
   if (!HaveOracles() || !HavePopplerText()) GTEST_SKIP() << "qpdf, pikepdf or pdftotext missing";
@@ -344,7 +345,11 @@ for f in p.Root.AcroForm.Fields:
   const struct {
     const char* file;
     std::vector<std::string> named;
-  } cases[] = {{"writer-need.pdf", {}}, {"writer-need-tiny.pdf", {}}, {"writer-need-broken.pdf", {"Broken"}}};
+  } cases[] = {{"writer-need.pdf", {}},
+               {"writer-need-tiny.pdf", {}},
+               {"writer-need-broken.pdf", {"Broken"}},
+               {"writer-need-stray.pdf", {}},
+               {"writer-need-straybroken.pdf", {"Far"}}};
   for (const auto& [name, named] : cases) {
     SCOPED_TRACE(name);
     const bool asks = !named.empty();
@@ -377,6 +382,14 @@ for f in p.Root.AcroForm.Fields:
   EXPECT_NE(looks.find("Bare /Off /Yes\n"), std::string::npos) << looks;
   EXPECT_NE(looks.find("Go /Tx BMC"), std::string::npos) << looks;
   EXPECT_NE(looks.find("Hidden -\n"), std::string::npos) << looks;
+  // The page's widgets that Fields leaves out: each one shown got a look, the hidden one none.
+  constexpr const char* kStrayScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+for a in p.pages[0].Annots:
+  if str(a.get('/T','')).startswith('Loose'): print(str(a.T),'/AP' in a)
+)";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kStrayScript) + " " + ShellQuote(scratch_ / "writer-need-stray.pdf")),
+            "Loose True\nLooseText True\nLooseHidden False\n");
   const fs::path signedForm = scratch_ / "writer-need-signed.pdf";
   {
     const auto document = OpenForFields(signedForm, false);

@@ -2,9 +2,12 @@
 // of their accessors, and the geometry setters through a save.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf/dal/circle.h"
@@ -251,6 +254,55 @@ TEST_F(ShapeAnnotationTest, GeometrySettersSurviveSaves) {
   document_->SaveTo(std::make_shared<IO::File>(full.string(), true, false));
   check(scratch_ / "shapes.pdf");
   check(full);
+}
+
+// The look written for a line without one draws its endings as pdftoppm draws them from L and
+// LE: six pen widths deep, an arrow's sides thirty degrees off the line, a reversed arrow open
+// beyond the end. The box of each ending's dark pixels is compared (the earlier heads of
+// 3 w + 3 units were 8 pixels narrower on the line of 3 units).
+TEST_F(AnnotationHandleTest, LineEndingsAreWrittenAtTheSizeReadersDrawThem) {
+  if (!HaveOracles() || !Velmora::Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm or pikepdf missing";
+  std::vector<std::string> lines;
+  for (const auto& [y, width, ends] : std::vector<std::tuple<int, int, std::string>>{
+           {250, 3, "/OpenArrow /ClosedArrow"}, {190, 1, "/ClosedArrow /OpenArrow"},
+           {130, 4, "/ROpenArrow /RClosedArrow"}})
+    lines.push_back("<< /Type /Annot /Subtype /Line /Rect [20 " + std::to_string(y - 30) + " 280 " +
+                    std::to_string(y + 30) + "] /P {P} /F 4 /C [1 0 0] /L [60 " + std::to_string(y) + " 240 " +
+                    std::to_string(y) + "] /BS << /W " + std::to_string(width) + " >> /LE [" + ends + "] >>");
+  const std::string bytes = AnnotationsPdf(lines);
+  const std::filesystem::path plain = WriteScratch("line-endings.pdf", bytes);
+  const std::filesystem::path looked = scratch_ / "line-endings-looked.pdf";
+  {
+    const auto document = OpenBytes("line-endings-work.pdf", bytes);
+    const PageHandle page = FirstPage(*document);
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_TRUE(At(*page, i)->GenerateAppearance()) << i;
+    SaveInFull(*document, looked);
+  }
+  // Per end: the box of the dark pixels within 30 points of it at 96 dpi on the page of 400
+  // points, in pdftoppm's drawing of the file without looks and in that of the written looks.
+  constexpr const char* kBoxes = R"(import subprocess, sys
+from PIL import Image
+def draw(path):
+  subprocess.run(['pdftoppm', '-r', '96', '-gray', '-singlefile', path, path + '-r'], check=True)
+  return Image.open(path + '-r.pgm').point(lambda v: 255 if v < 160 else 0)
+a, b = draw(sys.argv[1]), draw(sys.argv[2])
+s = 96 / 72
+for y in (250, 190, 130):
+  for x in (60, 240):
+    box = tuple(round(v * s) for v in (x - 30, 400 - y - 30, x + 30, 400 - y + 30))
+    print(x, y, *a.crop(box).getbbox(), *b.crop(box).getbbox())
+)";
+  const std::string boxes = RunPython(kBoxes, {plain, looked});
+  std::istringstream rows(boxes);
+  int x = 0, y = 0, count = 0;
+  int peer[4] = {}, ours[4] = {};
+  while (rows >> x >> y >> peer[0] >> peer[1] >> peer[2] >> peer[3] >> ours[0] >> ours[1] >> ours[2] >> ours[3]) {
+    ++count;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_LE(std::abs(peer[i] - ours[i]), 2) << "ending at " << x << "," << y << " edge " << i << "\n" << boxes;
+  }
+  EXPECT_EQ(count, 6) << boxes;
+  EXPECT_TRUE(QpdfCheckClean(looked));
 }
 
 // A stroke of 10^6 numbers reads and writes back whole.

@@ -30,15 +30,17 @@ QPen LinePreviewPen(const DashPattern& pattern) {
 LineAnnotationPrediction::LineAnnotationPrediction(LineAnnotation* model, QGraphicsItem* parent)
     : AnnotationViewPrediciton(parent), model_(model) {
   const QVector<QPointF> points = model_->GetLineCoordinates();
-  if (auto* item = dynamic_cast<LineAnnotationViewItem*>(parent); item && points.size() == 2)
+  auto* item = dynamic_cast<LineAnnotationViewItem*>(parent);
+  if (item && points.size() == 2)
     line_ = QLineF(mapFromParent(item->MapPointFromPdf(points[0])),
                    mapFromParent(item->MapPointFromPdf(points[1])));
+  unit_ = OpenShapeEndings::PageUnit(item);
   model_->GetLineEnding(startStyle_, endStyle_);
   dashPattern_ = model_->GetLineDashPattern();
   lineWidth_ = model_->GetLineWidth();
   pen_ = LinePreviewPen(dashPattern_);
-  startOutline_ = OpenShapeEndings::Build(line_, startStyle_, lineWidth_);
-  endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), endStyle_, lineWidth_);
+  startOutline_ = OpenShapeEndings::Build(line_, startStyle_, lineWidth_, unit_);
+  endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), endStyle_, lineWidth_, unit_);
   rect_ = ComputeBoundingRect();
   connect(model_, &LineAnnotation::LineDashPatternChanged, this, &LineAnnotationPrediction::SetDashPattern);
   connect(model_, &LineAnnotation::EndingStyleChanged, this, &LineAnnotationPrediction::SetLineEndingStyle);
@@ -68,8 +70,8 @@ void LineAnnotationPrediction::SetBoundingRect(const QRectF& rect) {
 
 void LineAnnotationPrediction::SetLine(QLineF line) {
   line_ = line;
-  startOutline_ = OpenShapeEndings::Build(line_, startStyle_, lineWidth_);
-  endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), endStyle_, lineWidth_);
+  startOutline_ = OpenShapeEndings::Build(line_, startStyle_, lineWidth_, unit_);
+  endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), endStyle_, lineWidth_, unit_);
   prepareGeometryChange();
   rect_ = ComputeBoundingRect();
 }
@@ -84,9 +86,9 @@ void LineAnnotationPrediction::SetLineEndingStyle(Annotations::LINE_ENDING_STYLE
                                                   Annotations::LINE_ENDING_STYLE end) {
   startStyle_ = start;
   endStyle_ = end;
-  if (start != Annotations::LineEndingNone) startOutline_ = OpenShapeEndings::Build(line_, start, lineWidth_);
+  if (start != Annotations::LineEndingNone) startOutline_ = OpenShapeEndings::Build(line_, start, lineWidth_, unit_);
   if (end != Annotations::LineEndingNone)
-    endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), end, lineWidth_);
+    endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), end, lineWidth_, unit_);
   update();
 }
 
@@ -159,8 +161,8 @@ QPainterPath LineAnnotationViewItem::BuildShapePath() const {
 
 void LineAnnotationViewItem::BuildOutlines() {
   const qreal t = GetPenThickness();
-  startOutline_ = OpenShapeEndings::Build(line_, startStyle_, t);
-  endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), endStyle_, t);
+  startOutline_ = OpenShapeEndings::Build(line_, startStyle_, t, OpenShapeEndings::PageUnit(this));
+  endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), endStyle_, t, OpenShapeEndings::PageUnit(this));
 }
 
 QRectF LineAnnotationViewItem::ComputeShapeRect() const {
@@ -231,11 +233,11 @@ void LineAnnotationViewItem::SetLineEnding(quint32 which, Annotations::LINE_ENDI
   const qreal t = GetPenThickness();
   if (which == 0) {
     startStyle_ = style;
-    if (style != Annotations::LineEndingNone) startOutline_ = OpenShapeEndings::Build(line_, style, t);
+    if (style != Annotations::LineEndingNone) startOutline_ = OpenShapeEndings::Build(line_, style, t, OpenShapeEndings::PageUnit(this));
   } else {
     endStyle_ = style;
     if (style != Annotations::LineEndingNone)
-      endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), style, t);
+      endOutline_ = OpenShapeEndings::Build(QLineF(line_.p2(), line_.p1()), style, t, OpenShapeEndings::PageUnit(this));
   }
   UpdateShapeRect();
   update();
@@ -326,8 +328,14 @@ void LineAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) 
       if (moved != line_) {
         const QRectF oldRect = model_->GetBoundingRect();
         const QLineF oldLine = points.size() == 2 ? QLineF(points[0], points[1]) : QLineF();
-        const QRectF newRect = MapRectToPdf(Annotations::GetLineEndingsBoundingRect(
-            {moved.p1(), moved.p2()}, startStyle_, endStyle_, GetPenThickness()));
+        // The Rect holds the endings as drawn, so that the look written over it clips none.
+        const qreal t = GetPenThickness(), unit = OpenShapeEndings::PageUnit(this);
+        const QRectF endings =
+            OpenShapeEndings::BoundingRect({moved.p1(), moved.p2()}, OpenShapeEndings::Build(moved, startStyle_, t, unit),
+                                           OpenShapeEndings::Build(QLineF(moved.p2(), moved.p1()), endStyle_, t, unit));
+        const QRectF newRect = MapRectToPdf(
+            Annotations::GetLineEndingsBoundingRect({moved.p1(), moved.p2()}, startStyle_, endStyle_, t) |
+            endings.adjusted(-t * unit, -t * unit, t * unit, t * unit));
         const QLineF newLine(MapPointToPdf(moved.p1()), MapPointToPdf(moved.p2()));
         preview_->SetLine(PreviewLineOf(line_));
         preview_->SetBoundingRect(preview_->mapRectFromParent(GetBorderRect()));

@@ -46,6 +46,8 @@ class LineAnnotationPrediction : public AnnotationViewPrediciton {
   Annotations::LINE_ENDING_STYLE startStyle_ = Annotations::LineEndingNone;
   Annotations::LINE_ENDING_STYLE endStyle_ = Annotations::LineEndingNone;
   qreal lineWidth_ = 1;
+  // The length of a page unit on the item's page, the endings' scale.
+  qreal unit_ = 1;
   LineAnnotation* model_;
   QPen pen_;
 };

@@ -32,20 +32,22 @@ bool PolyLineSameVertices(const QPolygonF& a, const QPolygonF& b) {
 
 PolyLineAnnotationPrediction::PolyLineAnnotationPrediction(PolyLineAnnotation* model, QGraphicsItem* parent)
     : AnnotationViewPrediciton(parent), model_(model) {
-  if (auto* item = dynamic_cast<PolyLineAnnotationViewItem*>(parent))
+  auto* item = dynamic_cast<PolyLineAnnotationViewItem*>(parent);
+  if (item)
     for (const QPointF& point : item->MapPolygonFromPdf(model_->GetPolyLine()))
       vertices_.append(mapFromParent(point));
+  unit_ = OpenShapeEndings::PageUnit(item);
   model_->GetLineEnding(startStyle_, endStyle_);
   dashPattern_ = model_->GetLineDashPattern();
   lineWidth_ = model_->GetLineWidth();
   pen_ = QPen(QColor(Qt::blue), 1);
   ApplyDashPattern(pen_, dashPattern_);
-  rect_ = Annotations::GetLineEndingsBoundingRect(vertices_, startStyle_, endStyle_, lineWidth_);
   if (vertices_.size() >= 2 &&
       (startStyle_ != Annotations::LineEndingNone || endStyle_ != Annotations::LineEndingNone)) {
     BuildStartOutline();
     BuildEndOutline();
   }
+  rect_ = PreviewRect();
   connect(model_, &PolyLineAnnotation::LineWidthChanged, this, &PolyLineAnnotationPrediction::SetLineWidth);
   connect(model_, &PolyLineAnnotation::LineDashPatternChanged, this,
           &PolyLineAnnotationPrediction::SetDashPattern);
@@ -57,14 +59,19 @@ void PolyLineAnnotationPrediction::BuildStartOutline() {
   if (vertices_.size() < 2 || startStyle_ == Annotations::LineEndingNone)
     startOutline_ = {};
   else
-    startOutline_ = OpenShapeEndings::Build(PolyLineStartLine(vertices_), startStyle_, lineWidth_);
+    startOutline_ = OpenShapeEndings::Build(PolyLineStartLine(vertices_), startStyle_, lineWidth_, unit_);
 }
 
 void PolyLineAnnotationPrediction::BuildEndOutline() {
   if (vertices_.size() < 2 || endStyle_ == Annotations::LineEndingNone)
     endOutline_ = {};
   else
-    endOutline_ = OpenShapeEndings::Build(PolyLineEndLine(vertices_), endStyle_, lineWidth_);
+    endOutline_ = OpenShapeEndings::Build(PolyLineEndLine(vertices_), endStyle_, lineWidth_, unit_);
+}
+
+QRectF PolyLineAnnotationPrediction::PreviewRect() const {
+  return Annotations::GetLineEndingsBoundingRect(vertices_, startStyle_, endStyle_, lineWidth_) |
+         OpenShapeEndings::BoundingRect(vertices_, startOutline_, endOutline_);
 }
 
 QRectF PolyLineAnnotationPrediction::boundingRect() const { return rect_.adjusted(-5, -5, 5, 5); }
@@ -89,7 +96,7 @@ void PolyLineAnnotationPrediction::SetVertex(int index, const QPointF& point) {
   if (index <= 1) BuildStartOutline();
   if (index >= vertices_.size() - 2) BuildEndOutline();
   prepareGeometryChange();
-  rect_ = Annotations::GetLineEndingsBoundingRect(vertices_, startStyle_, endStyle_, lineWidth_);
+  rect_ = PreviewRect();
 }
 
 void PolyLineAnnotationPrediction::SetPoints(const QVector<QPointF>& points) {
@@ -158,10 +165,10 @@ bool PolyLineAnnotationViewItem::HasEndings() const {
 void PolyLineAnnotationViewItem::BuildEnding(bool start) {
   const qreal t = GetPenThickness();
   if (start) {
-    startOutline_ = OpenShapeEndings::Build(PolyLineStartLine(vertices_), startStyle_, t);
+    startOutline_ = OpenShapeEndings::Build(PolyLineStartLine(vertices_), startStyle_, t, OpenShapeEndings::PageUnit(this));
     startFillPath_ = OpenShapeEndings::FillPath(startStyle_, startOutline_, startFillPath_);
   } else {
-    endOutline_ = OpenShapeEndings::Build(PolyLineEndLine(vertices_), endStyle_, t);
+    endOutline_ = OpenShapeEndings::Build(PolyLineEndLine(vertices_), endStyle_, t, OpenShapeEndings::PageUnit(this));
     endFillPath_ = OpenShapeEndings::FillPath(endStyle_, endOutline_, endFillPath_);
   }
 }
@@ -326,8 +333,16 @@ void PolyLineAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* eve
       if (!PolyLineSameVertices(moved, vertices_)) {
         const QRectF oldRect = model_->GetBoundingRect();
         const QVector<QPointF> oldPoints = model_->GetPolyLine();
-        const QRectF newRect = MapRectToPdf(
-            Annotations::GetLineEndingsBoundingRect(moved, startStyle_, endStyle_, GetPenThickness()));
+        // The Rect holds the endings as drawn, so that the look written over it clips none.
+        const qreal t = GetPenThickness(), unit = OpenShapeEndings::PageUnit(this);
+        const QRectF endings =
+            moved.size() < 2 ? moved.boundingRect()
+                             : OpenShapeEndings::BoundingRect(
+                                   moved, OpenShapeEndings::Build(PolyLineStartLine(moved), startStyle_, t, unit),
+                                   OpenShapeEndings::Build(PolyLineEndLine(moved), endStyle_, t, unit));
+        const QRectF newRect =
+            MapRectToPdf(Annotations::GetLineEndingsBoundingRect(moved, startStyle_, endStyle_, t) |
+                         endings.adjusted(-t * unit, -t * unit, t * unit, t * unit));
         const QVector<QPointF> newPoints = MapPolygonToPdf(moved);
         preview_->SetBoundingRect(preview_->mapRectFromParent(GetBorderRect()));
         preview_->SetPoints(PreviewPointsOf(vertices_));

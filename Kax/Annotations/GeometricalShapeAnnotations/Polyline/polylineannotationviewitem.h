@@ -39,6 +39,8 @@ class PolyLineAnnotationPrediction : public AnnotationViewPrediciton {
   void SetLineWidth(qreal width) { lineWidth_ = width; }
 
  private:
+  // The rectangle the preview is drawn in: the vertices and both endings.
+  QRectF PreviewRect() const;
   void BuildStartOutline();
   void BuildEndOutline();
 
@@ -50,6 +52,8 @@ class PolyLineAnnotationPrediction : public AnnotationViewPrediciton {
   Annotations::LINE_ENDING_STYLE startStyle_ = Annotations::LineEndingNone;
   Annotations::LINE_ENDING_STYLE endStyle_ = Annotations::LineEndingNone;
   qreal lineWidth_ = 1;
+  // The length of a page unit on the item's page, the endings' scale.
+  qreal unit_ = 1;
   PolyLineAnnotation* model_;
   QPen pen_;
 };
