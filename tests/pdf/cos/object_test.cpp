@@ -64,7 +64,7 @@ TEST(Object, ConstructorsGiveKindAndText) {
       {COS::NewObject(0.0000001), ObjectKind::Number, "0.0000001"},
       {COS::NewObject(-0.0000001), ObjectKind::Number, "-0.0000001"},
       {COS::NewObject(-0.0), ObjectKind::Number, "0"},
-      {COS::NewObject(1e20), ObjectKind::Number, "100000000000000000000"},
+      {COS::NewObject(1e20), ObjectKind::Number, "100000000000000000000.0"},
       {COS::NewObject(nan), ObjectKind::Number, "0"},
       {Object::NewReal(-std::numeric_limits<double>::infinity()), ObjectKind::Number, "0"},
       {COS::NewObject("ab", false), ObjectKind::String, "ab"},
@@ -84,8 +84,9 @@ TEST(Object, ConstructorsGiveKindAndText) {
   EXPECT_EQ(ref->GetObjectNumber(), std::int64_t{1} << 40);
   EXPECT_EQ(ref->GetGeneration(), 65535);
   EXPECT_EQ(COS::NewObject(7)->GetObjectNumber(), 0);
-  // The largest double still fits its fixed-point text.
-  EXPECT_EQ(Text(COS::NewObject(std::numeric_limits<double>::max())).size(), 309u);
+  // The largest double still fits its fixed-point text, with a decimal point that keeps it a
+  // real for readers whose integers stop at 64 bits.
+  EXPECT_EQ(Text(COS::NewObject(std::numeric_limits<double>::max())).size(), 311u);
 }
 
 TEST(Object, NamesRefuseNulBytes) {

@@ -44,7 +44,7 @@ class AnnotationRemovalTest : public AnnotationHandleTest {
   }
 };
 
-// Page 1 of the fixture given a widget and a second reply (to the first reply), and the same
+// Page 1 of the fixture given a widget with a look of its own and a second reply (to the first reply), and the same
 // page without the Text and the six entries that go with it, made by pikepdf; both keep
 // page 2. The program prints the six object numbers.
 constexpr const char* kRemovalFixtures = R"(import pikepdf, sys
@@ -54,11 +54,16 @@ page = pdf.pages[0].obj
 annots = page.Annots
 second = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Text, Rect=[150, 600, 170, 620],
     P=page, IRT=annots[5], Contents=String('second reply'), C=[0, 1, 0]))
+look = pikepdf.Stream(pdf, b'1 0 0 rg 0 0 100 20 re f')
+look.Type = Name.XObject
+look.Subtype = Name.Form
+look.BBox = [0, 0, 100, 20]
 widget = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, FT=Name.Tx, T=String('w'),
-    Rect=[400, 700, 500, 720], P=page, F=4, MK=Dictionary(BG=[1, 0, 0]), V=String('field')))
+    Rect=[400, 700, 500, 720], P=page, F=4, MK=Dictionary(BG=[1, 0, 0]), V=String('field'),
+    AP=Dictionary(N=look)))
 annots.append(second)
 annots.append(widget)
-pdf.Root.AcroForm = Dictionary(Fields=Array([widget]), NeedAppearances=True)
+pdf.Root.AcroForm = Dictionary(Fields=Array([widget]))
 pdf.save(sys.argv[2])
 # Saving renumbers: the numbers are read from the saved file.
 saved = pikepdf.open(sys.argv[2])
