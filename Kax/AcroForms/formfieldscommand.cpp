@@ -77,8 +77,9 @@ void FormFieldsCommand::UpdateFieldItemsAfterValueChange(quint32 index,
   const QString name = item->GetModel()->GetFullName();
   const int type = item->GetModel()->GetType();
   if (name.isEmpty()) return;
+  // Pages whose items are not made yet make them from the field's value when they come in sight.
   for (int position = 0; position < controller_->GetFormsControlerCount(); ++position) {
-    FormFieldsControler* controler = controller_->GetFormsControlerAtPosition(quint32(position));
+    FormFieldsControler* controler = controller_->GetMadeFormsControlerAtPosition(quint32(position));
     if (!controler) continue;
     bool shown = false;
     for (int i = 0; i < controler->GetItemCount(); ++i) {

@@ -194,7 +194,23 @@ void MainFormFieldsControler::UpdateActionsStates() {
 MainFormFieldsControler::~MainFormFieldsControler() = default;
 
 FormFieldsControler* MainFormFieldsControler::GetFormsControlerAtPosition(quint32 position) const {
-  return position < quint32(controlers_.size()) ? controlers_[position].data() : nullptr;
+  if (position >= quint32(controlers_.size())) return nullptr;
+  // A page whose item is not made yet gets it now; making it adopts its controller.
+  if (listed_ && !controlers_[position] && !view_->GetMadePageItem(position + 1)) view_->GetPageItem(position + 1);
+  return controlers_[position].data();
+}
+
+void MainFormFieldsControler::AdoptPageItem(MainDocViewPageItem* item) {
+  if (!listed_ || !item) return;
+  FormFieldsControler* controler = item->GetFormFieldsControler();
+  const quint32 pageNo = item->GetPageNo();
+  if (!controler || pageNo == 0 || pageNo > quint32(controlers_.size()) || controlers_[pageNo - 1] == controler)
+    return;
+  controlers_[pageNo - 1] = controler;
+  ConnectPageControler(controler, true);
+  controler->SetMainControler(this);
+  pendingPages_.append(pageNo);
+  EnsureFieldItems(pageNo);
 }
 
 void MainFormFieldsControler::ConnectPageControler(FormFieldsControler* controler, bool connectIt) {
@@ -691,14 +707,27 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   pendingFailures_.clear();
   // Fields the form's hierarchy gives no place are on no page: named with the first report.
   if (PdfDocument* document = GetPdfDocument()) pendingFailures_.append(document->GetSkippedFormFieldNames());
-  for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
-    MainDocViewPageItem* item = view_->GetPageItem(n);
+  // One entry per page. The pages without fields keep their items unmade until they come in
+  // sight; their controllers join the list then (AdoptPageItem).
+  const quint32 count = view_->GetPageCount();
+  listed_ = false;
+  controlers_.clear();
+  controlers_.resize(count);
+  for (quint32 n = 1; n <= count; ++n) {
+    MainDocViewPageItem* item = view_->GetMadePageItem(n);
+    if (!item) {
+      auto* page = qobject_cast<PdfPage*>(view_->GetReadOnlyDocument()->GetPage(n));
+      if (page && page->GetNumberOfFormFields() == 0) continue;
+      item = view_->GetPageItem(n);
+    }
     FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;
     if (!controler) continue;
-    InsertFormsControlerToList(controler, n - 1);
+    controlers_[n - 1] = controler;
+    ConnectPageControler(controler, true);
     controler->SetMainControler(this);
     pendingPages_.append(n);
   }
+  listed_ = true;
   // The pages in sight, then the first pages while the count of their fields stays small; a
   // form of a few pages is thus complete when the view is.
   const QSet<quint32> visible = view_->GetVisiblePages();

@@ -34,6 +34,7 @@ class FormFieldValueCommand;
 class FormFieldsControler;
 class IReadOnlyDoc;
 class MainDocView;
+class MainDocViewPageItem;
 class PdfDocument;
 class UndoCommand;
 class ProxyFormFieldItem;
@@ -58,8 +59,16 @@ class MainFormFieldsControler : public QObject {
   int GetPendingFieldType() const { return pendingType_; }
   QSizeF GetDefaultFieldSize() const { return defaultSize_; }
   // The page controller of page position + 1; null past the list or once its page item went.
+  // A page without its item gets it made.
   FormFieldsControler* GetFormsControlerAtPosition(quint32 position) const;
   int GetFormsControlerCount() const { return int(controlers_.size()); }
+  // The same for a page whose item is made already; null, and nothing made, for the others.
+  FormFieldsControler* GetMadeFormsControlerAtPosition(quint32 position) const {
+    return position < quint32(controlers_.size()) ? controlers_[position].data() : nullptr;
+  }
+  // A page item the view made after the fields were listed: its controller takes its place in
+  // the list and its fields are made.
+  void AdoptPageItem(MainDocViewPageItem* item);
   // The name a field placed now gets: the kind's prefix and the first unused number; empty with
   // no placement pending.
   QString GetNewFieldName() const;
@@ -276,6 +285,8 @@ class MainFormFieldsControler : public QObject {
   std::unique_ptr<RenameDialogProxyWidget> renameProxy_;
   // Entry i is the controller of page i + 1; a page item deleted with its page leaves null.
   QList<QPointer<FormFieldsControler>> controlers_;
+  // Whether InsertFormFields has listed the pages.
+  bool listed_ = false;
   QMap<QString, CheckBoxGroupControler*> checkBoxGroups_;
   QMap<QString, RadioButtonGroupControler*> radioGroups_;
   QSet<quint32> usedNumbers_;

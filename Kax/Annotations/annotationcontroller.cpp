@@ -610,25 +610,31 @@ void AnnotationController::SetTool(ANNOTATION_TOOL tool) {
 
 void AnnotationController::InstallTool() {
   if (!view_) return;
-  for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
-    MainDocViewPageItem* pageItem = view_->GetPageItem(n);
-    AnnotationPageItemMouseHandler* handler = pageItem ? pageItem->GetAnnotationMouseHandler() : nullptr;
-    if (!handler) continue;
-    QGraphicsObject* current = handler->GetTool() ? handler->GetTool()->toGraphicsObject() : nullptr;
-    if (tool_ == AnnotationToolDefault) {
-      if (!qobject_cast<AnnotationSelectTool*>(current)) handler->SetTool(new AnnotationSelectTool(this, pageItem));
-      continue;
-    }
-    auto* creation = qobject_cast<AnnotationCreationTool*>(current);
-    if (!creation || creation->GetTool() != tool_)
-      handler->SetTool(AnnotationCreationTool::Make(tool_, this, pageItem));
+  // The items made later get the tool as they are made (PreparePageItem).
+  for (quint32 n = 1; n <= view_->GetPageCount(); ++n)
+    InstallToolOn(static_cast<MainDocViewPageItem*>(view_->GetMadePageItem(n)));
+}
+
+void AnnotationController::PreparePageItem(MainDocViewPageItem* pageItem) {
+  if (editing_) InstallToolOn(pageItem);
+}
+
+void AnnotationController::InstallToolOn(MainDocViewPageItem* pageItem) {
+  AnnotationPageItemMouseHandler* handler = pageItem ? pageItem->GetAnnotationMouseHandler() : nullptr;
+  if (!handler) return;
+  QGraphicsObject* current = handler->GetTool() ? handler->GetTool()->toGraphicsObject() : nullptr;
+  if (tool_ == AnnotationToolDefault) {
+    if (!qobject_cast<AnnotationSelectTool*>(current)) handler->SetTool(new AnnotationSelectTool(this, pageItem));
+    return;
   }
+  auto* creation = qobject_cast<AnnotationCreationTool*>(current);
+  if (!creation || creation->GetTool() != tool_) handler->SetTool(AnnotationCreationTool::Make(tool_, this, pageItem));
 }
 
 void AnnotationController::RemoveTools() {
   if (!view_) return;
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
-    MainDocViewPageItem* pageItem = view_->GetPageItem(n);
+    auto* pageItem = static_cast<MainDocViewPageItem*>(view_->GetMadePageItem(n));
     AnnotationPageItemMouseHandler* handler = pageItem ? pageItem->GetAnnotationMouseHandler() : nullptr;
     if (handler && handler->GetTool()) handler->SetTool(nullptr);
   }

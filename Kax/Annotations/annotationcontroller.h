@@ -77,6 +77,8 @@ class AnnotationController : public QObject {
   // The controller of `view`, which is also its Qt parent.
   explicit AnnotationController(MainDocView* view);
   ~AnnotationController() override;
+  // A page item the view has just made gets the tool of the annotation editing in progress.
+  void PreparePageItem(MainDocViewPageItem* pageItem);
 
   // Whether the page (the view's page number) had its annotations loaded; asking adds nothing.
   bool IsPageLoaded(int pageNo) const;
@@ -251,6 +253,7 @@ class AnnotationController : public QObject {
   void ApplyEditing(AnnotationViewItem* item);
   // Installs the chosen tool on every page item's annotation handler where another one is.
   void InstallTool();
+  void InstallToolOn(MainDocViewPageItem* pageItem);
   // Takes the tools off every page item's annotation handler.
   void RemoveTools();
   // Selects the item made for the new annotation `info`, opens a note's pop-up note and starts

@@ -115,7 +115,8 @@ void ConversionSelectionController::SelectAreasInRect(const QRectF& rect, bool i
   const bool press = !(rect.width() > 0 && rect.height() > 0);
   const quint32 count = view_->GetPageCount();
   for (quint32 n = 1; n <= count; ++n) {
-    MainDocViewPageItem* item = view_->GetPageItem(n);
+    // A page whose item is not made has never been in sight.
+    MainDocViewPageItem* item = view_->GetMadePageItem(n);
     if (!item) continue;
     // A discrete mode's pages out of sight keep their selection and their band.
     if (view_->IsPageByPageMode() && !view_->IsPageVisible(n)) continue;

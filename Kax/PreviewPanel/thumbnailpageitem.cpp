@@ -120,7 +120,9 @@ QRectF ThumbnailPageItem::GetPictureRect() const {
   return QRectF((kThumbnailBox - w) / 2, (side - h) / 2 + kThumbnailMargin / s, w, h);
 }
 
-QRectF ThumbnailPageItem::boundingRect() const { return QRectF(0, 0, kThumbnailBox, kThumbnailBox); }
+QRectF ThumbnailPageItem::BoxRect() { return QRectF(0, 0, kThumbnailBox, kThumbnailBox); }
+
+QRectF ThumbnailPageItem::boundingRect() const { return BoxRect(); }
 
 void ThumbnailPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   const double s = scale() > 0 ? scale() : 1.0;

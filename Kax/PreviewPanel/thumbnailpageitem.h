@@ -48,6 +48,8 @@ class ThumbnailPageItem : public BasicPageItem, public ModeObjectItem {
   QMenu* GetCECMenu() const { return cecMenu_.get(); }
   QMenu* GetSizeMenu() const { return sizeMenu_.get(); }
 
+  // The square box every thumbnail occupies, in item units.
+  static QRectF BoxRect();
   QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

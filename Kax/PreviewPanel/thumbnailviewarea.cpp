@@ -39,22 +39,26 @@ ThumbnailViewArea::ThumbnailViewArea(IReadOnlyDoc* document, std::shared_ptr<Abs
     connect(pdf, &PdfDocument::PageAnnotationsChanged, this,
             [this](quint32 pageNo) { OnDocumentPageContentChanged(pageNo, {}); });
 
-  for (quint32 n = 1; n <= GetPageCount(); ++n) {
-    ThumbnailPageItem* item = GetThumbnailItem(n);
-    if (!item) continue;
-    if (n == 1) {
-      currentPage_ = 1;
-      selection_ = {item};
-      item->SetSelected(true);
-    }
-    connect(item, &ThumbnailPageItem::CopyCECStructureOnPageRange, this,
-            &ThumbnailViewArea::CopyCECStructureOnPageRange);
-    connect(item, &ThumbnailPageItem::CECExcludePageFromRangeSignal, this,
-            &ThumbnailViewArea::EmitCECExcludePagesFromRange);
-    connect(item, &ThumbnailPageItem::RequestThumbnailReduce, this, &ThumbnailViewArea::Reduce);
-    connect(item, &ThumbnailPageItem::RequestThumbnailEnlarge, this, &ThumbnailViewArea::Enlarge);
+  // The thumbnails are made as their pages come in sight; the first is selected.
+  if (ThumbnailPageItem* item = GetThumbnailItem(1)) {
+    currentPage_ = 1;
+    selection_ = {item};
+    item->SetSelected(true);
   }
 }
+
+void ThumbnailViewArea::PreparePageItem(BasicPageItem* basicItem) {
+  auto* item = qobject_cast<ThumbnailPageItem*>(basicItem);
+  if (!item) return;
+  connect(item, &ThumbnailPageItem::CopyCECStructureOnPageRange, this,
+          &ThumbnailViewArea::CopyCECStructureOnPageRange);
+  connect(item, &ThumbnailPageItem::CECExcludePageFromRangeSignal, this,
+          &ThumbnailViewArea::EmitCECExcludePagesFromRange);
+  connect(item, &ThumbnailPageItem::RequestThumbnailReduce, this, &ThumbnailViewArea::Reduce);
+  connect(item, &ThumbnailPageItem::RequestThumbnailEnlarge, this, &ThumbnailViewArea::Enlarge);
+}
+
+QRectF ThumbnailViewArea::PageItemBounds(IPage*) const { return ThumbnailPageItem::BoxRect(); }
 
 ThumbnailPageItem* ThumbnailViewArea::GetThumbnailItem(quint32 pageNo) const {
   return qobject_cast<ThumbnailPageItem*>(GetPageItem(pageNo));

@@ -45,6 +45,11 @@ class ThumbnailViewArea : public BasicDocView {
   void EmitCECExcludePagesFromRange();
 
  protected:
+  // Connects a thumbnail as it is made.
+  void PreparePageItem(BasicPageItem* item) override;
+  // Every thumbnail has the same square box, its picture turned inside it.
+  QRectF PageItemBounds(IPage* page) const override;
+  int PageItemRotation(IPage*) const override { return 0; }
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

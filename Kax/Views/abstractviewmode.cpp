@@ -65,7 +65,7 @@ QPoint AbstractViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 page
 
 void AbstractViewMode::ApplyFitting(QVector<BasicPageItem*>& items) {
   const QVector<double> scales = FittingScales(view_->GetViewGeometry());
-  for (int i = 0; i < scales.size() && i < items.size(); ++i) items[i]->SetZoom(scales[i]);
+  for (int i = 0; i < scales.size() && i < items.size(); ++i) view_->SetPageZoom(static_cast<quint32>(i) + 1, scales[i]);
 }
 
 void AbstractViewMode::GetScrollRanges(int* vValue, int* vMax, int* hValue, int* hMax) {

@@ -1,6 +1,7 @@
 #include "Kax/Views/basicdocview.h"
 
 #include <QScrollBar>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -40,11 +41,10 @@ BasicDocView::BasicDocView(IReadOnlyDoc* document, std::shared_ptr<AbstractPageI
   dragTimer_ = new QTimer(this);
   dragTimer_->setSingleShot(true);
 
-  const quint32 count = document->GetPageCount();
-  pageItems_.reserve(static_cast<int>(count));
-  for (quint32 n = 1; n <= count; ++n) {
-    if (BasicPageItem* item = CreateItem(n)) pageItems_.append(item);
-  }
+  // The items are made as their pages are asked for.
+  const int count = static_cast<int>(document->GetPageCount());
+  pageItems_.fill(nullptr, count);
+  pageZooms_.fill(zoom_, count);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +101,30 @@ BasicPageItem* BasicDocView::CreateItem(quint32 pageNo) {
   return item;
 }
 
+BasicPageItem* BasicDocView::MakeItem(quint32 pageNo) {
+  BasicPageItem* item = CreateItem(pageNo);
+  if (!item) return nullptr;
+  const int i = static_cast<int>(pageNo) - 1;
+  pageItems_[i] = item;
+  item->SetZoom(pageZooms_.value(i, zoom_));
+  PreparePageItem(item);
+  item->setVisible(false);
+  if (i < lastPositions_.size()) item->MoveTo(lastPositions_[i].x(), lastPositions_[i].y());
+  return item;
+}
+
+QRectF BasicDocView::PageItemBounds(IPage* page) const { return BasicPageItem::BoundsFor(page); }
+
+int BasicDocView::PageItemRotation(IPage* page) const {
+  return static_cast<quint16>(static_cast<quint16>(page->GetRotation()) + viewRotation_);
+}
+
+void BasicDocView::SetPageZoom(quint32 pageNo, double zoom) {
+  if (pageNo == 0 || pageNo > GetPageCount()) return;
+  pageZooms_[static_cast<int>(pageNo) - 1] = zoom;
+  if (BasicPageItem* item = GetMadePageItem(pageNo)) item->SetZoom(zoom);
+}
+
 void BasicDocView::FinishSetUp() {
   ApplyFitting();
   UpdateScrollBars();
@@ -142,6 +166,12 @@ BasicConversionDocument* BasicDocView::GetDocument() const {
 quint32 BasicDocView::GetCurrentPageNo() const { return document_->GetCurrentPageNo(); }
 
 BasicPageItem* BasicDocView::GetPageItem(quint32 pageNo) const {
+  if (pageNo < 1 || pageNo > GetPageCount()) return nullptr;
+  BasicPageItem* item = pageItems_[static_cast<int>(pageNo) - 1];
+  return item ? item : const_cast<BasicDocView*>(this)->MakeItem(pageNo);
+}
+
+BasicPageItem* BasicDocView::GetMadePageItem(quint32 pageNo) const {
   return pageNo >= 1 && pageNo <= GetPageCount() ? pageItems_[static_cast<int>(pageNo) - 1] : nullptr;
 }
 
@@ -204,11 +234,33 @@ ViewGeometry BasicDocView::GetViewGeometry() const {
   g.bounds.resize(n);
   g.rotations.resize(n);
   for (int i = 0; i < n; ++i) {
-    const BasicPageItem* item = pageItems_[i];
-    g.sizes[i] = item->sceneBoundingRect().size();
-    g.scales[i] = item->scale();
-    g.bounds[i] = item->boundingRect();
-    g.rotations[i] = static_cast<int>(std::lround(item->rotation()));
+    if (const BasicPageItem* item = pageItems_[i]) {
+      g.sizes[i] = item->sceneBoundingRect().size();
+      g.scales[i] = item->scale();
+      g.bounds[i] = item->boundingRect();
+      g.rotations[i] = static_cast<int>(std::lround(item->rotation()));
+      continue;
+    }
+    // A page without its item: the rectangle its item would have, turned and scaled about
+    // its centre as the item's transformation does.
+    const double k = pageZooms_[i];
+    g.scales[i] = k;
+    IPage* page = document_->GetPage(static_cast<quint32>(i) + 1);
+    if (!page) {
+      g.sizes[i] = QSizeF(0, 0);
+      continue;
+    }
+    const QRectF bounds = PageItemBounds(page);
+    const int rotation = PageItemRotation(page);
+    const QPointF centre = bounds.center();
+    QTransform transform;
+    transform.translate(centre.x(), centre.y());
+    transform.rotate(rotation);
+    transform.scale(k, k);
+    transform.translate(-centre.x(), -centre.y());
+    g.sizes[i] = transform.mapRect(bounds).size();
+    g.bounds[i] = bounds;
+    g.rotations[i] = rotation;
   }
   g.visibleSize = GetVisiblePagesSize();
   g.currentPage = GetCurrentPageNo();
@@ -326,7 +378,7 @@ void BasicDocView::UpdateView(bool moveItems) {
   const qint32 nearQueue = viewKind_ == 0 ? 0 : 1;
   for (quint32 n : std::as_const(nearPages_)) {
     if (near.contains(n)) continue;
-    BasicPageItem* item = GetPageItem(n);
+    BasicPageItem* item = GetMadePageItem(n);
     if (!item) continue;
     WithdrawRender(item, nearQueue);
     if (!visible.contains(n))
@@ -337,29 +389,35 @@ void BasicDocView::UpdateView(bool moveItems) {
   if (!discrete && viewKind_ == 0 && pending && AllPageAreRendered(visible)) commit = true;
   for (quint32 n : std::as_const(visiblePages_)) {
     if (visible.contains(n)) continue;
-    BasicPageItem* item = GetPageItem(n);
+    BasicPageItem* item = GetMadePageItem(n);
     if (!item) continue;
     WithdrawRender(item, VisibleQueue());
     if (!near.contains(n)) item->ClearImage();
   }
 
   if (moveItems) {
-    for (int i = 0; i < pageItems_.size(); ++i) {
+    lastPositions_ = positions;
+    // Every item made stands where the layout puts it, so that its scene rectangle tells
+    // where its page is; only those in sight are shown, and made if they are not yet.
+    for (quint32 n : std::as_const(visible)) GetPageItem(n);
+    for (int i = 0; i < pageItems_.size() && i < positions.size(); ++i) {
       BasicPageItem* item = pageItems_[i];
-      const quint32 n = static_cast<quint32>(i) + 1;
-      // Every item stands where the layout puts it, so that its scene rectangle tells where
-      // its page is; only those in sight are shown.
+      if (!item) continue;
       item->MoveTo(positions[i].x(), positions[i].y());
-      item->setVisible(visible.contains(n));
+      item->setVisible(visible.contains(static_cast<quint32>(i) + 1));
     }
   }
   // Pages in sight first, in page order, then their neighbours.
   QList<quint32> inSight(visible.begin(), visible.end());
   std::sort(inSight.begin(), inSight.end());
-  for (quint32 n : inSight) RequestRender(GetPageItem(n), VisibleQueue());
+  for (quint32 n : inSight) {
+    if (BasicPageItem* item = GetPageItem(n)) RequestRender(item, VisibleQueue());
+  }
   QList<quint32> neighbours(near.begin(), near.end());
   std::sort(neighbours.begin(), neighbours.end());
-  for (quint32 n : neighbours) RequestRender(GetPageItem(n), nearQueue);
+  for (quint32 n : neighbours) {
+    if (BasicPageItem* item = GetPageItem(n)) RequestRender(item, nearQueue);
+  }
   visiblePages_ = visible;
   nearPages_ = near;
 
@@ -400,7 +458,9 @@ void BasicDocView::MakeRequestedPageCurrent(quint32 pageNumber) {
 
 void BasicDocView::OnRendererPageFinished(quint32 pageNumber, QImage image, IPage* page, RenderJob job) {
   if (pageNumber == 0 || pageNumber > GetPageCount() || job.view != viewKind_) return;
-  pageItems_[static_cast<int>(pageNumber) - 1]->SetImage(std::move(image), page, std::move(job));
+  BasicPageItem* item = GetMadePageItem(pageNumber);
+  if (!item) return;
+  item->SetImage(std::move(image), page, std::move(job));
   if (viewKind_ == 0 && (jumpPending_ || dragPending_) && AllPageAreRendered(visiblePages_)) {
     CommitDeferredMove();
     jumpPending_ = false;
@@ -410,7 +470,8 @@ void BasicDocView::OnRendererPageFinished(quint32 pageNumber, QImage image, IPag
 
 void BasicDocView::OnRendererPageAborted(quint32 pageNumber, RenderJob job) {
   if (pageNumber == 0 || pageNumber > GetPageCount() || job.view != viewKind_) return;
-  BasicPageItem* item = pageItems_[static_cast<int>(pageNumber) - 1];
+  BasicPageItem* item = GetMadePageItem(pageNumber);
+  if (!item) return;
   // Only the job the item waits for: a withdrawn or replaced job is no longer its last one.
   if (item->GetRenderState() != 2 || !(item->GetLastJob() == job) ||
       item->GetLastJob().abortEvent != job.abortEvent)
@@ -433,7 +494,7 @@ bool BasicDocView::AllPredictionRendered() const { return AllPageAreRendered(nea
 
 bool BasicDocView::AllPageAreRendered(const QSet<quint32>& pages) const {
   for (quint32 n : pages) {
-    BasicPageItem* item = GetPageItem(n);
+    BasicPageItem* item = GetMadePageItem(n);
     if (item && !item->HasImage()) return false;
   }
   return true;
@@ -443,7 +504,10 @@ void BasicDocView::SetZoomDouble(double zoom) {
   fittingMode_ = 3;
   if (zoom == zoom_) return;
   zoom_ = zoom;
-  for (BasicPageItem* item : pageItems_) item->SetZoom(zoom);
+  pageZooms_.fill(zoom);
+  for (BasicPageItem* item : std::as_const(pageItems_)) {
+    if (item) item->SetZoom(zoom);
+  }
   UpdateScrollBars();
   // While a jump waits, the pages are laid out towards its page and move once it is drawn.
   UpdateView(!jumpPending_);
@@ -601,13 +665,17 @@ void BasicDocView::ScrollToPagePoint(quint32 pageNumber, const QPointF& point) {
 
 void BasicDocView::RotateCW() {
   viewRotation_ = viewRotation_ == 270 ? 0 : viewRotation_ + 90;
-  for (BasicPageItem* item : pageItems_) ApplyPageRotation(item);
+  for (BasicPageItem* item : std::as_const(pageItems_)) {
+    if (item) ApplyPageRotation(item);
+  }
   Relayout();
 }
 
 void BasicDocView::RotateCCW() {
   viewRotation_ = viewRotation_ == 0 ? 270 : viewRotation_ - 90;
-  for (BasicPageItem* item : pageItems_) ApplyPageRotation(item);
+  for (BasicPageItem* item : std::as_const(pageItems_)) {
+    if (item) ApplyPageRotation(item);
+  }
   Relayout();
 }
 
@@ -658,7 +726,7 @@ void BasicDocView::OnDocumentPagesResized() { Relayout(); }
 
 void BasicDocView::OnDocumentPagesRotated(QList<quint32> pages, quint16) {
   for (quint32 page : pages) {
-    if (BasicPageItem* item = GetPageItem(page)) ApplyPageRotation(item);
+    if (BasicPageItem* item = GetMadePageItem(page)) ApplyPageRotation(item);
   }
   Relayout();
 }
@@ -669,10 +737,13 @@ void BasicDocView::OnDocumentPagesDeleted(quint32 first, quint32 last) {
   anchorPage_ = 0;
   for (quint32 n = first; n <= last; ++n) {
     BasicPageItem* item = pageItems_[static_cast<int>(n) - 1];
+    if (!item) continue;
     if (renderer_ && item->GetRenderState() == 2) renderer_->RemoveJobs(RemovalJob(n, item->GetLastJob().kind));
     delete item;
   }
   pageItems_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
+  pageZooms_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
+  lastPositions_.clear();
   visiblePages_.clear();
   nearPages_.clear();
   Relayout();
@@ -681,19 +752,18 @@ void BasicDocView::OnDocumentPagesDeleted(quint32 first, quint32 last) {
 void BasicDocView::OnDocumentPagesAdded(quint32 first, quint32 last) {
   if (first == 0 || first > last || first > GetPageCount() + 1) return;
   anchorPage_ = 0;
-  QVector<BasicPageItem*> added;
-  for (quint32 n = first; n <= last; ++n) {
-    if (BasicPageItem* item = CreateItem(n)) added.append(item);
-  }
-  pageItems_.insert(static_cast<int>(first) - 1, added.size(), nullptr);
-  std::copy(added.begin(), added.end(), pageItems_.begin() + (first - 1));
+  // The new pages' items are made when they are asked for.
+  pageItems_.insert(static_cast<int>(first) - 1, static_cast<int>(last - first + 1), nullptr);
+  pageZooms_.insert(static_cast<int>(first) - 1, static_cast<int>(last - first + 1), zoom_);
+  lastPositions_.clear();
   visiblePages_.clear();
   nearPages_.clear();
   Relayout();
 }
 
 void BasicDocView::OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> rects) {
-  BasicPageItem* item = GetPageItem(pageNo);
+  // A page whose item is not made has no picture to draw again.
+  BasicPageItem* item = GetMadePageItem(pageNo);
   if (!item) return;
   item->SetRenderState(2);
   RenderJob job = JobFor(item, 2);

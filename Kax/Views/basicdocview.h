@@ -1,7 +1,11 @@
 #pragma once
 // The scrolling page view of one open document. The view does not scroll a large scene: its
 // scene is exactly as large as the viewport, and a view mode places one item per page in it,
-// computes the ranges of the two scroll bars and reads their values. The view queues render
+// computes the ranges of the two scroll bars and reads their values.
+//
+// Page items are made when first asked for (GetPageItem) or when their page comes in sight, so
+// that a document of many thousand pages costs little more than its pages in sight. Until then
+// the view lays a page out from its page's size, its zoom and its rotation alone. The view queues render
 // jobs for the visible pages and their neighbours on the document's render thread and hands
 // the arriving images to the items.
 //
@@ -35,6 +39,7 @@ class BasicScrollArea;
 class DiscreteViewMode;
 class GraphicsScene;
 class GraphicsView;
+class IPage;
 class IReadOnlyDoc;
 class ModeManager;
 
@@ -64,8 +69,15 @@ class BasicDocView : public QWidget {
   IReadOnlyDoc* GetReadOnlyDocument() const { return document_; }
   quint32 GetCurrentPageNo() const;
   quint32 GetPageCount() const { return static_cast<quint32>(pageItems_.size()); }
+  // The item of the page, made now if it has not been yet; null for a page out of range or one
+  // the document cannot give.
   BasicPageItem* GetPageItem(quint32 pageNo) const;
+  // The item of the page when it has been made already; null otherwise.
+  BasicPageItem* GetMadePageItem(quint32 pageNo) const;
+  // One entry per page; null for the pages whose item has not been made.
   QVector<BasicPageItem*>& GetPageItems() { return pageItems_; }
+  // Sets the zoom of one page, made or not.
+  void SetPageZoom(quint32 pageNo, double zoom);
   QGraphicsView* GetGraphicsView() const;
   BasicScrollArea* GetScrollArea() const { return scrollArea_; }
   AbstractViewMode* GetCurrentViewMode() const { return viewMode_; }
@@ -162,6 +174,13 @@ class BasicDocView : public QWidget {
 
  protected:
   void SetCurrentViewMode(AbstractViewMode* mode) { viewMode_ = mode; }
+  // Called on every item the view makes, after its zoom and rotation are set and before it is
+  // placed: a derived view connects it and gives it its state.
+  virtual void PreparePageItem(BasicPageItem*) {}
+  // The local bounding rectangle and the rotation in degrees an item of the page would have:
+  // the layout of the pages whose items are not made reads them.
+  virtual QRectF PageItemBounds(IPage* page) const;
+  virtual int PageItemRotation(IPage* page) const;
   DiscreteViewMode* GetBaseDiscreteViewMode() const { return discreteMode_; }
   // Whether a jump defers its move until the pages are rendered (the main view's).
   virtual bool DefersMoves() const { return false; }
@@ -180,6 +199,9 @@ class BasicDocView : public QWidget {
   // view's wait behind every job of the main view (1).
   qint32 VisibleQueue() const { return viewKind_ == 0 ? 0 : 1; }
   BasicPageItem* CreateItem(quint32 pageNo);
+  // Makes the item of the page, gives it the page's zoom and rotation and its place of the last
+  // layout (hidden until a layout shows it).
+  BasicPageItem* MakeItem(quint32 pageNo);
   RenderJob JobFor(BasicPageItem* item, qint32 queue) const;
   RenderJob RemovalJob(quint32 pageNo, qint32 queue) const;
   // Sends the item's job unless the same job is already pending.
@@ -209,7 +231,11 @@ class BasicDocView : public QWidget {
   GraphicsView* graphicsView_ = nullptr;
   GraphicsScene* scene_ = nullptr;
   DiscreteViewMode* discreteMode_ = nullptr;
-  QVector<BasicPageItem*> pageItems_;
+  // Per page (index = page number - 1): the item, null until made; the page's zoom; its place
+  // in the last layout.
+  mutable QVector<BasicPageItem*> pageItems_;
+  QVector<double> pageZooms_;
+  QVector<QPointF> lastPositions_;
   std::shared_ptr<AbstractPageItemFactory> factory_;
   QSet<quint32> visiblePages_;
   QSet<quint32> nearPages_;

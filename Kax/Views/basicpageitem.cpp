@@ -7,7 +7,6 @@
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/application.h"
 #include "Kax/limits.h"
-#include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {
 
@@ -26,9 +25,14 @@ double PageItemDpi(bool horizontal) {
 
 BasicPageItem::BasicPageItem(IPage* page, BasicDocView* view, QGraphicsItem* parent)
     : QGraphicsObject(parent), lastJob_(NoJob()), page_(page), view_(view) {
+  origin_ = page->GetCropBox().topLeft();
+  bounds_ = BoundsFor(page);
+}
+
+QRectF BasicPageItem::BoundsFor(IPage* page) {
   const QRectF crop = page->GetCropBox();
-  origin_ = crop.topLeft();
-  bounds_ = QRectF(0, 0, crop.width() * GetScaleX(), crop.height() * GetScaleY());
+  const double unit = page->GetUserUnitInInches();
+  return QRectF(0, 0, crop.width() * PageItemDpi(true) * unit, crop.height() * PageItemDpi(false) * unit);
 }
 
 RenderJob BasicPageItem::NoJob() { return RenderJob(0, 1.0, -1, -1, QSize(-1, -1), 0, nullptr, 0); }
@@ -95,8 +99,6 @@ void BasicPageItem::UpdateRotation() {
 void BasicPageItem::SetRotation(int rotation) {
   setTransformOriginPoint(bounds_.center());
   rotation_ = static_cast<quint16>(rotation);
-  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::BasicPageItem::SetRotation"))
-      << QString::number(rotation_);
   setRotation(rotation_);
 }
 

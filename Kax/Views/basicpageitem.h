@@ -27,6 +27,9 @@ class BasicPageItem : public QGraphicsObject {
  public:
   BasicPageItem(IPage* page, BasicDocView* view, QGraphicsItem* parent = nullptr);
 
+  // The bounding rectangle an item of the page has: its crop box at zoom 1, in pixels.
+  static QRectF BoundsFor(IPage* page);
+
   // The size of image to render: the rectangle at the item's scale, within
   // Limits::kMaxViewImagePixels (the same aspect, smaller, beyond it).
   virtual QSize GetPixelSize() const;

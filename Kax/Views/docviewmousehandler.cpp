@@ -47,8 +47,11 @@ void SnapshotDocViewMouseHandler::OnMouseMove(QMouseEvent* event) {
   const quint32 current = view_->GetCurrentPageNo();
   quint32 chosen = 0;
   QRectF chosenPart;
+  // Only pages whose items are made can be in sight.
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
-    const QRectF part = drag.intersected(view_->GetPageItem(n)->sceneBoundingRect());
+    const BasicPageItem* item = view_->GetMadePageItem(n);
+    if (!item) continue;
+    const QRectF part = drag.intersected(item->sceneBoundingRect());
     if (part.width() <= 0 || part.height() <= 0) continue;
     if (n == current) {
       chosen = n;

@@ -84,8 +84,9 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
   if (document->GetDocumentType() != 1) {
     actionExecuter_ = new ActionExecuter(this, this);
     formFieldsControler_ = new MainFormFieldsControler(this);
-    for (quint32 n = 1; n <= GetPageCount(); ++n)
-      GetPageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
+    for (quint32 n = 1; n <= GetPageCount(); ++n) {
+      if (MainDocViewPageItem* item = GetMadePageItem(n)) item->SetMainFormFieldsControler(formFieldsControler_);
+    }
     formFieldsControler_->InsertFormFields(document);
     annotationController_ = new AnnotationController(this);
   }
@@ -107,10 +108,34 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
   }
   connect(autoScrollTimer_, &QTimer::timeout, this, &MainDocView::ScrollPagesAutomatic);
   GetGraphicsView()->viewport()->installEventFilter(this);
+  itemsTakeMode_ = true;
 }
 
 MainDocViewPageItem* MainDocView::GetPageItem(quint32 pageNumber) const {
   return static_cast<MainDocViewPageItem*>(BasicDocView::GetPageItem(pageNumber));
+}
+
+MainDocViewPageItem* MainDocView::GetMadePageItem(quint32 pageNumber) const {
+  return static_cast<MainDocViewPageItem*>(BasicDocView::GetMadePageItem(pageNumber));
+}
+
+void MainDocView::PreparePageItem(BasicPageItem* basicItem) {
+  auto* item = static_cast<MainDocViewPageItem*>(basicItem);
+  if (formFieldsControler_) item->SetMainFormFieldsControler(formFieldsControler_);
+  item->SetRotation(PageItemRotation(item->GetPage()));
+  // Until the view is built, its constructor gives the items their mode.
+  BasicConversionDocument* document = GetDocument();
+  if (!itemsTakeMode_ || !document) return;
+  item->SetInteractionMode(document->GetDocumentInteractionMode(), document->GetDocumentInteractionSubMode());
+  if (formFieldsControler_) formFieldsControler_->AdoptPageItem(item);
+  if (annotationController_) annotationController_->PreparePageItem(item);
+}
+
+int MainDocView::PageItemRotation(IPage* page) const {
+  BasicConversionDocument* document = GetDocument();
+  const int mode = document ? document->GetDocumentInteractionMode() : DocumentModeConversion;
+  if (mode == DocumentModeConversion || mode == DocumentModeBusy) return BasicDocView::PageItemRotation(page);
+  return static_cast<quint16>(page->GetRotation());
 }
 
 void MainDocView::SelectViewMode(int mode) {
@@ -190,8 +215,10 @@ void MainDocView::ApplyInteractionMode(DocumentInteractionMode mode, DocumentInt
     }
   }
   if (formFieldsControler_) formFieldsControler_->OnInteractionModeChanged(mode, subMode);
+  // The items not made yet take the mode when they are made.
   for (quint32 n = 1; n <= GetPageCount(); ++n) {
-    MainDocViewPageItem* item = GetPageItem(n);
+    MainDocViewPageItem* item = GetMadePageItem(n);
+    if (!item) continue;
     item->SetInteractionMode(mode, subMode);
     ApplyPageRotation(item);
   }

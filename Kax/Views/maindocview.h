@@ -48,6 +48,7 @@ class MainDocView : public BasicDocView, public ActionTarget {
   BasicDocView* GetActionView() override { return this; }
 
   MainDocViewPageItem* GetPageItem(quint32 pageNumber) const;
+  MainDocViewPageItem* GetMadePageItem(quint32 pageNumber) const;
   // 1 single page, 2 single page continuous, 3 two pages, 4 two pages continuous.
   int GetViewMode() const { return viewMode_; }
   // Modes 1 and 3 show a page (or a pair) at a time.
@@ -137,6 +138,10 @@ class MainDocView : public BasicDocView, public ActionTarget {
 
  protected:
   bool DefersMoves() const override { return true; }
+  // A page item made after the view: the form-field controller, the interaction mode, the
+  // rotation and the annotation tool the items made before it have.
+  void PreparePageItem(BasicPageItem* item) override;
+  int PageItemRotation(IPage* page) const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -189,6 +194,8 @@ class MainDocView : public BasicDocView, public ActionTarget {
   int viewMode_ = 2;
   bool bubbleHintsEnabled_ = false;
   bool bubbleHintStep2Emitted_ = false;
+  // Set once the view is built: from then on an item made takes the document's mode.
+  bool itemsTakeMode_ = false;
   bool reportRendererErrors_ = true;
   // The fields whose problem the user was told of.
   QSet<QString> reportedFields_;

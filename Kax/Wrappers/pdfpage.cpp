@@ -33,8 +33,6 @@ QRectF PdfPageSceneRect(const Mosk::DAL::Rect& rect) {
 
 PdfPage::PdfPage(BasicConversionDocument* document, std::shared_ptr<Mosk::DAL::Page> page, quint32 pageNumber)
     : BasicConversionPage(document, document), page_(std::move(page)), document_(document) {
-  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::PdfPage")) << "Start creating page no "
-                                                                              << pageNumber;
   pageNumber_ = pageNumber;
   rotation_ = page_->GetRotation();
   userUnit_ = page_->GetUserUnit();

@@ -12,9 +12,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/basicpageitem.h"
 #include "Kax/Views/graphicsscene.h"
 #include "Kax/Views/graphicsview.h"
@@ -407,6 +410,62 @@ TEST_F(KaxDocViewPagesTest, AHugePageIsDrawnWithinTheCap) {
   EXPECT_TRUE(item->isVisible());
   std::lock_guard<std::mutex> hold(sizes->mutex);
   for (const QSize& size : sizes->sizes) EXPECT_LE(qint64(size.width()) * size.height(), Limits::kMaxViewImagePixels);
+}
+
+// How many pages of the view have their items made.
+int MadeItems(BasicDocView* view) {
+  int made = 0;
+  for (BasicPageItem* item : view->GetPageItems()) made += item != nullptr;
+  return made;
+}
+
+// 2,560 pages (mixed40.pdf's forty pages of three sizes, doubled by qpdf six times): the view and
+// the thumbnails make the items of the pages in sight and about them only, the last and the first
+// page show as they draw themselves when jumped to, and a click on a far thumbnail selects it.
+TEST_F(KaxDocViewPagesTest, ThousandsOfPagesMakeItemsForThePagesInSightOnly) {
+  if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  Velmora::Testing::ScratchFolder scratch;
+  std::filesystem::path file = KaxOpenFixture("mixed40.pdf");
+  for (int i = 0; i < 6; ++i) {
+    const std::filesystem::path doubled = scratch.Path() / ("pages" + std::to_string(i) + ".pdf");
+    const std::string source = Velmora::Testing::ShellQuote(file);
+    ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --empty --pages " + source + " " + source + " -- " +
+                                            Velmora::Testing::ShellQuote(doubled)));
+    file = doubled;
+  }
+  ViewKitWindow kit(file);
+  ASSERT_TRUE(kit.Exposed());
+  MainDocView* view = kit.View();
+  ASSERT_EQ(view->GetPageCount(), 2560u);
+  ExpectVisiblePagesMatch(view, 0);
+  EXPECT_LE(MadeItems(view), 12);
+
+  view->GoToLastPage();
+  ASSERT_TRUE(ViewKitWaitForArrival(view, 2560));
+  EXPECT_TRUE(view->GetPageItem(2560)->isVisible());
+  // The page above it stands just out of sight: the page jumped to is the one compared.
+  int difference = 256;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (difference = Difference(view, 2560, 0)) <= 2; }, 10000)) << difference;
+  view->GoToFirstPage();
+  ASSERT_TRUE(ViewKitWaitForArrival(view, 1));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (difference = Difference(view, 1, 0)) <= 2; }, 10000)) << difference;
+  EXPECT_LE(MadeItems(view), 24);
+
+  ViewKitThumbnails thumbnails(kit.Document());
+  ThumbnailViewArea& strip = thumbnails.View();
+  ASSERT_NE(thumbnails.Drawn(1), nullptr);
+  strip.GoToPage(2000);
+  BasicPageItem* far = thumbnails.Drawn(2000);
+  ASSERT_NE(far, nullptr);
+  EXPECT_TRUE(far->isVisible());
+  for (quint32 n : strip.GetVisiblePages()) EXPECT_NE(thumbnails.Drawn(n), nullptr) << "thumbnail " << n;
+  EXPECT_LE(MadeItems(&strip), 24);
+  QSignalSpy selected(&strip, &ThumbnailViewArea::SinglePageSelected);
+  QGraphicsView* graphics = strip.GetGraphicsView();
+  const QPoint centre = graphics->mapFromScene(far->sceneBoundingRect().center());
+  QTest::mouseClick(graphics->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  ASSERT_EQ(selected.count(), 1);
+  EXPECT_EQ(selected.first().at(0).toUInt(), 2000u);
 }
 
 }  // namespace docview_test
