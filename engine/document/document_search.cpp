@@ -218,8 +218,13 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
       hit.right = token->left;
       for (std::size_t k = i; k < end; ++k) {
         const std::size_t at = source[form.source[k]];
+        // A character of two units (outside the 16-bit range) ends after its second one.
+        std::size_t after = at + 1;
+        if (after < token->text.size() && token->text[at] >= 0xD800 && token->text[at] <= 0xDBFF &&
+            token->text[after] >= 0xDC00 && token->text[after] <= 0xDFFF)
+          ++after;
         const double from = CharacterX(*token, at);
-        const double to = at + 1 >= token->text.size() ? token->right : CharacterX(*token, at + 1);
+        const double to = after >= token->text.size() ? token->right : CharacterX(*token, after);
         hit.left = std::min({hit.left, from, to});
         hit.right = std::max({hit.right, from, to});
       }

@@ -44,9 +44,8 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
   ProgressMonitorWrapper wrapper(progress, 0, length, 0, 4, 1000);
 
   // Each line goes in at the advances the page drawing gives its characters (installed fonts
-  // for what the document's font lacks), left to right. A right-to-left run goes in as it was
-  // typed, over the stretch of the line it is shown on: the writers take a text file's lines
-  // as typed.
+  // for what the document's font lacks), left to right; a line with right-to-left text goes
+  // in as it was typed (see below).
   const Fenn::Font& textFont = *source.GetFont();
   Fenn::Font::LineLayout layout;
   std::vector<std::size_t> shown;
@@ -66,24 +65,14 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       std::iota(shown.begin(), shown.end(), std::size_t(0));
       feedX.assign(layout.unitX.begin(), layout.unitX.end());
       if (!std::is_sorted(layout.unitX.begin(), layout.unitX.end())) {
-        std::stable_sort(shown.begin(), shown.end(), [&layout](std::size_t a, std::size_t b) {
-          return layout.unitX[a] < layout.unitX[b];
-        });
-        // Runs shown right to left (each unit the one typed before its left neighbour) are
-        // turned back into typed order and laid out from the run's left edge.
-        for (std::size_t v = 0; v < shown.size();) {
-          std::size_t w = v + 1;
-          while (w < shown.size() && shown[w] + 1 == shown[w - 1]) ++w;
-          if (w - v > 1) {
-            double x = layout.unitX[shown[v]];
-            std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(v),
-                         shown.begin() + static_cast<std::ptrdiff_t>(w));
-            for (std::size_t k = v; k < w; ++k) {
-              feedX[shown[k]] = x;
-              x += layout.unitAdvance[shown[k]];
-            }
-          }
-          v = w;
+        // A line with text shown right to left goes in whole in typed order, each unit at its
+        // shown advance from the line's left edge: the writers and the search take a text
+        // file's lines as typed, so a line that mixes right-to-left words with numbers or Latin
+        // words keeps its words' order.
+        double x = 0;
+        for (std::size_t unit = 0; unit < shown.size(); ++unit) {
+          feedX[unit] = x;
+          x += layout.unitAdvance[unit];
         }
       }
       for (const std::size_t unit : shown) {

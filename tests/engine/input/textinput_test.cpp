@@ -296,7 +296,7 @@ std::vector<std::string> TextInputScriptLines(const std::filesystem::path& file)
 
 // Each script's line is fed at the advances the page drawing gives it: letters the page font
 // lacks at those of the installed font that shows them, the emoji's two units side by side
-// within its one glyph, and the Arabic words as typed over the stretch they are shown on.
+// within its one glyph, and a line with Arabic words in typed order, at their shown advances.
 TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
   Velmora::Testing::ScratchFolder folder;
   ASSERT_TRUE(Velmora::Testing::ExitsWith(
