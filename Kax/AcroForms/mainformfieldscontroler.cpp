@@ -200,6 +200,10 @@ FormFieldsControler* MainFormFieldsControler::GetFormsControlerAtPosition(quint3
   return controlers_[position].data();
 }
 
+FormFieldsControler* MainFormFieldsControler::GetMadeFormsControlerAtPosition(quint32 position) const {
+  return position < quint32(controlers_.size()) ? controlers_[position].data() : nullptr;
+}
+
 void MainFormFieldsControler::AdoptPageItem(MainDocViewPageItem* item) {
   if (!listed_ || !item) return;
   FormFieldsControler* controler = item->GetFormFieldsControler();

@@ -63,9 +63,7 @@ class MainFormFieldsControler : public QObject {
   FormFieldsControler* GetFormsControlerAtPosition(quint32 position) const;
   int GetFormsControlerCount() const { return int(controlers_.size()); }
   // The same for a page whose item is made already; null, and nothing made, for the others.
-  FormFieldsControler* GetMadeFormsControlerAtPosition(quint32 position) const {
-    return position < quint32(controlers_.size()) ? controlers_[position].data() : nullptr;
-  }
+  FormFieldsControler* GetMadeFormsControlerAtPosition(quint32 position) const;
   // A page item the view made after the fields were listed: its controller takes its place in
   // the list and its fields are made.
   void AdoptPageItem(MainDocViewPageItem* item);
