@@ -244,7 +244,7 @@ TEST_F(AttachedFilesTest, ClickOffersToSaveOrOpenTheFile) {
 }
 
 // Attachments that only name their file, as some producers write them: a Filespec dictionary
-// without EF, and a file specification written as a plain string. A click says that the file is
+// without EF, and an FS entry that is a plain string naming the file. A click says that the file is
 // not in the document, naming it, and offers neither Open nor Save; the export entry of the menu
 // says the same. The tooltip shows the name, with the annotation's text beside it.
 class AttachedFilesNamedOnlyTest : public AnnotationKitEditing {};
