@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -119,6 +120,40 @@ Velmora::Fenn::Error MainStartFenn() {
   return Velmora::Fenn::Initialize();
 }
 
+// Qt's handler before ours, for every message but the start-up's fatal one.
+QtMessageHandler mainPreviousMessages = nullptr;
+// Whether the application object is made: a fatal message after that is Qt's to handle.
+bool mainApplicationMade = false;
+
+// Qt ends the program with an abort when the application object cannot bring its platform up,
+// the display gone or never there (a session ending during the start-up takes the display
+// server with it). The program ends here instead: quietly when a SIGTERM or SIGINT asked it to,
+// else with a message that names the display and status 1; the temporary folder goes either way.
+void MainStartMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg || mainApplicationMade) {
+    if (mainPreviousMessages) mainPreviousMessages(type, context, message);
+    return;
+  }
+  KAX_MAIN_LOG() << "The application object could not be made: " << message;
+  if (Kax::TerminateRequests::WasRequested()) {
+    KAX_MAIN_LOG() << "Ending on a signal during the start-up";
+    MainUnInitFileSystem();
+    std::_Exit(0);
+  }
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return QString::fromLocal8Bit(value ? value : "");
+  };
+  const QString text =
+      QStringLiteral("Quarlin could not be started: the window system could not be reached "
+                     "(DISPLAY is \"%1\", WAYLAND_DISPLAY is \"%2\").\n%3\n")
+          .arg(variable("DISPLAY"), variable("WAYLAND_DISPLAY"), message);
+  std::fputs(text.toLocal8Bit().constData(), stderr);
+  std::fflush(stderr);
+  MainUnInitFileSystem();
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +170,9 @@ int main(int argc, char** argv) {
   int result = 0;
   Kax::ErrorHandler errorHandler;
   {
+    mainPreviousMessages = qInstallMessageHandler(MainStartMessages);
     Kax::Application application(argc, argv);
+    mainApplicationMade = true;
 
     // SIGTERM and SIGINT close the windows as the user does, or end the program at once.
     auto terminateRequests = std::make_unique<Kax::TerminateRequests>();

@@ -23,7 +23,12 @@ int terminatePipe[2] = {-1, -1};
 struct sigaction terminatePrevious[2];
 constexpr int kTerminateSignals[2] = {SIGTERM, SIGINT};
 
+// Set by the handler: whether any request arrived, for the start-up's fatal path that cannot
+// wait for the pipe to be read.
+volatile std::sig_atomic_t terminateRequested = 0;
+
 void TerminateOnSignal(int) {
+  terminateRequested = 1;
   const int saved = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(terminatePipe[1], &byte, 1);
@@ -61,6 +66,8 @@ bool TerminateRequests::CatchEarly() {
   terminateCaughtEarly = TerminateInstall();
   return terminateCaughtEarly;
 }
+
+bool TerminateRequests::WasRequested() { return terminateRequested != 0; }
 
 TerminateRequests::TerminateRequests(QObject* parent) : QObject(parent) {
   // Handlers put in place early are taken over, with the requests they counted; another

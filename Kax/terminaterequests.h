@@ -28,6 +28,9 @@ class TerminateRequests : public QObject {
   // program by the signal's default action. The object made later takes the handlers over;
   // false when the pipe or a handler could not be made.
   static bool CatchEarly();
+  // Whether a SIGTERM or SIGINT has arrived since the handlers were put in place. Safe to ask
+  // from anywhere, a message handler of Qt's included.
+  static bool WasRequested();
 
   // Whether the handlers are in place (false when the pipe or a handler could not be made).
   bool IsWatching() const { return notifier_ != nullptr; }

@@ -125,6 +125,51 @@ for line in "$@"; do
 done
 )sh";
 
+// Starts the program twice on a display server that does not answer as one: first on a TCP
+// display where nothing listens, then on one whose server takes the connection, holds it
+// without a word until the program has had a SIGTERM, and then hangs up, as a display server
+// does that ends with the session during the program's start-up. Prints "status_<case>=",
+// "hung_<case>=1", "unfinished_<case>=1", "pid_<case>=" and "said_<case>=1" when the program
+// named the display on its error output.
+constexpr const char* kProgramLostDisplayScript = R"sh(
+log="$1"; program="$2"; home="$3"
+server='
+import socket, sys, os, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(1)
+open(sys.argv[1] + ".port", "w").write(str(s.getsockname()[1] - 6000))
+if sys.argv[2] == "none":
+    sys.exit(0)
+c, _ = s.accept()
+open(sys.argv[1] + ".accepted", "w").close()
+deadline = time.time() + 60
+while not os.path.exists(sys.argv[1] + ".release") and time.time() < deadline:
+    time.sleep(0.01)
+c.close(); s.close()
+'
+for way in none term; do
+  rm -f "$log" "$home/$way.port" "$home/$way.accepted" "$home/$way.release"
+  python3 -c "$server" "$home/$way" "$way" &
+  server_pid=$!
+  timeout 30 sh -c 'until [ -s "$1" ]; do sleep 0.01; done' sh "$home/$way.port"
+  [ "$way" = none ] && wait "$server_pid"
+  DISPLAY="127.0.0.1:$(cat "$home/$way.port")" "$program" 2>"$home/$way.stderr" &
+  pid=$!
+  echo "pid_$way=$pid"
+  if [ "$way" = term ]; then
+    timeout 60 sh -c 'until [ -e "$1" ]; do sleep 0.01; done' sh "$home/$way.accepted"
+    kill -TERM "$pid"
+    touch "$home/$way.release"
+    wait "$server_pid"
+  fi
+  timeout 60 tail --pid="$pid" -f /dev/null
+  if kill -0 "$pid" 2>/dev/null; then echo "hung_$way=1"; kill -KILL "$pid"; fi
+  wait "$pid"
+  echo "status_$way=$?"
+  if ! grep -q "Kax::UnInitFileSystem is finished!" "$log"; then echo "unfinished_$way=1"; fi
+  if grep -q "window system could not be reached" "$home/$way.stderr"; then echo "said_$way=1"; fi
+done
+)sh";
+
 // The bounding box of the strongly blue pixels.
 QRect ProgramBlueBox(const QImage& image, int fromX = 0) {
   QRect box;
@@ -321,6 +366,32 @@ TEST(KaxProgramTest, ASigtermDuringTheStartUpEndsItQuietly) {
     EXPECT_EQ(ProgramValue(output, "status_" + n), "0") << output;
     EXPECT_EQ(ProgramValue(output, "unfinished_" + n), "") << output;
     EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid_" + n)), std::vector<std::string>());
+  }
+}
+
+// A display that cannot be reached ends the start-up with a message and status 1, and one
+// lost after a SIGTERM ends it quietly, as the signal would once the window is up; neither
+// aborts or leaves the temporary folder behind.
+TEST(KaxProgramTest, ADisplayLostDuringTheStartUpEndsItWithoutAnAbort) {
+  if (const std::string reason = ProgramSkipReason(false); !reason.empty()) GTEST_SKIP() << reason;
+  if (!Velmora::Testing::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  ProgramHome home;
+  const std::string output =
+      home.Run(kProgramLostDisplayScript,
+               {home.Log().string(), Velmora::Testing::Paths::Quarlin(), home.scratch.Path().string()});
+  struct Case {
+    const char* way;
+    const char* status;
+    const char* said;
+  };
+  for (const Case& c : {Case{"none", "1", "1"}, Case{"term", "0", ""}}) {
+    const std::string way = c.way;
+    SCOPED_TRACE(way);
+    EXPECT_EQ(ProgramValue(output, "hung_" + way), "") << output;
+    EXPECT_EQ(ProgramValue(output, "status_" + way), c.status) << output;
+    EXPECT_EQ(ProgramValue(output, "unfinished_" + way), "") << output;
+    EXPECT_EQ(ProgramValue(output, "said_" + way), c.said) << output;
+    EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid_" + way)), std::vector<std::string>());
   }
 }
 
