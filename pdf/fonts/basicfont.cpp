@@ -162,7 +162,22 @@ GlyphProcedurePtr BasicFont::GetCharProc(std::string_view) {
   throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, "Velmora::Mosk::DAL::Helpers::BasicFont::GetCharProc", __LINE__);
 }
 
-bool BasicFont::GetUnicodeText(std::string_view, WString&) { return false; }
+bool BasicFont::GetUnicodeText(std::string_view code, WString& text) {
+  if (code.empty()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::BasicFont::GetUnicodeText", __LINE__);
+  if (!toUnicode_) return false;
+  std::int32_t length = 0;
+  WString found;
+  if (!toUnicode_->FindUnicode(code, length, found) || found.size() < 2) return false;
+  // A character outside the 16-bit range stays the one value GetUCS2Code gives, and letters
+  // that a ligature character stands for stay that character.
+  for (const char16_t unit : found) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+  }
+  std::uint16_t single = 0;
+  if (UnicodeMultipleToSingle(std::u16string_view(found.data(), found.size()), single)) return false;
+  text = std::move(found);
+  return true;
+}
 
 bool BasicFont::UnicodeMultipleToSingle(std::u16string_view text, std::uint16_t& single) {
   if (text.empty())

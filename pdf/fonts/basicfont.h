@@ -78,8 +78,9 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
   // The glyph procedure of a Type 3 code; ERR_OBJ_NOT_SUPPORTED_OPERATION for other fonts.
   virtual GlyphProcedurePtr GetCharProc(std::string_view code);
   // True, with its characters in `text`, when the code at the start of `code` stands for
-  // several characters that no single Unicode value does (a glyph named by its components,
-  // as "T_h"); GetUCS2Code then gives the first of them. False, `text` untouched, otherwise.
+  // several characters that no single Unicode value does (the ToUnicode map's "Th" or a
+  // cluster of an Indic script, a glyph named by its components as "T_h"); GetUCS2Code then
+  // gives the first of them. False, `text` untouched, otherwise.
   virtual bool GetUnicodeText(std::string_view code, WString& text);
 
   // 0 Type1, 1 MMType1, 2 TrueType, 3 Type3, 4 Type0.

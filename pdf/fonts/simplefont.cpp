@@ -204,6 +204,8 @@ std::uint32_t SimpleFont::GetGID(std::string_view code) {
 bool SimpleFont::GetUnicodeText(std::string_view code, WString& text) {
   if (code.empty()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::SimpleFont::GetUnicodeText", __LINE__);
   Stamp();
+  // The ToUnicode map's letters come first, as they do for the single value.
+  if (BasicFont::GetUnicodeText(code.substr(0, 1), text)) return true;
   const auto found = texts_.find(static_cast<std::uint8_t>(code[0]));
   if (found == texts_.end()) return false;
   text = found->second;

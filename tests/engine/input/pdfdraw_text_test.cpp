@@ -229,6 +229,53 @@ TEST_F(PdfDrawTextTest, TwoByteSpaceGetsNoWordSpacing) {
   EXPECT_NEAR(glyphs[2].x, 110, 0.01);
 }
 
+// A ToUnicode entry of several characters that no single character stands for ("Th", the
+// Devanagari cluster "नि" of one glyph) gives each of them a glyph, sharing the code's advance
+// in order, in a Type 0 font and in a simple font alike.
+TEST_F(PdfDrawTextTest, ToUnicodeEntriesOfSeveralCharactersKeepThemAll) {
+  const auto cmapOf = [](const std::string& space, const std::string& entries, int count) {
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+                             "1 begincodespacerange " + space + " endcodespacerange " + std::to_string(count) +
+                             " beginbfchar " + entries + " endbfchar endcmap CMapName currentdict /CMap "
+                             "defineresource pop end end";
+    return "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream";
+  };
+  struct Case {
+    const char* name;
+    std::string resources;
+    std::string cmap;
+    const char* content;
+    std::u16string codes;
+    double advance;
+  };
+  const std::vector<Case> cases = {
+      {"type0",
+       "<< /Font << /F4 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+       "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry "
+       "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 >>] /ToUnicode 3 0 R >> >> >>",
+       cmapOf("<0000> <FFFF>", "<0041> <00540068> <0042> <0928093F>", 2), "BT /F4 10 Tf 100 700 Td <00410042> Tj ET",
+       u"Th\u0928\u093F", 10},
+      {"simple",
+       "<< /Font << /F5 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+       "/ToUnicode 3 0 R >> >> >>",
+       cmapOf("<00> <FF>", "<41> <00540068>", 1), "BT /F5 10 Tf 100 700 Td (A) Tj ET", u"Th", 6.67},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<PDF::Document> document = BuildText(c.content, TextNoTurnOptions(), c.resources, {c.cmap});
+    const std::vector<TextGlyph> glyphs = Glyphs(*document);
+    std::u16string codes;
+    for (const TextGlyph& g : glyphs) codes += g.code;
+    ASSERT_EQ(codes, c.codes);
+    // Each code's characters share its advance, left to right.
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      const double width = c.advance / 2;
+      EXPECT_NEAR(glyphs[i].width, width, 0.01) << i;
+      EXPECT_NEAR(glyphs[i].x, 100 + width * static_cast<double>(i), 0.01) << i;
+    }
+  }
+}
+
 // A Type 3 font's size means nothing on its own: its glyphs are as high as they are wide
 // (Th × A).
 TEST_F(PdfDrawTextTest, TypeThreeGlyphsAreAsHighAsTheirAdvance) {
