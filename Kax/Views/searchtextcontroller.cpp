@@ -168,11 +168,25 @@ void SearchTextController::ClearHighlight() {
 
 void SearchTextController::OnSearchCancel() { emit SearchProgressFinished(); }
 
-void SearchTextController::OnSetSearchText(QString text) { OptionsFrontend::Instance().SetSearchText(text); }
+// Another text or option starts a new search from the page in sight, as the dialog's button
+// says: the old match's highlight goes, and going past the end is said again for the new one.
+void SearchTextController::OnSetSearchText(QString text) {
+  OptionsFrontend& options = OptionsFrontend::Instance();
+  if (text != options.GetSearchText()) ClearHighlight();
+  options.SetSearchText(text);
+}
 
-void SearchTextController::OnSetWholeWords(bool on) { OptionsFrontend::Instance().SetSearchWholeWords(on); }
+void SearchTextController::OnSetWholeWords(bool on) {
+  OptionsFrontend& options = OptionsFrontend::Instance();
+  if (on != options.GetSearchWholeWords()) ClearHighlight();
+  options.SetSearchWholeWords(on);
+}
 
-void SearchTextController::OnSetCaseSensitive(bool on) { OptionsFrontend::Instance().SetSearchCaseSensitive(on); }
+void SearchTextController::OnSetCaseSensitive(bool on) {
+  OptionsFrontend& options = OptionsFrontend::Instance();
+  if (on != options.GetSearchCaseSensitive()) ClearHighlight();
+  options.SetSearchCaseSensitive(on);
+}
 
 void SearchTextController::OnProgressStarted(int minimum, int maximum, int value, QString message) {
   auto* dialog = new ProgressDialog(0, view_);

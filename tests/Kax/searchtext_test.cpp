@@ -175,6 +175,29 @@ TEST_F(SearchTextTest, ASearchFromALaterPageGoesRoundSayingWhereItPassesTheEnd) 
     EXPECT_TRUE(view_->GetPageItem(n)->GetSearchHighlight().isEmpty()) << n;
 }
 
+// A new text after a search went round starts a search of its own from the page in sight: each
+// time it passes the end is said, its first match included.
+TEST_F(SearchTextTest, ANewTextAfterASearchWentRoundSaysWhereItPassesTheEnd) {
+  SearchMessageCatcher messages;
+  OpenAndType("Gamma");
+  for (int page : {3, 5, 3}) {
+    FindNext();
+    ASSERT_EQ(controller_->GetLastMatchPage(), page);
+  }
+  ASSERT_EQ(messages.texts.size(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->GetCurrentPageNo() == 3; }, 5000));
+  messages.texts.clear();
+  controller_->GetDialog()->GetTextEdit()->clear();
+  QTest::keyClicks(controller_->GetDialog()->GetTextEdit(), QStringLiteral("Delta"));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    FindNext();
+    EXPECT_EQ(controller_->GetLastMatchPage(), 2);
+    EXPECT_EQ(messages.texts.size(), round);
+    EXPECT_TRUE(view_->GetPageItem(3)->GetSearchHighlight().isEmpty());
+  }
+}
+
 TEST_F(SearchTextTest, EmptyTextChangesNothing) {
   SearchMessageCatcher messages;
   OpenAndType("");
