@@ -435,6 +435,7 @@ void BasicDocView::UpdateView(bool moveItems) {
   } else if (viewKind_ == 0 && pending && commit) {
     CommitDeferredMove();
   }
+  emit ViewUpdated();
 }
 
 void BasicDocView::CommitDeferredMove() {

@@ -167,6 +167,8 @@ class BasicDocView : public QWidget {
   // The view took a zoom of its own accord (a destination's): the zoom box shows it.
   void ZoomTaken(qreal zoom);
   void FirstPageMoved(QPointF delta);
+  // The pages were laid out in the viewport again (a scroll, a jump's deferred move, a zoom).
+  void ViewUpdated();
   void PageImageUpdated(Velmora::Kax::IPage* page, Velmora::Kax::RenderJob job);
   void RendererException(Velmora::Kax::Error error);
   void RendererException(Velmora::Mosk::Error error);

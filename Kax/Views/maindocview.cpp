@@ -1,6 +1,7 @@
 #include "Kax/Views/maindocview.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGraphicsView>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -108,6 +109,21 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
   }
   connect(autoScrollTimer_, &QTimer::timeout, this, &MainDocView::ScrollPagesAutomatic);
   GetGraphicsView()->viewport()->installEventFilter(this);
+  // The pages move under a resting pointer when the view scrolls (a followed link, the wheel,
+  // the keys): the hand shows only while a link is under it. Asked once the view has finished
+  // moving (a jump moves the pages when they are drawn).
+  const auto refreshLinkCursor = [this] {
+    if (!linkCursorShown_ || linkCursorRefreshQueued_) return;
+    linkCursorRefreshQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          linkCursorRefreshQueued_ = false;
+          RefreshLinkCursor();
+        },
+        Qt::QueuedConnection);
+  };
+  connect(this, &BasicDocView::ViewUpdated, this, refreshLinkCursor);
   itemsTakeMode_ = true;
 }
 
@@ -436,10 +452,14 @@ bool MainDocView::TrackLinkRelease(QMouseEvent* mouse) {
   QMetaObject::invokeMethod(
       this,
       [this, pressed, foreign] {
+        const QPointer<MainDocView> self(this);
         if (pressed)
           FollowLink(pressed.data());
         else if (!foreign.isEmpty())
           TellNotCarriedOut(foreign);
+        // The page the link led to, or the question it asked, may have left the pointer beside
+        // any link.
+        if (self) RefreshLinkCursor();
       },
       Qt::QueuedConnection);
   return true;
@@ -487,7 +507,17 @@ void MainDocView::ShowNoteTip(QMouseEvent* mouse) {
 }
 
 void MainDocView::ShowLinkCursor(QMouseEvent* mouse) {
-  const bool overLink = mouse->buttons() == Qt::NoButton && FollowsLinks() && LinkAt(mouse->position().toPoint());
+  SetLinkCursor(mouse->buttons() == Qt::NoButton && FollowsLinks() && LinkAt(mouse->position().toPoint()));
+}
+
+void MainDocView::RefreshLinkCursor() {
+  QWidget* viewport = GetGraphicsView()->viewport();
+  const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+  SetLinkCursor(viewport->isVisible() && viewport->rect().contains(at) &&
+                QApplication::mouseButtons() == Qt::NoButton && FollowsLinks() && LinkAt(at));
+}
+
+void MainDocView::SetLinkCursor(bool overLink) {
   if (overLink == linkCursorShown_) return;
   linkCursorShown_ = overLink;
   if (overLink)

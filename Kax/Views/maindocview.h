@@ -175,6 +175,9 @@ class MainDocView : public BasicDocView, public ActionTarget {
   // The press as the mode's handler takes it.
   void HandlePress(QMouseEvent* mouse);
   void ShowLinkCursor(QMouseEvent* mouse);
+  // The same for the pointer where it rests, after the pages moved under it.
+  void RefreshLinkCursor();
+  void SetLinkCursor(bool overLink);
   // Whether a form field that takes presses is at the point: a press there is the field's, and
   // never starts a text selection.
   bool FieldAt(const QPoint& viewportPosition) const;
@@ -220,6 +223,7 @@ class MainDocView : public BasicDocView, public ActionTarget {
   QPoint linkPressPosition_;
   std::unique_ptr<QMouseEvent> heldPress_;
   bool linkCursorShown_ = false;
+  bool linkCursorRefreshQueued_ = false;
   // Set from a press on a form field until its release: the mode's handler sees none of it.
   bool pressOnField_ = false;
   QPointer<AnnotationViewItem> tipNote_;

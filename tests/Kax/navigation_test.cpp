@@ -382,6 +382,17 @@ TEST_F(NavigationTest, LinksAreFollowedByAClickOutsideTheEditingModes) {
   EXPECT_EQ(hover(at(3)), Qt::PointingHandCursor);
   EXPECT_NE(hover(QPointF(172, 700)), Qt::PointingHandCursor);
 
+  // The pointer resting on the link it follows: the page it led to has no link there, and the
+  // hand goes without the pointer moving.
+  const QPoint linkPoint = ui_->ToViewport(1, at(0));
+  QCursor::setPos(ui_->Viewport()->mapToGlobal(linkPoint));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui_->Viewport()->mapFromGlobal(QCursor::pos()) == linkPoint; }, 5000));
+  ASSERT_EQ(hover(at(0)), Qt::PointingHandCursor);
+  ui_->Click(1, at(0));
+  EXPECT_TRUE(Arrived(5));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ui_->Viewport()->cursor().shape() != Qt::PointingHandCursor; }, 5000));
+  Home();
+
   // A drag from the first link selects an area and goes nowhere.
   ui_->Drag(1, at(0), QPointF(450, 330));
   QCoreApplication::processEvents();
