@@ -612,7 +612,7 @@ TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) 
   const struct {
     int line;
     const char* word;
-  } searches[] = {{0, "قطط"}, {1, "עולם"}, {2, "Jeremy"}, {2, "47"}, {3, "brown"}};
+  } searches[] = {{0, "كبيرة"}, {1, "עולם"}, {2, "Jeremy"}, {2, "47"}, {3, "brown"}};
   for (const auto& search : searches) {
     SCOPED_TRACE(search.word);
     dialog->GetTextEdit()->clear();
@@ -643,8 +643,8 @@ TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) 
   dialog->close();
   ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join(' ').toStdString();
 
-  // The selection: area selection on, a drag across the drawn middle word of the first line,
-  // then Copy; then a click on the mixed line with area selection off, and Copy.
+  // The selection: area selection on, a drag across the word typed first on the first line,
+  // drawn at its right, then Copy; then a click on the mixed line with area selection off, and Copy.
   Tolk::Error error;
   Tolk::Initialize(error, {Tolk::U8ToU16(Velmora::Testing::Paths::Data())}, std::u16string(), nullptr);
   ASSERT_TRUE(error.IsEmpty() || error.GetCode() == 0) << error.ToString();
@@ -658,9 +658,10 @@ TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) 
   };
   Action* area = ActionManager::Instance()->GetAction(65);
   if (!area->isChecked()) area->trigger();
-  const QRectF cat = drawnWord(0, QString::fromUtf8("قطط"));
-  ui_->Drag(1, QPointF(cat.left() - 2, cat.center().y() - 2), QPointF(cat.right() + 2, cat.center().y() + 2));
-  EXPECT_EQ(copied(), QString::fromUtf8("قطط"));
+  const QRectF first = drawnWord(0, QString::fromUtf8("عندي"));
+  ui_->Drag(1, QPointF(first.left() - 2, first.center().y() - 2),
+            QPointF(first.right() + 2, first.center().y() + 2));
+  EXPECT_EQ(copied(), QString::fromUtf8("عندي"));
   area->trigger();
   ASSERT_FALSE(area->isChecked());
   ui_->Click(1, drawnWord(2, QStringLiteral("Jeremy")).center());
