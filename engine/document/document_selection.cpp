@@ -26,7 +26,8 @@ void ForEachToken(const Page& page, F&& f) {
 void ShownExtent(const Page& page, const Token& token, double& left, double& right) {
   left = std::min(token.left, token.right);
   right = std::max(token.left, token.right);
-  if (page.tokenizer && token.kind == Token::kText) page.tokenizer->shownPlaces.Map(token.baseline, left, right);
+  if (page.tokenizer && token.kind == Token::kText)
+    page.tokenizer->shownPlaces.Map(token.baseline, left, right);
 }
 
 }  // namespace
@@ -118,8 +119,8 @@ void Document::GetTokenInfos(std::uint32_t pageNumber, std::vector<TokenInfo>& l
     if (token.isBlank || token.kind < Token::kText || token.kind > Token::kControl) return;
     double left = 0, right = 0;
     ShownExtent(*page, token, left, right);
-    list.push_back({left, right, std::min(token.top, token.baseline), std::max(token.top, token.baseline),
-                    token.kind});
+    list.push_back(
+        {left, right, std::min(token.top, token.baseline), std::max(token.top, token.baseline), token.kind});
   });
   // The analysis is dropped at once: only the boxes are kept.
   page->ResetAnalysis(false, true);

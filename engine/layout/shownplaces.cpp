@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace Velmora::Tolk {
@@ -15,7 +16,8 @@ constexpr double kBaselineSlack = 1.0;
 }  // namespace
 
 void ShownPlaces::Add(float baseline, float fed, float shown, float width) {
-  if (!std::isfinite(baseline) || !std::isfinite(fed) || !std::isfinite(shown) || !std::isfinite(width)) return;
+  if (!std::isfinite(baseline) || !std::isfinite(fed) || !std::isfinite(shown) || !std::isfinite(width))
+    return;
   // Lines come top to bottom, each whole or in pieces one after another: the last one is
   // nearly always the one added to.
   auto line = lines_.end();

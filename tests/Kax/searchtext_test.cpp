@@ -39,10 +39,6 @@
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/startup.h"
-#include "textlib/document.h"
-#include "textlib/font.h"
-#include "textlib/page.h"
-#include "textlib/pixarray.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
@@ -50,6 +46,10 @@
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
+#include "textlib/document.h"
+#include "textlib/font.h"
+#include "textlib/page.h"
+#include "textlib/pixarray.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -553,8 +553,9 @@ TEST_F(SearchWindowTest, WordsOfOtherScriptsFoundInEitherCase) {
 // drawn Arabic word with area selection copies that word as typed, and a click on the mixed
 // line copies the line as typed. The words of the first line stand apart, each a token.
 TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) {
-  const QStringList lines = {QString::fromUtf8("عندي        قطط        كبيرة"), QString::fromUtf8("שלום עולם"),
-                             QString::fromUtf8("اسمي Jeremy عندي 47 قطط"), QStringLiteral("The quick brown fox")};
+  const QStringList lines = {QString::fromUtf8("عندي        قطط        كبيرة"),
+                             QString::fromUtf8("שלום עולם"), QString::fromUtf8("اسمي Jeremy عندي 47 قطط"),
+                             QStringLiteral("The quick brown fox")};
   const std::filesystem::path file = ui_->Scratch("rtl.txt");
   Velmora::Testing::WriteFile(file, (lines.join('\n') + '\n').toStdString());
   ASSERT_TRUE(ui_->Open(file));
@@ -565,8 +566,8 @@ TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) 
   Fenn::Font::LineLayout layout;
   // Every glyph found in some installed font: no missing-glyph box.
   const auto allShown = [&layout] {
-    return !layout.glyphs.empty() &&
-           std::none_of(layout.glyphs.begin(), layout.glyphs.end(), [](const auto& g) { return g.glyph == 0; });
+    return !layout.glyphs.empty() && std::none_of(layout.glyphs.begin(), layout.glyphs.end(),
+                                                  [](const auto& g) { return g.glyph == 0; });
   };
   font.LayOutLine(lines[0].toStdU16String(), layout);
   if (!allShown()) GTEST_SKIP() << "no installed font shows Arabic";
@@ -579,8 +580,8 @@ TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) 
   const double curve = 2.0;
   page.Render(Fenn::PixArray(image.bits(), image.width(), image.height(), Fenn::PixArray::kGray, {}, nullptr,
                              nullptr, -static_cast<std::int32_t>(image.bytesPerLine())),
-              0, page.GetWidth(), 0, page.GetHeight(), 0, page.GetWidth(), 0, page.GetHeight(), 0, 2, nullptr, 0,
-              &curve);
+              0, page.GetWidth(), 0, page.GetHeight(), 0, page.GetWidth(), 0, page.GetHeight(), 0, 2, nullptr,
+              0, &curve);
   const auto inkInColumn = [&](double x, double top, double bottom) {
     const int column = static_cast<int>(x * kScale);
     if (column < 0 || column >= image.width()) return false;
@@ -629,10 +630,12 @@ TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) 
     // The glyphs' pixels: ink inside the hit near both its edges, none just outside it, where
     // the spaces beside the word are.
     // Rows between the x-height and the baseline, clear of the lines above and below.
-    const double top = hit.bottom() - 0.6 * source.GetFontSize(), bottom = hit.bottom() + 0.05 * source.GetFontSize();
+    const double top = hit.bottom() - 0.6 * source.GetFontSize(),
+                 bottom = hit.bottom() + 0.05 * source.GetFontSize();
     const double edge = 0.3 * hit.width();
     bool inkLeft = false, inkRight = false;
-    for (double x = hit.left(); x < hit.left() + edge; x += 0.5) inkLeft = inkLeft || inkInColumn(x, top, bottom);
+    for (double x = hit.left(); x < hit.left() + edge; x += 0.5)
+      inkLeft = inkLeft || inkInColumn(x, top, bottom);
     for (double x = hit.right() - edge; x < hit.right(); x += 0.5)
       inkRight = inkRight || inkInColumn(x, top, bottom);
     EXPECT_TRUE(inkLeft);

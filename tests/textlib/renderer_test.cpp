@@ -377,9 +377,10 @@ TEST(FennRenderer, ScriptsShowInTheInstalledFontsThatCoverThem) {
 TEST(FennRenderer, CharacterPlacesLieOverTheirDrawnGlyphs) {
   const std::vector<std::u16string> lines = {
       u"\u0639\u0646\u062F\u064A \u0642\u0637\u0637 \u0643\u0628\u064A\u0631\u0629",  // Arabic
-      u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",                            // Hebrew
-      u"\u0639\u0646\u062F\u064A 47 \u0642\u0637\u0637",                                // number
-      u"\u0627\u0633\u0645\u064A Jeremy \u0641\u064A \u0627\u0644\u0627\u0646\u062C\u0644\u064A\u0632\u064A\u0629",
+      u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",                           // Hebrew
+      u"\u0639\u0646\u062F\u064A 47 \u0642\u0637\u0637",                              // number
+      u"\u0627\u0633\u0645\u064A Jeremy \u0641\u064A "
+      u"\u0627\u0644\u0627\u0646\u062C\u0644\u064A\u0632\u064A\u0629",
       u"The quick brown fox",
   };
   FennTest::ScratchFolder dir;
@@ -395,8 +396,8 @@ TEST(FennRenderer, CharacterPlacesLieOverTheirDrawnGlyphs) {
   Font::LineLayout layout;
   // Every glyph found in some installed font: no missing-glyph box.
   const auto allShown = [&layout] {
-    return !layout.glyphs.empty() &&
-           std::none_of(layout.glyphs.begin(), layout.glyphs.end(), [](const auto& g) { return g.glyph == 0; });
+    return !layout.glyphs.empty() && std::none_of(layout.glyphs.begin(), layout.glyphs.end(),
+                                                  [](const auto& g) { return g.glyph == 0; });
   };
   font.LayOutLine(lines[0], layout);
   if (!allShown()) GTEST_SKIP() << "no installed font shows Arabic";

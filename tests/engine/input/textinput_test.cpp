@@ -441,8 +441,8 @@ TEST(TextInputTest, RightToLeftLinesAreShownSearchedAndSelectedWhereDrawn) {
   Fenn::Font::LineLayout layout;
   // Every glyph found in some installed font: no missing-glyph box.
   const auto allShown = [&layout] {
-    return !layout.glyphs.empty() &&
-           std::none_of(layout.glyphs.begin(), layout.glyphs.end(), [](const auto& g) { return g.glyph == 0; });
+    return !layout.glyphs.empty() && std::none_of(layout.glyphs.begin(), layout.glyphs.end(),
+                                                  [](const auto& g) { return g.glyph == 0; });
   };
   font.LayOutLine(lines[0], layout);
   if (!allShown()) GTEST_SKIP() << "no installed font shows Arabic";
@@ -487,8 +487,12 @@ TEST(TextInputTest, RightToLeftLinesAreShownSearchedAndSelectedWhereDrawn) {
   const struct {
     std::size_t line;
     std::u16string word;
-  } searches[] = {{0, u"\u0642\u0637\u0637"}, {1, u"\u05E2\u05D5\u05DC\u05DD"}, {2, u"Jeremy"},
-                  {2, u"47"},                 {2, u"\u0627\u0633\u0645\u064A"}, {3, u"brown"}};
+  } searches[] = {{0, u"\u0642\u0637\u0637"},
+                  {1, u"\u05E2\u05D5\u05DC\u05DD"},
+                  {2, u"Jeremy"},
+                  {2, u"47"},
+                  {2, u"\u0627\u0633\u0645\u064A"},
+                  {3, u"brown"}};
   for (const auto& search : searches) {
     SCOPED_TRACE(search.line);
     std::uint32_t page = 1;
@@ -513,7 +517,8 @@ TEST(TextInputTest, RightToLeftLinesAreShownSearchedAndSelectedWhereDrawn) {
   document.ConvertToText(U8ToU16(out.string()), nullptr);
   std::string converted = Velmora::Testing::ReadFile(out);
   if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
-  while (!converted.empty() && std::isspace(static_cast<unsigned char>(converted.back()))) converted.pop_back();
+  while (!converted.empty() && std::isspace(static_cast<unsigned char>(converted.back())))
+    converted.pop_back();
   EXPECT_EQ(converted, "\xD9\x82\xD8\xB7\xD8\xB7");
 }
 
