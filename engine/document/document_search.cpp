@@ -2,6 +2,7 @@
 // analysis finds, so the search sees the text as the converters see it. Each page is analysed
 // once per search, and its hits stay with it until the search is reset.
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -214,8 +215,8 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
       // The characters the match reads may stand anywhere in the word as shown: the hit spans
       // all of them.
       SelectionRect hit;
-      hit.left = token->right;
-      hit.right = token->left;
+      hit.left = std::numeric_limits<double>::infinity();
+      hit.right = -std::numeric_limits<double>::infinity();
       for (std::size_t k = i; k < end; ++k) {
         const std::size_t at = source[form.source[k]];
         // A character of two units (outside the 16-bit range) ends after its second one.
@@ -223,8 +224,10 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
         if (after < token->text.size() && token->text[at] >= 0xD800 && token->text[at] <= 0xDBFF &&
             token->text[after] >= 0xDC00 && token->text[after] <= 0xDFFF)
           ++after;
-        const double from = CharacterX(*token, at);
-        const double to = after >= token->text.size() ? token->right : CharacterX(*token, after);
+        double from = CharacterX(*token, at);
+        double to = after >= token->text.size() ? token->right : CharacterX(*token, after);
+        // Where the character is drawn, when its line was analysed in another order.
+        analyser.shownPlaces.Map(token->baseline, from, to);
         hit.left = std::min({hit.left, from, to});
         hit.right = std::max({hit.right, from, to});
       }

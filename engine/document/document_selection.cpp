@@ -20,6 +20,16 @@ void ForEachToken(const Page& page, F&& f) {
   for (Token* token = page.tokenizer->firstToken; token; token = token->next) f(*token);
 }
 
+// The token's horizontal bounds, in order, where the page shows its characters: the user
+// sees, selects and is shown the tokens there (a plain-text line with right-to-left text is
+// analysed as typed but drawn in reading order).
+void ShownExtent(const Page& page, const Token& token, double& left, double& right) {
+  left = std::min(token.left, token.right);
+  right = std::max(token.left, token.right);
+  if (page.tokenizer && token.kind == Token::kText)
+    page.tokenizer->shownPlaces.Map(token.baseline, left, right);
+}
+
 }  // namespace
 
 void Document::CheckSelectionChange(const char* function, int line) const {
@@ -107,8 +117,10 @@ void Document::GetTokenInfos(std::uint32_t pageNumber, std::vector<TokenInfo>& l
     const std::size_t room = (list.size() / 100 + 1) * 100;
     if (list.capacity() < room) list.reserve(room);
     if (token.isBlank || token.kind < Token::kText || token.kind > Token::kControl) return;
-    list.push_back({std::min(token.left, token.right), std::max(token.left, token.right),
-                    std::min(token.top, token.baseline), std::max(token.top, token.baseline), token.kind});
+    double left = 0, right = 0;
+    ShownExtent(*page, token, left, right);
+    list.push_back(
+        {left, right, std::min(token.top, token.baseline), std::max(token.top, token.baseline), token.kind});
   });
   // The analysis is dropped at once: only the boxes are kept.
   page->ResetAnalysis(false, true);
@@ -151,8 +163,10 @@ void Document::MarkAllSelectedTokens(std::uint32_t pageNumber) {
   for (const auto& [rects, page] : marked) {
     ForEachToken(*page, [&](Token& token) {
       if (token.isBlank) return;
+      double left = 0, right = 0;
+      ShownExtent(*page, token, left, right);
       for (const SelectionRect& rect : *rects) {
-        if (Overlaps(rect, token.left, token.right, token.top, token.baseline)) {
+        if (Overlaps(rect, left, right, token.top, token.baseline)) {
           token.isSelected = true;
           return;
         }

@@ -69,10 +69,14 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
         // shown advance from the line's left edge: the writers and the search take a text
         // file's lines as typed, so a line that mixes right-to-left words with numbers or Latin
         // words keeps its words' order.
+        // The analyser keeps where each unit is drawn, for the boxes the user meets.
         double x = 0;
         for (std::size_t unit = 0; unit < shown.size(); ++unit) {
           feedX[unit] = x;
           x += layout.unitAdvance[unit];
+          analyser->shownPlaces.Add(y, static_cast<float>(left + (offset + feedX[unit]) * size),
+                                    static_cast<float>(left + (offset + layout.unitX[unit]) * size),
+                                    static_cast<float>(layout.unitAdvance[unit] * size));
         }
       }
       for (const std::size_t unit : shown) {

@@ -42,6 +42,7 @@ void Tokenizer::DeleteTokens() {
   ocrTokens = false;
   ocrSelection.clear();
   fedGlyphs.clear();
+  shownPlaces.Clear();
   numberToken = nullptr;
   dotRunToken = nullptr;
   latestObjectOrder = 0;

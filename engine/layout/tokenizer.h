@@ -11,6 +11,7 @@
 #include "engine/document/selection.h"
 #include "engine/layout/columnparagraphs.h"
 #include "engine/layout/linesorter.h"
+#include "engine/layout/shownplaces.h"
 #include "engine/layout/tablecolumns.h"
 #include "engine/layout/token.h"
 
@@ -246,6 +247,10 @@ class Tokenizer {
   // How form fields were taken at the page's last drawing.
   std::int32_t formMode = 2;
   DotLeader dotLeader;
+  // Where the glyphs of lines fed in another order than they are drawn show on the page (a
+  // plain-text line with right-to-left text); empty when every glyph was fed where it shows.
+  // It describes the tokens: DeleteTokens clears it.
+  ShownPlaces shownPlaces;
   // With recordFedGlyphs set (tests of page input), every glyph CreateTokens was given, in
   // order.
   static inline bool recordFedGlyphs = false;

@@ -1,12 +1,15 @@
 // The search of a document view, driven with QTest through its dialog on the virtual X server:
 // the match highlighted where pdftotext sees the word, the next match and the end of the
 // matches, the scrolling, the dialog moved off the match, and the search's progress panel; in the
-// program's window, from its menu, a right-to-left word as it is typed.
+// program's window, from its menu, a right-to-left word as it is typed, and in a text file's
+// right-to-left lines the hits and the selected words where the page draws them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGraphicsView>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Kax/Conversion/conversioncontroller.h"
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Dialogs/searchtextdialog.h"
@@ -28,8 +32,13 @@
 #include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Views/searchtextcontroller.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/textdocument.h"
+#include "engine/base/encoding.h"
+#include "engine/base/error.h"
+#include "engine/base/startup.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
@@ -37,6 +46,10 @@
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
+#include "textlib/document.h"
+#include "textlib/font.h"
+#include "textlib/page.h"
+#include "textlib/pixarray.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -555,6 +568,131 @@ TEST_F(SearchWindowTest, WordsOfOtherScriptsFoundInEitherCase) {
         << messages.texts.join(' ').toStdString();
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(' ').toStdString();
   }
+}
+
+// A text file's lines of Arabic, Hebrew, Arabic with a Latin word and a number, and Latin, as
+// the user meets them: each search hit is highlighted over the drawn word (the ink under it
+// bounded by blank columns, at the place the page's layout draws the word), a drag over a
+// drawn Arabic word with area selection copies that word as typed, and a click on the mixed
+// line copies the line as typed. The words of the first line stand apart, each a token.
+TEST_F(SearchWindowTest, TextFileRightToLeftWordsAreFoundAndSelectedWhereDrawn) {
+  const QStringList lines = {QString::fromUtf8("عندي        قطط        كبيرة"),
+                             QString::fromUtf8("שלום עולם"), QString::fromUtf8("اسمي Jeremy عندي 47 قطط"),
+                             QStringLiteral("The quick brown fox")};
+  const std::filesystem::path file = ui_->Scratch("rtl.txt");
+  Velmora::Testing::WriteFile(file, (lines.join('\n') + '\n').toStdString());
+  ASSERT_TRUE(ui_->Open(file));
+  auto* text = dynamic_cast<TextDocument*>(ui_->Document());
+  ASSERT_NE(text, nullptr);
+  const Fenn::Document& source = *text->GetTextDocument();
+  const Fenn::Font& font = *source.GetFont();
+  Fenn::Font::LineLayout layout;
+  // Every glyph found in some installed font: no missing-glyph box.
+  const auto allShown = [&layout] {
+    return !layout.glyphs.empty() && std::none_of(layout.glyphs.begin(), layout.glyphs.end(),
+                                                  [](const auto& g) { return g.glyph == 0; });
+  };
+  font.LayOutLine(lines[0].toStdU16String(), layout);
+  if (!allShown()) GTEST_SKIP() << "no installed font shows Arabic";
+
+  // The page as the program draws it, two pixels a point.
+  const Fenn::Page& page = *source.GetPage(1);
+  constexpr double kScale = 2;
+  QImage image(static_cast<int>(page.GetWidth() * kScale), static_cast<int>(page.GetHeight() * kScale),
+               QImage::Format_Grayscale8);
+  const double curve = 2.0;
+  page.Render(Fenn::PixArray(image.bits(), image.width(), image.height(), Fenn::PixArray::kGray, {}, nullptr,
+                             nullptr, -static_cast<std::int32_t>(image.bytesPerLine())),
+              0, page.GetWidth(), 0, page.GetHeight(), 0, page.GetWidth(), 0, page.GetHeight(), 0, 2, nullptr,
+              0, &curve);
+  const auto inkInColumn = [&](double x, double top, double bottom) {
+    const int column = static_cast<int>(x * kScale);
+    if (column < 0 || column >= image.width()) return false;
+    for (int row = static_cast<int>(top * kScale); row < static_cast<int>(bottom * kScale); ++row)
+      if (row >= 0 && row < image.height() && qGray(image.pixel(column, row)) < 160) return true;
+    return false;
+  };
+  // Where the page's layout draws the word `word` of line `line` (its first occurrence), in
+  // points from the page's top-left corner.
+  const double step = source.GetFontSize() + source.GetLineGap();
+  const auto drawnWord = [&](int line, const QString& word) {
+    const std::u16string typed = lines[line].toStdU16String();
+    font.LayOutLine(typed, layout);
+    const std::size_t at = typed.find(word.toStdU16String());
+    double low = 1e9, high = -1e9;
+    for (std::size_t k = at; k < at + static_cast<std::size_t>(word.size()); ++k) {
+      low = std::min(low, layout.unitX[k]);
+      high = std::max(high, layout.unitX[k] + layout.unitAdvance[k]);
+    }
+    const double size = source.GetFontSize();
+    const double baseline = source.GetTop() + size + line * step;
+    return QRectF(QPointF(source.GetLeft() + low * size, baseline - size),
+                  QPointF(source.GetLeft() + high * size, baseline));
+  };
+
+  SearchMessageCatcher messages;
+  SearchTextDialog* dialog = OpenDialogFromTheMenu();
+  ASSERT_NE(dialog, nullptr);
+  const struct {
+    int line;
+    const char* word;
+  } searches[] = {{0, "كبيرة"}, {1, "עולם"}, {2, "Jeremy"}, {2, "47"}, {3, "brown"}};
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.word);
+    dialog->GetTextEdit()->clear();
+    TypeInto(dialog->GetTextEdit(), QString::fromUtf8(search.word));
+    QTest::keyClick(dialog->GetTextEdit(), Qt::Key_Return);
+    ASSERT_EQ(ui_->View()->GetSearchTextController()->GetLastMatchPage(), 1)
+        << messages.texts.join(' ').toStdString();
+    // From the page's top-left corner, as the layout places the words.
+    const QRectF hit = HighlightInPage(1).translated(-ui_->Document()->GetPage(1)->GetCropBox().topLeft());
+    const QRectF word = drawnWord(search.line, QString::fromUtf8(search.word));
+    EXPECT_NEAR(hit.left(), word.left(), 1);
+    EXPECT_NEAR(hit.right(), word.right(), 1);
+    EXPECT_NEAR(hit.center().y(), word.center().y(), 0.5 * step);
+    // The glyphs' pixels: ink inside the hit near both its edges, none just outside it, where
+    // the spaces beside the word are.
+    // Rows between the x-height and the baseline, clear of the lines above and below.
+    const double top = hit.bottom() - 0.6 * source.GetFontSize(),
+                 bottom = hit.bottom() + 0.05 * source.GetFontSize();
+    const double edge = 0.3 * hit.width();
+    bool inkLeft = false, inkRight = false;
+    for (double x = hit.left(); x < hit.left() + edge; x += 0.5)
+      inkLeft = inkLeft || inkInColumn(x, top, bottom);
+    for (double x = hit.right() - edge; x < hit.right(); x += 0.5)
+      inkRight = inkRight || inkInColumn(x, top, bottom);
+    EXPECT_TRUE(inkLeft);
+    EXPECT_TRUE(inkRight);
+    EXPECT_FALSE(inkInColumn(hit.left() - 1, top, bottom));
+    EXPECT_FALSE(inkInColumn(hit.right() + 1, top, bottom));
+  }
+  dialog->close();
+  ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join(' ').toStdString();
+
+  // The selection: area selection on, a drag across the word typed first on the first line,
+  // drawn at its right, then Copy; then a click on the mixed line with area selection off, and Copy.
+  Tolk::Error error;
+  Tolk::Initialize(error, {Tolk::U8ToU16(Velmora::Testing::Paths::Data())}, std::u16string(), nullptr);
+  ASSERT_TRUE(error.IsEmpty() || error.GetCode() == 0) << error.ToString();
+  ConversionController* conversions = ui_->Controller()->GetConversionController();
+  const auto copied = [&] {
+    QGuiApplication::clipboard()->clear();
+    ActionManager::Instance()->GetAction(80)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return conversions->GetRunningCount() == 0; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, 10000));
+    return QGuiApplication::clipboard()->text().remove(QChar(0xFEFF)).trimmed();
+  };
+  Action* area = ActionManager::Instance()->GetAction(65);
+  if (!area->isChecked()) area->trigger();
+  const QRectF first = drawnWord(0, QString::fromUtf8("عندي"));
+  ui_->Drag(1, QPointF(first.left() - 2, first.center().y() - 2),
+            QPointF(first.right() + 2, first.center().y() + 2));
+  EXPECT_EQ(copied(), QString::fromUtf8("عندي"));
+  area->trigger();
+  ASSERT_FALSE(area->isChecked());
+  ui_->Click(1, drawnWord(2, QStringLiteral("Jeremy")).center());
+  EXPECT_EQ(copied(), lines[2]);
+  Tolk::UnInitialize(error);
 }
 
 }  // namespace

@@ -369,4 +369,99 @@ TEST(FennRenderer, ScriptsShowInTheInstalledFontsThatCoverThem) {
   }
 }
 
+// The layout's place for each character of a line is where the page draws it, right-to-left
+// lines included: on lines of Arabic, Hebrew, Arabic mixed with a number or a Latin word, and
+// Latin, every word's characters together make a box that holds that word's ink and no other
+// word's, its ink reaching across the box, and all the line's ink lies in its words' boxes.
+// Boxes laid out in typed order from the left would sit over other words of the line.
+TEST(FennRenderer, CharacterPlacesLieOverTheirDrawnGlyphs) {
+  const std::vector<std::u16string> lines = {
+      u"\u0639\u0646\u062F\u064A \u0642\u0637\u0637 \u0643\u0628\u064A\u0631\u0629",  // Arabic
+      u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",                           // Hebrew
+      u"\u0639\u0646\u062F\u064A 47 \u0642\u0637\u0637",                              // number
+      u"\u0627\u0633\u0645\u064A Jeremy \u0641\u064A "
+      u"\u0627\u0644\u0627\u0646\u062C\u0644\u064A\u0632\u064A\u0629",
+      u"The quick brown fox",
+  };
+  FennTest::ScratchFolder dir;
+  std::u16string all;
+  for (const std::u16string& line : lines) all += line + u"\n";
+  std::string utf8;
+  U16ToU8(all, utf8);
+  FennTest::WriteFile(dir / "rtl.txt", utf8);
+  constexpr double kSize = 20, kGap = 10, kLeft = 36, kTop = 36, kScale = 2;
+  const Document doc(U8ToU16((dir / "rtl.txt").string()), "Courier New", 4, 612, 792, false, false, kLeft, 36,
+                     kTop, 36, kGap, kSize);
+  const Font& font = *doc.GetFont();
+  Font::LineLayout layout;
+  // Every glyph found in some installed font: no missing-glyph box.
+  const auto allShown = [&layout] {
+    return !layout.glyphs.empty() && std::none_of(layout.glyphs.begin(), layout.glyphs.end(),
+                                                  [](const auto& g) { return g.glyph == 0; });
+  };
+  font.LayOutLine(lines[0], layout);
+  if (!allShown()) GTEST_SKIP() << "no installed font shows Arabic";
+  font.LayOutLine(lines[1], layout);
+  if (!allShown()) GTEST_SKIP() << "no installed font shows Hebrew";
+
+  const Page& page = *doc.GetPage(1);
+  const int w = static_cast<int>(page.GetWidth() * kScale), h = static_cast<int>(page.GetHeight() * kScale);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+  const double curve = 2.0;
+  page.Render(PixArray(pixels.data(), w, h, PixArray::kGray), 0, page.GetWidth(), 0, page.GetHeight(), 0,
+              page.GetWidth(), 0, page.GetHeight(), 0, 2, nullptr, 0, &curve);
+  const auto inked = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x] < 160; };
+
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    SCOPED_TRACE(n);
+    const std::u16string& line = lines[n];
+    font.LayOutLine(line, layout);
+    ASSERT_EQ(layout.unitX.size(), line.size());
+    // The line's band of rows: from well above its baseline to the descenders, short of the
+    // lines next to it.
+    const double baseline = kTop + kSize + static_cast<double>(n) * (kSize + kGap);
+    const int rowTop = static_cast<int>((baseline - 1.1 * kSize) * kScale);
+    const int rowBottom = static_cast<int>((baseline + 0.45 * kSize) * kScale);
+    // The words as typed, each with the pixel columns its characters' places cover.
+    std::vector<std::pair<double, double>> words;
+    for (std::size_t k = 0; k < line.size();) {
+      if (line[k] == u' ') {
+        ++k;
+        continue;
+      }
+      double low = 1e9, high = -1e9;
+      for (; k < line.size() && line[k] != u' '; ++k) {
+        low = std::min(low, layout.unitX[k]);
+        high = std::max(high, layout.unitX[k] + layout.unitAdvance[k]);
+      }
+      words.emplace_back((kLeft + low * kSize) * kScale, (kLeft + high * kSize) * kScale);
+    }
+    // Glyphs may reach a little past their advance (a joining tail, a side bearing).
+    constexpr double kSlack = 0.1 * kSize * kScale;
+    int inkTotal = 0, inkInWords = 0;
+    std::vector<std::pair<int, int>> inkSpan(words.size(), {w, -1});
+    for (int y = rowTop; y < rowBottom; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!inked(x, y)) continue;
+        ++inkTotal;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+          if (x + 0.5 < words[i].first - kSlack || x + 0.5 > words[i].second + kSlack) continue;
+          ++inkInWords;
+          inkSpan[i].first = std::min(inkSpan[i].first, x);
+          inkSpan[i].second = std::max(inkSpan[i].second, x);
+          break;
+        }
+      }
+    ASSERT_GT(inkTotal, 0);
+    EXPECT_EQ(inkInWords, inkTotal) << "ink outside the words' places";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      SCOPED_TRACE(i);
+      const double width = words[i].second - words[i].first;
+      // The word's ink spans its place: from near its left edge to near its right edge.
+      EXPECT_NEAR(inkSpan[i].first, words[i].first, std::max(kSlack, 0.2 * width));
+      EXPECT_NEAR(inkSpan[i].second, words[i].second, std::max(kSlack, 0.2 * width));
+    }
+  }
+}
+
 }  // namespace textlib_renderer_test

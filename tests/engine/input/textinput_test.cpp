@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -414,6 +416,110 @@ TEST(TextInputTest, ScriptLinesConvertAsWritten) {
                                                            << text;
     }
   }
+}
+
+// Lines with right-to-left text go to the analysis as typed, but what the user meets of them
+// lies where the page draws them: the token boxes (each word of the first line stands apart,
+// a token of its own), the search hits of Arabic, Hebrew, Latin and number words within such
+// lines, and the selection, whose conversion gives the word drawn under it, as typed. A Latin
+// line's boxes stay where they were.
+TEST(TextInputTest, RightToLeftLinesAreShownSearchedAndSelectedWhereDrawn) {
+  const std::vector<std::u16string> lines = {
+      u"\u0639\u0646\u062F\u064A        \u0642\u0637\u0637        \u0643\u0628\u064A\u0631\u0629",
+      u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",
+      u"\u0627\u0633\u0645\u064A Jeremy \u0639\u0646\u062F\u064A 47 \u0642\u0637\u0637",
+      u"The quick brown fox",
+  };
+  Velmora::Testing::ScratchFolder folder;
+  std::u16string all;
+  for (const std::u16string& line : lines) all += line + u"\n";
+  std::string utf8;
+  U16ToU8(all, utf8);
+  Velmora::Testing::WriteFile(folder / "rtl.txt", utf8);
+  const auto text = TextInputOpen(folder / "rtl.txt");
+  const Fenn::Font& font = *text->GetFont();
+  Fenn::Font::LineLayout layout;
+  // Every glyph found in some installed font: no missing-glyph box.
+  const auto allShown = [&layout] {
+    return !layout.glyphs.empty() && std::none_of(layout.glyphs.begin(), layout.glyphs.end(),
+                                                  [](const auto& g) { return g.glyph == 0; });
+  };
+  font.LayOutLine(lines[0], layout);
+  if (!allShown()) GTEST_SKIP() << "no installed font shows Arabic";
+  // Where the page draws the first `word` of line `line` (from 0), left and right.
+  const auto drawn = [&](std::size_t line, const std::u16string& word) {
+    font.LayOutLine(lines[line], layout);
+    const std::size_t at = lines[line].find(word);
+    double low = 1e9, high = -1e9;
+    for (std::size_t k = at; k < at + word.size(); ++k) {
+      low = std::min(low, layout.unitX[k]);
+      high = std::max(high, layout.unitX[k] + layout.unitAdvance[k]);
+    }
+    return std::make_pair(kTextLeft + low * kTextSize, kTextLeft + high * kTextSize);
+  };
+  const double step = kTextSize + kTextGap;
+  InitFileSystem({U8ToU16(std::string(QUARLIN_DATA_DIR))}, nullptr, u"");
+  struct Resources {
+    ~Resources() { UnInitFileSystem(); }
+  } resources;
+  Text::Document document(Options(), text, 0, nullptr);
+
+  std::vector<TokenInfo> tokens;
+  document.GetTokenInfos(1, tokens);
+  const std::u16string cells[] = {u"\u0639\u0646\u062F\u064A", u"\u0642\u0637\u0637",
+                                  u"\u0643\u0628\u064A\u0631\u0629"};
+  for (const std::u16string& cell : cells) {
+    const auto [left, right] = drawn(0, cell);
+    EXPECT_EQ(std::count_if(tokens.begin(), tokens.end(),
+                            [&](const TokenInfo& t) {
+                              return t.bottom < kTextTop + 1.5 * step && std::abs(t.left - left) < 0.5 &&
+                                     std::abs(t.right - right) < 0.5;
+                            }),
+              1);
+  }
+  const auto latin = drawn(3, u"The quick brown fox");
+  EXPECT_EQ(std::count_if(tokens.begin(), tokens.end(),
+                          [&](const TokenInfo& t) {
+                            return t.bottom > kTextTop + 3.5 * step && std::abs(t.left - latin.first) < 0.5;
+                          }),
+            1);
+
+  const struct {
+    std::size_t line;
+    std::u16string word;
+  } searches[] = {{0, u"\u0642\u0637\u0637"},
+                  {1, u"\u05E2\u05D5\u05DC\u05DD"},
+                  {2, u"Jeremy"},
+                  {2, u"47"},
+                  {2, u"\u0627\u0633\u0645\u064A"},
+                  {3, u"brown"}};
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.line);
+    std::uint32_t page = 1;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    document.ResetTextSearch();
+    ASSERT_TRUE(document.FindText(page, search.word, true, false, nullptr, left, top, right, bottom));
+    const auto [wordLeft, wordRight] = drawn(search.line, search.word);
+    EXPECT_NEAR(left, wordLeft, 0.5);
+    EXPECT_NEAR(right, wordRight, 0.5);
+    EXPECT_NEAR(bottom, kTextTop + step * static_cast<double>(search.line + 1), 0.5);
+  }
+
+  // The selection over the drawn middle word of the first line converts to that word.
+  const auto [catLeft, catRight] = drawn(0, cells[1]);
+  SelectionRect area;
+  area.left = catLeft + 1;
+  area.right = catRight - 1;
+  area.top = kTextTop + step - 5;
+  area.bottom = kTextTop + step - 2;
+  document.SetSelection(1, {area});
+  const std::filesystem::path out = folder / "area.txt";
+  document.ConvertToText(U8ToU16(out.string()), nullptr);
+  std::string converted = Velmora::Testing::ReadFile(out);
+  if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
+  while (!converted.empty() && std::isspace(static_cast<unsigned char>(converted.back())))
+    converted.pop_back();
+  EXPECT_EQ(converted, "\xD9\x82\xD8\xB7\xD8\xB7");
 }
 
 }  // namespace
