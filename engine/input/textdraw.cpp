@@ -54,7 +54,9 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
   for (std::size_t start = 0; start < text.size(); ++line) {
     std::size_t end = text.find(u'\n', start);
     if (end == std::u16string::npos) end = text.size();
-    const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
+    // The baseline where the page draws it: the first a font size below the top, each next one
+    // a font size and the gap lower.
+    const auto y = static_cast<float>(top + double(size) + (double(size) + gap) * double(line - 1));
     // A long line is laid out piece by piece, so that what is kept for it stays small.
     double offset = 0;
     for (std::size_t piece = start; piece < end;) {

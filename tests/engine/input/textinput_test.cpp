@@ -86,7 +86,7 @@ std::map<std::int64_t, std::vector<std::u16string>> TextInputTokenLines(Text::Do
   std::map<std::int64_t, std::vector<const Token*>> lines;
   for (const Token* t = document.GetPage(n)->tokenizer->firstToken; t; t = t->next) {
     if (t->isBlank) continue;
-    const double line = (t->baseline - kTextTop) / (kTextSize + kTextGap);
+    const double line = (t->baseline - kTextTop - kTextSize) / (kTextSize + kTextGap) + 1;
     EXPECT_NEAR(line, std::round(line), 1e-3) << "a baseline between lines";
     lines[std::llround(line)].push_back(t);
   }
@@ -170,8 +170,9 @@ TEST(TextInputTest, GlyphPlacesAndTheCachedAnalysis) {
   const std::vector<GlyphParameters>& fed = analyser.fedGlyphs;
   ASSERT_EQ(fed.size(), 8u);
   const Fenn::Font& font = *text->GetFont();
-  const float first = float(kTextTop + kTextSize + kTextGap),
-              third = float(kTextTop + 3 * (kTextSize + kTextGap));
+  // The baselines where the page draws them: a font size below the top, then a size and the gap
+  // further per line.
+  const float first = float(kTextTop + kTextSize), third = float(kTextTop + kTextSize + 2 * (kTextSize + kTextGap));
   EXPECT_FLOAT_EQ(fed[0].x, float(kTextLeft));
   EXPECT_FLOAT_EQ(fed[0].y, first);
   EXPECT_FLOAT_EQ(fed[0].height, float(kTextSize));
@@ -317,7 +318,7 @@ TEST(TextInputTest, ScriptLinesGoInAtTheirShownAdvances) {
   std::map<long, std::u16string> lines;
   std::map<long, std::vector<const GlyphParameters*>> glyphs;
   for (const GlyphParameters& glyph : fed) {
-    const long line = std::lround((glyph.y - kTextTop) / (kTextSize + kTextGap));
+    const long line = std::lround((glyph.y - kTextTop - kTextSize) / (kTextSize + kTextGap)) + 1;
     lines[line] += static_cast<char16_t>(glyph.code);
     glyphs[line].push_back(&glyph);
   }
@@ -502,7 +503,7 @@ TEST(TextInputTest, RightToLeftLinesAreShownSearchedAndSelectedWhereDrawn) {
     const auto [wordLeft, wordRight] = drawn(search.line, search.word);
     EXPECT_NEAR(left, wordLeft, 0.5);
     EXPECT_NEAR(right, wordRight, 0.5);
-    EXPECT_NEAR(bottom, kTextTop + step * static_cast<double>(search.line + 1), 0.5);
+    EXPECT_NEAR(bottom, kTextTop + kTextSize + step * static_cast<double>(search.line), 0.5);
   }
 
   // The selection over the drawn middle word of the first line converts to that word.
