@@ -16,6 +16,7 @@
 // the table is sorted by object number and searched by bisection, so no look-up by number
 // scans the table.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -99,6 +100,10 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // streams, an Encrypt reference) are never handed out, also where the table has no entry
   // for them.
   void CRTGetFreeEntry(std::uint64_t& objectNumber, std::uint16_t& generation, bool reuseAllowed, bool claim);
+  // Runs `change` (calls of CRTGetFreeEntry and CRTFreeEntry) outside the undo steps and
+  // leaves the modified flag as it was: for numbers given to what the file already holds in
+  // another form, whose entries are written by the next save that writes anything.
+  void RunUnrecorded(const std::function<void()>& change);
   void CRTFreeEntry(std::uint64_t objectNumber, std::uint16_t generation);
   // Takes Root, Encrypt, Info and ID from the first trailer read; returns /Prev (-1 when
   // absent) and sets `xrefStm` to /XRefStm (-1 when absent).
@@ -426,6 +431,8 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   String id1_;
   IO::InputStreamPtr stream_;
   bool modified_ = false;
+  // Set while RunUnrecorded runs: entry changes go into no undo step.
+  bool unrecorded_ = false;
   PDFFormat format_;
   bool headerRewrite_ = false;
   bool rebuilt_ = false;

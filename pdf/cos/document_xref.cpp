@@ -233,6 +233,20 @@ void Document::CRTFreeEntry(std::uint64_t objectNumber, std::uint16_t generation
   entry->position = 0;
 }
 
+void Document::RunUnrecorded(const std::function<void()>& change) {
+  const bool modified = modified_;
+  unrecorded_ = true;
+  try {
+    change();
+  } catch (...) {
+    unrecorded_ = false;
+    modified_ = modified;
+    throw;
+  }
+  unrecorded_ = false;
+  modified_ = modified;
+}
+
 // ---- Undo steps ----
 
 void Document::CopyEntryState(XRefEntry& target, const XRefEntry& source) {
@@ -245,7 +259,7 @@ void Document::CopyEntryState(XRefEntry& target, const XRefEntry& source) {
 
 void Document::RecordEntryChange(const XRefEntry& entry) {
   modified_ = true;
-  if (undoDepth_ == 0 || undoSteps_.empty()) return;
+  if (unrecorded_ || undoDepth_ == 0 || undoSteps_.empty()) return;
   redoSteps_.clear();
   XRefEntryList& saved = undoSteps_.back().saved;
   for (const XRefEntry& e : saved) {

@@ -86,11 +86,19 @@ class Page : public Memory::MemCountable {
   using AnnotationHandles = std::vector<AnnotationHandle, Memory::Allocator<AnnotationHandle>>;
 
   // The handle for `annotation` on this page; empty for an empty dictionary or a subtype
-  // without class. The class constructors' errors pass through.
+  // without class. A dictionary held directly in this page's Annots is adopted first (see
+  // AdoptDirectAnnotations). The class constructors' errors pass through (a direct
+  // dictionary from elsewhere is ERR_WRONG_PARAM).
   AnnotationHandle CreateAnnotation(const Sarn::SwapablePtr<Sarn::Dictionary_Annotation>& annotation);
+  // Gives every annotation dictionary held directly in Annots (as some producers write them)
+  // an object number of its own, Annots then referring to it, so that handles can be made for
+  // it as for any other. The document's content does not change: no undo step records it, and
+  // a save writes these objects only together with a change. The listing, drawing, adding
+  // and file attachment calls below do it first.
+  void AdoptDirectAnnotations();
   // The top-level annotations in Annots order: no pop-ups, no replies or group members, no
-  // subtype without class. An entry whose handle cannot be built (a direct annotation
-  // dictionary, a damaged object) is passed over. Empty without Annots.
+  // subtype without class. An entry whose handle cannot be built (a damaged object) is
+  // passed over. Empty without Annots.
   AnnotationHandles EnumerateAnnotations();
   // The object numbers of the Annots entries, in order, 0 for an entry that is not an
   // indirect object; no annotation is loaded. `pageNumber` and `annotsNumber` (either may be

@@ -214,8 +214,26 @@ void AppendAnnotationToPage(PagePtr page, const AnnotationDictPtr& annotation) {
   annots->emplace_back(Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm_Field>(), annotation);
 }
 
+void Page::AdoptDirectAnnotations() {
+  if (page_.IsNull() || !page_.IsIndirect()) return;
+  const AutoLockPtr pagePin(page_);
+  const auto annots = page_->Annots;
+  if (annots.IsNull()) return;
+  const AutoLockPtr annotsPin(annots);
+  const Sarn::Dictionary_Page::AnnotationArray& entries = *annots;
+  // The object that writes Annots: the array when it is an object of its own, else the page.
+  const Sarn::Memory::SwapablePtrBase& holder =
+      annots.IsIndirect() ? static_cast<const Sarn::Memory::SwapablePtrBase&>(annots) : page_;
+  for (const auto& slot : entries) {
+    const AnnotationDictPtr& entry = slot.second;
+    if (entry.IsNull() || entry.IsIndirect()) continue;
+    core_->GetDocument().AdoptDirectObject(entry, holder);
+  }
+}
+
 Page::AnnotationHandle Page::CreateAnnotation(const AnnotationDictPtr& annotation) {
   if (annotation.IsNull()) return {};
+  if (!annotation.IsIndirect()) AdoptDirectAnnotations();
   switch (annotation->Subtype) {
     case Kind::Text:
       return Make<StickyNote>(annotation, page_, core_);
@@ -266,6 +284,7 @@ Page::AnnotationHandles Page::EnumerateAnnotations() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::EnumerateAnnotations";
   if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
   AnnotationHandles list;
+  AdoptDirectAnnotations();
   const AutoLockPtr pagePin(page_);
   const auto annots = page_->Annots;
   if (annots.IsNull()) return list;
@@ -404,10 +423,10 @@ Page::AnnotationHandles Page::FindFileAttachments() {
     // The subtypes are looked at before anything is built: a page may hold thousands of links,
     // and one without a file attachment is left as it is.
     const bool any = std::any_of(plain->begin(), plain->end(), [&](const COS::ObjectPtr& element) {
-      if (!element || !element->IsReference()) return false;
-      COS::ObjectPtr target;
-      if (document.GetCOSObject(element, target).GetCode() != 0 || !target || !target->IsDictionary())
-        return false;
+      if (!element) return false;
+      COS::ObjectPtr target = element;
+      if (element->IsReference() && document.GetCOSObject(element, target).GetCode() != 0) return false;
+      if (!target || !target->IsDictionary()) return false;
       const COS::ObjectPtr subtype = target->GetDictionary().Get("Subtype");
       return subtype && subtype->IsName("FileAttachment");
     });
@@ -499,6 +518,8 @@ AnnotationDictPtr Page::AddAnnotation(std::uint32_t code, const WString& name) {
   }
   if (code == 2)
     annotation->FreeTextPart().DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("1 0 0 rg /Helv 7.92 Tf"));
+  // Before Annots changes, so that undoing the addition keeps the others adopted.
+  AdoptDirectAnnotations();
   core_->GetDocument().AddNewObject(annotation);
   AppendAnnotationToPage(page_, annotation);
   return annotation;

@@ -441,6 +441,8 @@ std::uint32_t Page::RenderForeignAnnotations(const Rendering::PixArray& target, 
 // leaves them out, so that none is drawn twice, and a printout draws them with the fields.
 std::vector<COS::ObjectPtr> Page::CollectForeignAnnotations() {
   std::vector<COS::ObjectPtr> foreign;
+  // Dictionaries held directly in Annots get numbers first: the handles draw them.
+  AdoptDirectAnnotations();
   // The widgets a field of the form reaches; the others (a page's widgets without a form,
   // or missing from its Fields) have no field handle and count among the foreign kinds.
   std::unordered_set<const Sarn::Memory::ObjRep*> held;

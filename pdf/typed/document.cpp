@@ -15,6 +15,7 @@ constexpr const char* kGetObjectPtr = "Velmora::Mosk::Sarn::Document::GetObjectP
 constexpr const char* kGetCOSObject = "Velmora::Mosk::Sarn::Document::GetCOSObject";
 constexpr const char* kFetchHeader = "Velmora::Mosk::Sarn::Document::FetchHeader";
 constexpr const char* kDocumentAdd = "Velmora::Mosk::Sarn::Document::AddNewObject";
+constexpr const char* kDocumentAdopt = "Velmora::Mosk::Sarn::Document::AdoptDirectObject";
 constexpr const char* kDocumentDelete = "Velmora::Mosk::Sarn::Document::DeleteObject";
 constexpr const char* kDocumentGetFormat = "Velmora::Mosk::Sarn::Document::GetFormat";
 constexpr const char* kGetTableEntry = "Velmora::Mosk::Sarn::Document::GetTableEntry";
@@ -215,6 +216,42 @@ void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
   // A new object counts as just used.
   entry.IncTimeStamp();
   BackupObject(*entry.GetRep(), BackupAction::Added);
+}
+
+void Document::AdoptDirectObject(const Memory::SwapablePtrBase& pointer, const Memory::SwapablePtrBase& holder) {
+  if (pointer.IsNull() || pointer.IsIndirect() || holder.IsNull() || !holder.IsIndirect() ||
+      holder.GetRep()->document != this || holder.GetRep()->object == nullptr)
+    throw Error(ERR_WRONG_PARAM, kDocumentAdopt, __LINE__);
+  std::uint64_t number = 0;
+  std::uint16_t generation = 0;
+  fileStructure_->RunUnrecorded([&] { fileStructure_->CRTGetFreeEntry(number, generation, true, false); });
+  Memory::ObjRepPtr entry;
+  try {
+    entry = Memory::ObjRepPtr(pointer, this, static_cast<std::int64_t>(number), generation);
+    Append(entry);
+  } catch (...) {
+    if (entry.GetRep() != nullptr) {
+      Memory::ObjRep* rep = entry.GetRep();
+      rep->document = nullptr;
+      rep->objNum = 0;
+      rep->genNum = 0;
+      rep->modified = false;
+    }
+    try {
+      fileStructure_->RunUnrecorded([&] { fileStructure_->CRTFreeEntry(number, generation); });
+    } catch (...) {
+    }
+    RethrowAsError(kDocumentAdopt, __LINE__);
+  }
+  entry.IncTimeStamp();
+  adopted_.insert(static_cast<std::int64_t>(number));
+  // The holder now writes a reference in the dictionary's place: it is kept in memory or the
+  // swap store from now on, as a changed object is, but its change is the adoption alone.
+  Memory::ObjRep& held = *holder.GetRep();
+  if (!held.modified) {
+    held.modified = true;
+    adopted_.insert(held.objNum);
+  }
 }
 
 void Document::DeleteObject(const Memory::SwapablePtrBase& pointer) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/cos/object.h"
@@ -82,6 +83,17 @@ class Document : public ObjectStore {
   // already indirect handle.
   void AddNewObject(const Memory::SwapablePtrBase& pointer);
 
+  // Gives the direct object behind `pointer`, an element of the indirect object `holder` (a
+  // page's annotation dictionary held in its Annots), a number of its own, so that handles
+  // can address it and `holder` refers to it. Nothing of what the file says changes: the
+  // step is not recorded for undo and does not count as a change (no change stamp), and the
+  // next save writes the adopted object and `holder` only when it writes anything else.
+  // ERR_WRONG_PARAM for an empty or indirect `pointer`, or a `holder` that is not a loaded
+  // object of this store.
+  void AdoptDirectObject(const Memory::SwapablePtrBase& pointer, const Memory::SwapablePtrBase& holder);
+  // Whether the object `number` is changed only by adoption.
+  bool IsAdoptedOnly(std::int64_t number) const { return adopted_.count(number) != 0; }
+
   // Deletes the indirect object `pointer` refers to: its cross-reference entry is freed,
   // its typed object or swap record dropped. ERR_WRONG_PARAM for an empty or direct
   // handle; ERR_OBJECT_NOT_FOUND (secondary code: the number) for an object the store does
@@ -125,8 +137,9 @@ class Document : public ObjectStore {
   // go or stay as with Save.
   void SaveTo(IO::InputStreamPtr target);
   // Writes every changed object through the file structure and completes the save;
-  // false when there was nothing to save.
-  bool SaveObjects(bool encodeStreams);
+  // false when there was nothing to save. Objects changed only by adoption count as nothing
+  // to save unless `withAdopted` (a rewrite reads every object from the file structure).
+  bool SaveObjects(bool encodeStreams, bool withAdopted = false);
   // Writes every object of the file structure into a new one on `target`, under the
   // security handler for saving, and makes the new one the store's file structure.
   void RewriteTo(IO::InputStreamPtr target);
@@ -257,6 +270,9 @@ class Document : public ObjectStore {
   std::uint64_t changeStamp_ = 0;
   // The change stamp of each object's last change.
   std::unordered_map<std::int64_t, std::uint64_t> changedAt_;
+  // The objects whose only change since the last save is AdoptDirectObject's: the adopted
+  // objects and their holders. A change through BackupObject takes an object out.
+  std::unordered_set<std::int64_t> adopted_;
   SnapshotSynchronizer* synchronizer_ = nullptr;
   Memory::SwapablePtrBase catalog_;
   Memory::SwapablePtrBase info_;

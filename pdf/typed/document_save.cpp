@@ -186,7 +186,7 @@ void Document::SaveInPlace() {
     return;
   }
   fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
-  SaveObjects(false);
+  SaveObjects(false, true);
   RewriteTo(stream_);
   securityHandler_ = savingSecurityHandler_;
 }
@@ -213,7 +213,7 @@ void Document::SaveTo(IO::InputStreamPtr target) {
       SaveObjects(true);
     } else {
       if (stream_) fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
-      SaveObjects(false);
+      SaveObjects(false, true);
       RewriteTo(target);
       securityHandler_ = savingSecurityHandler_;
     }
@@ -231,7 +231,7 @@ void Document::SaveOverOwnFile() {
       SaveObjects(true);
     } else {
       fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
-      SaveObjects(false);
+      SaveObjects(false, true);
       RewriteTo(output);
       securityHandler_ = savingSecurityHandler_;
     }
@@ -253,15 +253,20 @@ void Document::SaveOverOwnFile() {
   stream_ = std::move(reopened);
 }
 
-bool Document::SaveObjects(bool encodeStreams) {
+bool Document::SaveObjects(bool encodeStreams, bool withAdopted) {
   // The changed entries are gathered first: serializing an object may load others, and a
   // load may re-sort or grow the table.
   std::vector<Memory::ObjRepPtr> changed;
+  bool onlyAdopted = !withAdopted && !fileStructure_->IsModified();
   for (const Memory::ObjRepPtr& entry : table_) {
     const Memory::ObjRep* rep = entry.GetRep();
     if (rep == nullptr || rep->objNum == 0) throw Error(ERR_MM_GENERAL_FAILURE, kSaveObjects, __LINE__);
-    if (rep->modified) changed.push_back(entry);
+    if (!rep->modified) continue;
+    changed.push_back(entry);
+    if (adopted_.count(rep->objNum) == 0) onlyAdopted = false;
   }
+  // Adopted objects say what the file says: alone, they leave the file as it is.
+  if (onlyAdopted) return false;
   // The objects written so far, and whether each was read from the swap store.
   std::vector<std::pair<Memory::ObjRep*, bool>> written;
   bool finalized = false;
@@ -298,6 +303,7 @@ bool Document::SaveObjects(bool encodeStreams) {
     if (fromSwap && !rep->modified)
       swap_.DeleteIndirectObject(static_cast<std::uint64_t>(rep->objNum), rep->genNum);
   }
+  adopted_.clear();
   return finalized;
 }
 

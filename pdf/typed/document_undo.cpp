@@ -63,6 +63,7 @@ std::uint32_t Document::TakeSnapshot() {
 void Document::BackupObject(Memory::ObjRep& rep, BackupAction action) {
   if (rep.objNum == 0) throw Error(ERR_WRONG_PARAM, kBackupObject, __LINE__);
   changedAt_[rep.objNum] = ++changeStamp_;
+  adopted_.erase(rep.objNum);
   if (undoDepth_ == 0 || undoSteps_.empty()) return;
 
   if (synchronizer_ != nullptr) {

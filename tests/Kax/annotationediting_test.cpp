@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -612,6 +613,131 @@ TEST_F(AnnotationEditingTest, ALinksBorderShowsOnItsRectangleInTheWindow) {
       10000))
       << onEdges << " green pixels on the rectangle's edges";
   EXPECT_EQ(elsewhere, 0);
+}
+
+// A page whose note, highlight and ink are dictionaries inside Annots, as some producers write
+// them, beside a square of its own object: each has its item, the highlight's where pdftoppm
+// draws it; opening changes nothing; the note dragged and the highlight deleted with the mouse
+// and the Delete key, undone and redone, are saved, and the saved file holds the others as
+// they were.
+TEST_F(AnnotationEditingTest, DirectDictionariesAreShownEditedAndSavedLikeTheOthers) {
+  const fs::path file = scratch_ / "direct.pdf";
+  KaxOpenWritePdf(
+      file,
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [\n"
+       "<< /Type /Annot /Subtype /Text /Rect [210 240 234 264] /F 4 /C [1 1 0] /Contents "
+       "<FEFF041F04400438043204350442> >>\n"
+       "<< /Type /Annot /Subtype /Highlight /Rect [171 171 30 141] /F 4 /C [1 1 0] "
+       "/QuadPoints [30 171 171 171 30 141 171 141] >>\n"
+       "<< /Type /Annot /Subtype /Ink /Rect [255 120 45 45] /F 4 /C [0 0 1] /BS << /W 3 >> "
+       "/InkList [[45 75 150 120 255 45]] >>\n"
+       "4 0 R ] >>",
+       "<< /Type /Annot /Subtype /Square /Rect [30 200 120 270] /F 4 /C [1 0 0] /P 3 0 R /Contents "
+       "<FEFF041F04400438043204350442> >>"});
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationController* annotations = view->GetAnnotationController();
+  ASSERT_TRUE(PageItemsComplete(annotations, 4));
+  EXPECT_TRUE(Stack()->IsClean());
+  EXPECT_FALSE(Label().endsWith(" *"));
+  for (int index : {0, 1, 2, 3}) ASSERT_NE(Item(index), nullptr) << index;
+  EXPECT_EQ(Item(0)->GetAnnotation()->GetType(), AnnotationStickyNote);
+  EXPECT_EQ(Item(1)->GetAnnotation()->GetType(), AnnotationHighlight);
+  EXPECT_EQ(Item(2)->GetAnnotation()->GetType(), AnnotationInk);
+  EXPECT_EQ(Item(0)->GetAnnotation()->GetAnnotationContent(), QString::fromUtf8("Привет"));
+
+  // The highlight's item covers the yellow pdftoppm draws (72 dpi: a pixel per unit, from the
+  // top as the page item's units are), whose ends it rounds a fifth of its height further.
+  if (HaveTool("pdftoppm")) {
+    const fs::path root = scratch_ / "peer";
+    RunCommand("pdftoppm -r 72 -png " + ShellQuote(file) + " " + ShellQuote(root));
+    const QImage peer(QString::fromStdString(root.string() + "-1.png"));
+    ASSERT_FALSE(peer.isNull());
+    QRect yellow;
+    for (int y = 0; y < peer.height(); ++y)
+      for (int x = 0; x < peer.width(); ++x) {
+        const QColor c = peer.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() < 100 && x < 200) yellow |= QRect(x, y, 1, 1);
+      }
+    AnnotationViewItem* highlight = Item(1);
+    MainDocViewPageItem* pageItem = highlight->GetPageItem();
+    const QRectF shown = highlight->mapRectToItem(pageItem, highlight->GetBorderRect());
+    // The page item's units are the scene's: the file's with y turned, from the page's top.
+    const QRectF drawn = QRectF(pageItem->MapPointFromPage(QPointF(yellow.left(), yellow.top() - 300)),
+                                pageItem->MapPointFromPage(QPointF(yellow.right() + 1, yellow.bottom() + 1 - 300)))
+                             .normalized();
+    const double unit = pageItem->MapPointFromPage(QPointF(1, 0)).x() - pageItem->MapPointFromPage({}).x();
+    const double ends = yellow.height() / 5.0 + 2;
+    EXPECT_LE(std::abs(shown.left() - drawn.left()), ends * unit);
+    EXPECT_LE(std::abs(shown.right() - drawn.right()), ends * unit);
+    EXPECT_LE(std::abs(shown.center().x() - drawn.center().x()), 2 * unit);
+    EXPECT_LE(std::abs(shown.top() - drawn.top()), 2 * unit);
+    EXPECT_LE(std::abs(shown.bottom() - drawn.bottom()), 2 * unit);
+  }
+
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+  // The note dragged, the highlight picked and deleted.
+  AnnotationViewItem* note = Item(0);
+  const QPoint from = Centre(note);
+  const QPoint to = from + QPoint(40, 30);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, from);
+  ASSERT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{note});
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(Viewport(), from + QPoint(20, 10));
+  QTest::mouseMove(Viewport(), to);
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(Stack()->GetCount(), 1);
+  ASSERT_TRUE(PageItemsComplete(annotations, 4));
+  AnnotationViewItem* highlight = Item(1);
+  ASSERT_NE(highlight, nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(highlight));
+  ASSERT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{highlight});
+  QTest::keyClick(Viewport(), Qt::Key_Delete);
+  ASSERT_TRUE(PageItemsComplete(annotations, 3));
+  EXPECT_EQ(Stack()->GetCount(), 2);
+  Act(12)->trigger();
+  ASSERT_TRUE(PageItemsComplete(annotations, 4));
+  Act(13)->trigger();
+  ASSERT_TRUE(PageItemsComplete(annotations, 3));
+
+  Act(2)->trigger();
+  EXPECT_FALSE(Label().endsWith(" *"));
+  EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"));
+  const char* dump =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "n=lambda v:' '.join('%g'%float(x) for x in v)\n"
+      "for a in p.pages[0].Annots:\n"
+      "  print(str(a.Subtype),n(a.Rect),n(a.get('/QuadPoints',[])),str(a.get('/Contents','')),sep='|')\n";
+  std::vector<std::string> lines;
+  std::istringstream out(RunCommand("/usr/bin/python3 -c " + ShellQuote(dump) + " " + ShellQuote(file)));
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "/Ink|45 45 255 120||");
+  EXPECT_EQ(lines[2], "/Square|30 200 120 270||Привет");
+  // The note's Rect moved as far as the pointer went (the page item's units run down).
+  MainDocViewPageItem* pageItem = Item(0)->GetPageItem();
+  const auto toPage = [&](QPoint at) {
+    return pageItem->MapPointToPage(pageItem->mapFromScene(view->GetGraphicsView()->mapToScene(at)));
+  };
+  const QPointF delta = toPage(to) - toPage(from);
+  std::istringstream fields(lines[0]);
+  std::string subtype, rect, quads, contents;
+  std::getline(fields, subtype, '|');
+  std::getline(fields, rect, '|');
+  std::getline(fields, quads, '|');
+  std::getline(fields, contents, '|');
+  EXPECT_EQ(subtype, "/Text");
+  EXPECT_EQ(contents, "Привет");
+  std::vector<double> moved;
+  std::istringstream numbers(rect);
+  for (double v; numbers >> v;) moved.push_back(v);
+  ASSERT_EQ(moved.size(), 4u);
+  const double want[] = {210 + delta.x(), 240 - delta.y(), 234 + delta.x(), 264 - delta.y()};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(moved[i], want[i], 0.6) << i;
 }
 
 }  // namespace Velmora::Kax::Testing::annotationediting_test

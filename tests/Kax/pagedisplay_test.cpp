@@ -37,6 +37,7 @@
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/undostack.h"
 #include "pdf/edit/contenteditor.h"
 #include "pdf/edit/vectortoken.h"
 #include "tests/Kax/openingkit.h"
@@ -770,6 +771,106 @@ TEST(PageDisplay, ThumbnailsShowThePagesAnnotations) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return item->GetRenderState() == 0 && count(item->GetImage(), stamp, red) == 0; }, 30000));
   EXPECT_GT(count(item->GetImage(), highlight, yellow), 0);
+}
+
+// A page whose note, highlight and ink are written as dictionaries inside Annots, as some
+// producers write them, beside a square of its own object: bars under the highlight (whose Rect
+// runs from its upper right corner), the note's text in Cyrillic, no appearances.
+std::filesystem::path DirectAnnotsFixture() {
+  const std::filesystem::path file = Fixtures() / "direct-annots.pdf";
+  const std::string bars = "0 g 36 150 30 12 re f 72 150 50 12 re f 128 150 36 12 re f 40 60 200 8 re f";
+  KaxOpenWritePdf(
+      file,
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << >> /Contents 4 0 R /Annots [\n"
+       "<< /Type /Annot /Subtype /Text /Rect [210 240 234 264] /F 4 /C [1 1 0] /Name /Comment /Contents "
+       "<FEFF041F04400438043204350442> >>\n"
+       "<< /Type /Annot /Subtype /Highlight /Rect [171 171 30 141] /F 4 /C [1 1 0] "
+       "/QuadPoints [30 171 171 171 30 141 171 141] >>\n"
+       "<< /Type /Annot /Subtype /Ink /Rect [255 120 45 45] /F 4 /C [0 0 1] /BS << /W 3 >> "
+       "/InkList [[45 75 150 120 255 45]] >>\n"
+       "5 0 R ] >>",
+       "<< /Length " + std::to_string(bars.size()) + " >>\nstream\n" + bars + "\nendstream",
+       "<< /Type /Annot /Subtype /Square /Rect [30 200 120 270] /F 4 /C [1 0 0] /BS << /W 3 >> /P 3 0 R >>"});
+  return file;
+}
+
+// Dictionaries held directly in Annots are drawn as pdftoppm draws them: on screen, in the
+// page's thumbnail and in print; the corpus file written that way too. Opening and showing the
+// file changes nothing.
+TEST(PageDisplay, DirectAnnotationDictionariesAreDrawnAsThePeerDraws) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  const std::filesystem::path file = DirectAnnotsFixture();
+  const std::filesystem::path corpus =
+      std::filesystem::path(Velmora::Testing::Paths::Corpus()) / "samples" / "annotated_pdf.pdf";
+  const auto count = [](const QImage& image, const QRect& box, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += test(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+  };
+  const auto inked = [](QColor c) { return c.red() < 235 || c.green() < 235 || c.blue() < 235; };
+  const auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 100; };
+  const QRect highlight = Pixels(QRectF(QPointF(30, 144), QPointF(171, 168)));
+  const QRect ink = Pixels(QRectF(QPointF(36, 36), QPointF(264, 129)));
+  const QRect square = Pixels(QRectF(QPointF(27, 197), QPointF(123, 273)));
+  const QRect note = Pixels(QRectF(QPointF(210, 240), QPointF(234, 264)));
+  {
+    const QImage peer = Peer(file, "direct-annots");
+    ASSERT_FALSE(peer.isNull());
+    ShownPage shown(file);
+    ASSERT_TRUE(shown.Ready());
+    EXPECT_GE(shown.WaitForArea(peer, highlight, 30), 30);
+    EXPECT_GE(shown.WaitForArea(peer, ink, 20), 20);
+    // The square without appearance, of its own object, as the page view drew it before: its
+    // corners' joins differ by a shade (29 dB).
+    EXPECT_GE(shown.WaitForArea(peer, square, 25), 25);
+    // The note's icon: the two programs draw icons of their own, both over most of its box.
+    const QImage image = shown.Shown();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(count(image, note, inked), note.width() * note.height() / 4);
+    EXPECT_GT(count(peer, note, inked), note.width() * note.height() / 4);
+    PdfDocument* document = shown.kit.Document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->GetUndoStack()->IsClean());
+
+    // Printed: the page and its printable annotations.
+    auto* page = static_cast<PdfPage*>(document->GetPage(1));
+    QImage printed = ViewKitRenderPage(page, QSize(400, 400));
+    page->RenderPrintAnnotations(&printed);
+    EXPECT_GT(count(printed, highlight, yellow), highlight.width() * highlight.height() / 4);
+    EXPECT_GE(ViewKitPsnr(printed.copy(ink), peer.copy(ink)), 20.0);
+  }
+  {
+    PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+    ViewKitThumbnails thumbnails(&document);
+    BasicPageItem* item = thumbnails.Drawn();
+    ASSERT_NE(item, nullptr);
+    const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
+    const double k = thumbnail.width() / 300.0;
+    const QRect box = QRectF(36 * k, (300 - 165) * k, 120 * k, 18 * k).toAlignedRect();
+    EXPECT_GT(count(thumbnail, box, yellow), box.width() * box.height() / 4);
+    EXPECT_TRUE(document.GetUndoStack()->IsClean());
+  }
+  if (!std::filesystem::exists(corpus)) return;
+  const QImage peer = Peer(corpus, "corpus-direct");
+  ShownPage shown(corpus);
+  ASSERT_TRUE(shown.Ready());
+  // The highlight's two quadrilaterals over their words, without the ends pdftoppm rounds: the
+  // words' glyphs and their edges over yellow differ by a shade between the two programs (15 to
+  // 16 dB); white paper there, nothing drawn, gives about 6. Then the ink's diamond (a page of
+  // 841.89 points).
+  for (const QRectF& area : {QRectF(QPointF(34, 677), QPointF(108, 699)),
+                             QRectF(QPointF(147, 696), QPointF(202, 718))}) {
+    SCOPED_TRACE(testing::Message() << area.x() << "," << area.y());
+    EXPECT_GE(shown.WaitForArea(peer, Pixels(area, 841.89), 13), 13);
+  }
+  const QRect diamond = Pixels(QRectF(QPointF(20, 465), QPointF(93, 538)), 841.89);
+  EXPECT_GE(shown.WaitForArea(peer, diamond, 24), 24);
+  const QImage image = shown.Shown();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GT(count(image, diamond, yellow), 0);
 }
 
 // The WCAG contrast ratio of two colours.

@@ -4,9 +4,9 @@
     annotsjson.py [--password P] FILE
 
 Every column is read from qpdf's object dump the way the library's annotation handles define
-it (see tests/tools/pdfannots.cpp). An annotation dictionary held directly in Annots cannot
-get a handle: its line is ERROR with the code name ERR_WRONG_PARAM in the error text, and the
-comparison looks at that name only.
+it (see tests/tools/pdfannots.cpp). An annotation dictionary held directly in Annots gets its
+handle as the others do; nothing can name it, so it is nobody's IRT. An ERROR line's
+comparison looks at the code name only.
 """
 import json
 import math
@@ -266,11 +266,12 @@ def lines_for(path, password=None):
         annots = f.resolve(page_dict.get("/Annots"))
         if not isinstance(annots, list):
             continue
-        entries = []  # (index, reference or None, dictionary)
+        entries = []  # (index, reference or a key of the direct entry, dictionary)
         for i, entry in enumerate(annots):
             value = f.resolve(entry)
             if is_annotation(value):
-                ref = entry if isinstance(entry, str) else None
+                # A direct dictionary's key is no reference, so no IRT can name it.
+                ref = entry if isinstance(entry, str) else "direct:%d" % i
                 entries.append((i, ref, value))
         first_index = {}
         for i, ref, _ in entries:
@@ -283,7 +284,7 @@ def lines_for(path, password=None):
         def relations(ref, group):
             found = []
             for i, other_ref, other in entries:
-                if other_ref is None or other["/Subtype"][1:] not in MARKUP:
+                if other["/Subtype"][1:] not in MARKUP:
                     continue
                 if other.get("/IRT") != ref:
                     continue
@@ -297,9 +298,6 @@ def lines_for(path, password=None):
         for i, ref, value in entries:
             subtype = value["/Subtype"][1:]
             where = "%s page=%d index=%d" % (path, page_no, i)
-            if ref is None:
-                out.append("ERROR %s error=ERR_WRONG_PARAM" % where)
-                continue
             line_l = f.resolve(value.get("/L"))
             if subtype == "Line" and line_l is not None and not (
                     isinstance(line_l, list) and len(line_l) == 4 and

@@ -56,21 +56,21 @@ std::string PageRepliesPdf() {
       "{A10} {A11} ]");
 }
 
-// The listing leaves out pop-ups, replies, group members, subtypes without class and entries
-// that cannot become handles; positions count the widget.
+// The listing leaves out pop-ups, replies, group members and subtypes without class, and
+// lists a dictionary held directly in Annots like the others; positions count the widget.
 TEST_F(AnnotationHandleTest, PageListsTopLevelAnnotations) {
   const auto document = OpenBytes("replies.pdf", PageRepliesPdf());
   const PageHandle pageHandle = FirstPage(*document);
   Page& page = *pageHandle;
   // Annots: 0 widget, 1..10 A0..A9, the direct square at 11, A10 at 12 and A11 at 13.
-  EXPECT_EQ(PageAnnotIndexes(page, page.EnumerateAnnotations()), (std::vector<std::size_t>{1, 9, 12, 13}));
+  EXPECT_EQ(PageAnnotIndexes(page, page.EnumerateAnnotations()), (std::vector<std::size_t>{1, 9, 11, 12, 13}));
   const AnnotationPtr square = At(page, 1);
   EXPECT_EQ(PageAnnotIndexes(page, page.FindReplays(square)), (std::vector<std::size_t>{2, 5, 6, 7}));
   EXPECT_EQ(PageAnnotIndexes(page, page.FindGroup(square)), (std::vector<std::size_t>{4}));
   EXPECT_EQ(PageAnnotIndexes(page, page.FindReplays(At(page, 2))), (std::vector<std::size_t>{3}));
   EXPECT_TRUE(page.FindReplays(nullptr).empty());
   EXPECT_FALSE(At(page, 10));                                 // PrinterMark
-  EXPECT_EQ(CodeOf([&] { At(page, 11); }), ERR_WRONG_PARAM);  // a direct dictionary
+  EXPECT_TRUE(At(page, 11)->GetDictionary().IsIndirect());  // the direct square, adopted
   EXPECT_EQ(square->GetReplays().size(), 4u);
   EXPECT_EQ(square->GetGroup().size(), 1u);
 
