@@ -205,7 +205,6 @@ void Renderer::OnDocumentAboutToGetLocked() {
   // A thread that already holds the lock takes it again at once: waiting for the hand-over
   // there would deadlock with a render thread that waits for the document.
   if (!IsForeignFirstLock(0)) return;
-  lockWanted_.fetch_add(1);
   handOverMutex_.lock();
   AbortCurrent();
 }
@@ -213,7 +212,6 @@ void Renderer::OnDocumentAboutToGetLocked() {
 void Renderer::OnDocumentLocked() {
   if (!IsForeignFirstLock(1)) return;
   handOverMutex_.unlock();
-  lockWanted_.fetch_sub(1);
 }
 
 void Renderer::run() {
@@ -243,9 +241,6 @@ void Renderer::run() {
     }
     stateMutex_.unlock();
     if (!holdsDocumentLock_) {
-      // A thread that asked for the lock while this one held it gets it first; the wait is
-      // short, the hand-over takes no longer than a lock.
-      for (int tries = 0; tries < 200 && lockWanted_.load() > 0; ++tries) QThread::usleep(100);
       handOverMutex_.lock();
       document_->Lock();
       holdsDocumentLock_ = true;
@@ -259,13 +254,6 @@ void Renderer::run() {
     RenderOneJob(*job);
     if (job->kind == 1) document_->Unlock();
     if (!delivered_) RemoveFinishedJob(*job);
-    if (holdsDocumentLock_ && lockWanted_.load() > 0) {
-      // Another thread waits for the document (the window's, mostly): it has it now, not after
-      // the rest of the queue.
-      holdsDocumentLock_ = false;
-      handOverMutex_.unlock();
-      document_->Unlock();
-    }
   }
   if (holdsDocumentLock_) {
     holdsDocumentLock_ = false;

@@ -126,10 +126,6 @@ class Renderer : public QThread {
   QMutex queue1Mutex_;
   QMutex stateMutex_;
   QMutex handOverMutex_;
-  // How many other threads wait for the document's lock: the render thread lets it go after
-  // the job in hand instead of keeping it for the whole queue, and takes it again once they have
-  // it.
-  std::atomic<int> lockWanted_{0};
   bool waiting_ = false;
   // True from the start of the thread until its loop has seen `stopped_` and ended.
   bool loopRunning_ = false;
