@@ -293,10 +293,12 @@ void Renderer::RenderOneJob(const RenderJob& job) {
       event = currentAbortEvent_;
     }
     if (pdfPage && job.view != 0) {
-      // A thumbnail's annotations are drawn into its picture when it is delivered
-      // (ThumbnailPageItem::SetImage): it is small, and drawn whole, so that no annotation is
-      // drawn twice over a part kept.
+      // A thumbnail is small and drawn whole, with the page's fields and annotations as the
+      // page view shows them drawn over it here, where the document is locked already: the
+      // window's thread would wait for the lock.
       pdfPage->Render(&image, event, {}, false);
+      pdfPage->RenderShownFormFields(&image);
+      pdfPage->RenderShownAnnotations(&image, event);
     } else {
       page->Render(&image, event, job.regions, false);
     }

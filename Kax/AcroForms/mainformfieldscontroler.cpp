@@ -710,7 +710,10 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   pendingPages_.clear();
   pendingFailures_.clear();
   // Fields the form's hierarchy gives no place are on no page: named with the first report.
-  if (PdfDocument* document = GetPdfDocument()) pendingFailures_.append(document->GetSkippedFormFieldNames());
+  PdfDocument* document = GetPdfDocument();
+  if (document) pendingFailures_.append(document->GetSkippedFormFieldNames());
+  // Without a form no page has fields: the pages are not asked one by one.
+  const bool anyFields = !document || document->HasInteractiveForm();
   // One entry per page. The pages without fields keep their items unmade until they come in
   // sight; their controllers join the list then (AdoptPageItem).
   const quint32 count = view_->GetPageCount();
@@ -720,6 +723,7 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   for (quint32 n = 1; n <= count; ++n) {
     MainDocViewPageItem* item = view_->GetMadePageItem(n);
     if (!item) {
+      if (!anyFields) continue;
       auto* page = qobject_cast<PdfPage*>(view_->GetReadOnlyDocument()->GetPage(n));
       if (page && page->GetNumberOfFormFields() == 0) continue;
       item = view_->GetPageItem(n);

@@ -162,14 +162,10 @@ void CECPanel::SwapDocument(MainDocView* previous, MainDocView* current) {
   if (previous && previous == view_) {
     disconnect(previous, &MainDocView::CurrentPageNoChanged, this, &CECPanel::OnCurrentPageChanged);
     if (BasicConversionDocument* document = previous->GetDocument()) {
-      for (int n = 1; n <= document->GetPageCount(); ++n) {
-        if (auto* page = qobject_cast<BasicConversionPage*>(document->GetPage(quint32(n)))) {
-          disconnect(page, &BasicConversionPage::CECHeaderUsageChanged, this,
-                     &CECPanel::HeaderVisibilityChanged);
-          disconnect(page, &BasicConversionPage::CECFooterUsageChanged, this,
-                     &CECPanel::FooterVisibilityChanged);
-        }
-      }
+      disconnect(document, &BasicConversionDocument::CECHeaderUsageChanged, this,
+                 &CECPanel::HeaderVisibilityChanged);
+      disconnect(document, &BasicConversionDocument::CECFooterUsageChanged, this,
+                 &CECPanel::FooterVisibilityChanged);
     }
     if (CECDocController* controller = previous->GetCECDocController()) {
       disconnect(this, &CECPanel::SplitModeChanged, controller, &CECDocController::SetSplitMode);
@@ -183,12 +179,9 @@ void CECPanel::SwapDocument(MainDocView* previous, MainDocView* current) {
   if (!document) return;
   const CustomSpreadsheetViewState* settings = document->GetCustomSpreadsheetViewState();
   connect(current, &MainDocView::CurrentPageNoChanged, this, &CECPanel::OnCurrentPageChanged);
-  for (int n = 1; n <= document->GetPageCount(); ++n) {
-    if (auto* page = Page(quint32(n))) {
-      connect(page, &BasicConversionPage::CECHeaderUsageChanged, this, &CECPanel::HeaderVisibilityChanged);
-      connect(page, &BasicConversionPage::CECFooterUsageChanged, this, &CECPanel::FooterVisibilityChanged);
-    }
-  }
+  // The document passes on its pages' header and footer changes: one connection, not two a page.
+  connect(document, &BasicConversionDocument::CECHeaderUsageChanged, this, &CECPanel::HeaderVisibilityChanged);
+  connect(document, &BasicConversionDocument::CECFooterUsageChanged, this, &CECPanel::FooterVisibilityChanged);
   if (CECDocController* controller = current->GetCECDocController()) {
     connect(this, &CECPanel::SplitModeChanged, controller, &CECDocController::SetSplitMode);
     connect(controller, &CECDocController::PageRangesChanged, this, &CECPanel::OnPageRangeChanged);

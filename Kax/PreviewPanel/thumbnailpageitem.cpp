@@ -13,7 +13,6 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ipage.h"
-#include "Kax/Wrappers/pdfpage.h"
 
 namespace Velmora::Kax {
 
@@ -99,16 +98,6 @@ void ThumbnailPageItem::SetRotation(int rotation) {
   update();
 }
 
-void ThumbnailPageItem::SetImage(QImage image, IPage* page, RenderJob job) {
-  // A picture the item will not take (an older job's) is not drawn on.
-  const bool taken = GetRenderState() == 2 && page && *page == *GetPage() && job == GetLastJob();
-  if (auto* pdf = qobject_cast<PdfPage*>(page); pdf && taken) {
-    // The page's fields and annotations as the page view shows them.
-    pdf->RenderShownFormFields(&image);
-    pdf->RenderShownAnnotations(&image, nullptr);
-  }
-  BasicPageItem::SetImage(std::move(image), page, std::move(job));
-}
 
 QRectF ThumbnailPageItem::GetPictureRect() const {
   const double s = scale() > 0 ? scale() : 1.0;

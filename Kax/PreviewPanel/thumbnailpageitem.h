@@ -30,10 +30,6 @@ class ThumbnailPageItem : public BasicPageItem, public ModeObjectItem {
   QSize GetPixelSize() const override;
   // Only the picture turns; the box and the caption stay upright.
   void SetRotation(int rotation) override;
-  // The page's picture with the annotations the page view shows drawn in (a PDF page's
-  // RenderShownAnnotations, here on the thread that reads the annotations for the page view).
-  void SetImage(QImage image, IPage* page, RenderJob job) override;
-  using BasicPageItem::SetImage;
   void OnModeChanged(DocumentInteractionMode, DocumentInteractionSubMode) override {}
 
   // Set and cleared by the view that holds the item in its selection.

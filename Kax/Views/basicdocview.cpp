@@ -121,8 +121,12 @@ int BasicDocView::PageItemRotation(IPage* page) const {
 
 void BasicDocView::SetPageZoom(quint32 pageNo, double zoom) {
   if (pageNo == 0 || pageNo > GetPageCount()) return;
-  pageZooms_[static_cast<int>(pageNo) - 1] = zoom;
-  if (BasicPageItem* item = GetMadePageItem(pageNo)) item->SetZoom(zoom);
+  const int i = static_cast<int>(pageNo) - 1;
+  pageZooms_[i] = zoom;
+  if (BasicPageItem* item = pageItems_[i])
+    item->SetZoom(zoom);
+  else if (pageGeometryValid_ && i < pageGeometry_.PageCount())
+    RescalePageGeometry(i);
 }
 
 void BasicDocView::FinishSetUp() {
@@ -229,42 +233,67 @@ ViewGeometry BasicDocView::GetViewGeometry() const {
   g.hBarVisible = IsScrollBarVisible(1);
   g.hBarExtent = GetScrollBarExtent(1);
   const int n = pageItems_.size();
-  g.sizes.resize(n);
-  g.scales.resize(n);
-  g.bounds.resize(n);
-  g.rotations.resize(n);
-  for (int i = 0; i < n; ++i) {
-    if (const BasicPageItem* item = pageItems_[i]) {
-      g.sizes[i] = item->sceneBoundingRect().size();
-      g.scales[i] = item->scale();
-      g.bounds[i] = item->boundingRect();
-      g.rotations[i] = static_cast<int>(std::lround(item->rotation()));
-      continue;
+  if (!pageGeometryValid_ || pageGeometry_.PageCount() != n) {
+    pageGeometry_.sizes.resize(n);
+    pageGeometry_.scales.resize(n);
+    pageGeometry_.bounds.resize(n);
+    pageGeometry_.rotations.resize(n);
+    for (int i = 0; i < n; ++i) ReadPageGeometry(i);
+    pageGeometryValid_ = true;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      if (pageItems_[i]) ReadPageGeometry(i);
     }
-    // A page without its item: the rectangle its item would have, turned and scaled about
-    // its centre as the item's transformation does.
-    const double k = pageZooms_[i];
-    g.scales[i] = k;
-    IPage* page = document_->GetPage(static_cast<quint32>(i) + 1);
-    if (!page) {
-      g.sizes[i] = QSizeF(0, 0);
-      continue;
-    }
-    const QRectF bounds = PageItemBounds(page);
-    const int rotation = PageItemRotation(page);
-    const QPointF centre = bounds.center();
-    QTransform transform;
-    transform.translate(centre.x(), centre.y());
-    transform.rotate(rotation);
-    transform.scale(k, k);
-    transform.translate(-centre.x(), -centre.y());
-    g.sizes[i] = transform.mapRect(bounds).size();
-    g.bounds[i] = bounds;
-    g.rotations[i] = rotation;
   }
+  g.sizes = pageGeometry_.sizes;
+  g.scales = pageGeometry_.scales;
+  g.bounds = pageGeometry_.bounds;
+  g.rotations = pageGeometry_.rotations;
   g.visibleSize = GetVisiblePagesSize();
   g.currentPage = GetCurrentPageNo();
   return g;
+}
+
+// Writes only the values that changed, so that a copy handed out before stays shared.
+template <typename T>
+static void BasicDocViewStore(QVector<T>& values, int index, const T& value) {
+  if (!(values.at(index) == value)) values[index] = value;
+}
+
+void BasicDocView::ReadPageGeometry(int index) const {
+  if (const BasicPageItem* item = pageItems_[index]) {
+    BasicDocViewStore(pageGeometry_.sizes, index, item->sceneBoundingRect().size());
+    BasicDocViewStore(pageGeometry_.scales, index, item->scale());
+    BasicDocViewStore(pageGeometry_.bounds, index, item->boundingRect());
+    BasicDocViewStore(pageGeometry_.rotations, index, static_cast<int>(std::lround(item->rotation())));
+    return;
+  }
+  // A page without its item: the rectangle its item would have, turned and scaled about its
+  // centre as the item's transformation does.
+  IPage* page = document_->GetPage(static_cast<quint32>(index) + 1);
+  if (!page) {
+    BasicDocViewStore(pageGeometry_.sizes, index, QSizeF(0, 0));
+    BasicDocViewStore(pageGeometry_.scales, index, pageZooms_[index]);
+    BasicDocViewStore(pageGeometry_.bounds, index, QRectF());
+    BasicDocViewStore(pageGeometry_.rotations, index, 0);
+    return;
+  }
+  BasicDocViewStore(pageGeometry_.bounds, index, PageItemBounds(page));
+  BasicDocViewStore(pageGeometry_.rotations, index, PageItemRotation(page));
+  RescalePageGeometry(index);
+}
+
+void BasicDocView::RescalePageGeometry(int index) const {
+  const double k = pageZooms_[index];
+  const QRectF& bounds = pageGeometry_.bounds.at(index);
+  const QPointF centre = bounds.center();
+  QTransform transform;
+  transform.translate(centre.x(), centre.y());
+  transform.rotate(pageGeometry_.rotations.at(index));
+  transform.scale(k, k);
+  transform.translate(-centre.x(), -centre.y());
+  BasicDocViewStore(pageGeometry_.scales, index, k);
+  BasicDocViewStore(pageGeometry_.sizes, index, bounds.isNull() ? QSizeF(0, 0) : transform.mapRect(bounds).size());
 }
 
 void BasicDocView::ApplyPageRotation(BasicPageItem* item) {
@@ -506,8 +535,11 @@ void BasicDocView::SetZoomDouble(double zoom) {
   if (zoom == zoom_) return;
   zoom_ = zoom;
   pageZooms_.fill(zoom);
-  for (BasicPageItem* item : std::as_const(pageItems_)) {
-    if (item) item->SetZoom(zoom);
+  for (int i = 0; i < pageItems_.size(); ++i) {
+    if (BasicPageItem* item = pageItems_[i])
+      item->SetZoom(zoom);
+    else if (pageGeometryValid_ && i < pageGeometry_.PageCount())
+      RescalePageGeometry(i);
   }
   UpdateScrollBars();
   // While a jump waits, the pages are laid out towards its page and move once it is drawn.
@@ -665,6 +697,7 @@ void BasicDocView::ScrollToPagePoint(quint32 pageNumber, const QPointF& point) {
 }
 
 void BasicDocView::RotateCW() {
+  pageGeometryValid_ = false;
   viewRotation_ = viewRotation_ == 270 ? 0 : viewRotation_ + 90;
   for (BasicPageItem* item : std::as_const(pageItems_)) {
     if (item) ApplyPageRotation(item);
@@ -673,6 +706,7 @@ void BasicDocView::RotateCW() {
 }
 
 void BasicDocView::RotateCCW() {
+  pageGeometryValid_ = false;
   viewRotation_ = viewRotation_ == 0 ? 270 : viewRotation_ - 90;
   for (BasicPageItem* item : std::as_const(pageItems_)) {
     if (item) ApplyPageRotation(item);
@@ -723,9 +757,13 @@ void BasicDocView::OnScrollBarValueChanged() {
 
 void BasicDocView::OnScrollAreaResized() { Relayout(); }
 
-void BasicDocView::OnDocumentPagesResized() { Relayout(); }
+void BasicDocView::OnDocumentPagesResized() {
+  pageGeometryValid_ = false;
+  Relayout();
+}
 
 void BasicDocView::OnDocumentPagesRotated(QList<quint32> pages, quint16) {
+  pageGeometryValid_ = false;
   for (quint32 page : pages) {
     if (BasicPageItem* item = GetMadePageItem(page)) ApplyPageRotation(item);
   }
@@ -744,6 +782,7 @@ void BasicDocView::OnDocumentPagesDeleted(quint32 first, quint32 last) {
   }
   pageItems_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
   pageZooms_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
+  pageGeometryValid_ = false;
   lastPositions_.clear();
   visiblePages_.clear();
   nearPages_.clear();
@@ -756,6 +795,7 @@ void BasicDocView::OnDocumentPagesAdded(quint32 first, quint32 last) {
   // The new pages' items are made when they are asked for.
   pageItems_.insert(static_cast<int>(first) - 1, static_cast<int>(last - first + 1), nullptr);
   pageZooms_.insert(static_cast<int>(first) - 1, static_cast<int>(last - first + 1), zoom_);
+  pageGeometryValid_ = false;
   lastPositions_.clear();
   visiblePages_.clear();
   nearPages_.clear();

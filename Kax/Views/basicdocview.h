@@ -187,6 +187,10 @@ class BasicDocView : public QWidget {
   // Whether a jump defers its move until the pages are rendered (the main view's).
   virtual bool DefersMoves() const { return false; }
   void ApplyFitting();
+  // The page sizes and rotations the layout reads are kept between layouts; a change that
+  // turns or resizes the pages without the view's knowing (a change of mode that turns the
+  // items) has them read again.
+  void InvalidatePageGeometry() { pageGeometryValid_ = false; }
   void SetZoomLimits(double minZoom, double maxZoom) {
     minZoom_ = minZoom;
     maxZoom_ = maxZoom;
@@ -263,6 +267,16 @@ class BasicDocView : public QWidget {
   QWidget* viewport_ = nullptr;
   int viewKind_;
   QPointF firstPagePosition_;
+  // The per-page part of GetViewGeometry (sizes, scales, bounds, rotations), read from the
+  // pages once and then kept up to date page by page, so that a layout of a document of many
+  // thousand pages does not ask every page again. The entries of made items are read from the
+  // items at every call.
+  mutable ViewGeometry pageGeometry_;
+  mutable bool pageGeometryValid_ = false;
+  // Reads entry `index` from its item, or from its page, zoom and rotation when unmade.
+  void ReadPageGeometry(int index) const;
+  // Entry `index` for a new zoom from the bounds and rotation it holds.
+  void RescalePageGeometry(int index) const;
 };
 
 }  // namespace Velmora::Kax

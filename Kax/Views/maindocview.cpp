@@ -231,6 +231,8 @@ void MainDocView::ApplyInteractionMode(DocumentInteractionMode mode, DocumentInt
     }
   }
   if (formFieldsControler_) formFieldsControler_->OnInteractionModeChanged(mode, subMode);
+  // The mode decides whether the view's rotation turns the pages.
+  if (GetViewRotation() != 0) InvalidatePageGeometry();
   // The items not made yet take the mode when they are made.
   for (quint32 n = 1; n <= GetPageCount(); ++n) {
     MainDocViewPageItem* item = GetMadePageItem(n);

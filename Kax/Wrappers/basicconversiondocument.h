@@ -175,6 +175,10 @@ class BasicConversionDocument : public BasicDocument {
   void CECTemplateLoaded();
   void CECTemplateSaved();
   void ConversionSelectionChanged(IReadOnlyDoc* document);
+  // A page's use of its header or footer band changed (BasicConversionPage's signals of the
+  // same names, for every page at once).
+  void CECHeaderUsageChanged(bool used);
+  void CECFooterUsageChanged(bool used);
 
  public slots:
   void EmitConversionSelection();

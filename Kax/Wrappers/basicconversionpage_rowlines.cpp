@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Kax/Conversion/progressmonitor.h"
+#include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "engine/document/page.h"
 
@@ -375,7 +376,9 @@ void BasicConversionPage::SetUseHeader(bool use, Kax::Error* err) {
     page.SetUseHeader(use);
     return true;
   });
-  if (set) emit CECHeaderUsageChanged(use);
+  if (!set) return;
+  emit CECHeaderUsageChanged(use);
+  if (m_document) emit m_document->CECHeaderUsageChanged(use);
 }
 
 void BasicConversionPage::SetUseFooter(bool use, Kax::Error* err) {
@@ -383,7 +386,9 @@ void BasicConversionPage::SetUseFooter(bool use, Kax::Error* err) {
     page.SetUseFooter(use);
     return true;
   });
-  if (set) emit CECFooterUsageChanged(use);
+  if (!set) return;
+  emit CECFooterUsageChanged(use);
+  if (m_document) emit m_document->CECFooterUsageChanged(use);
 }
 
 bool BasicConversionPage::GetShowFirstHeader(Kax::Error* err) {

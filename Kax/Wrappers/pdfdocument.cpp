@@ -27,6 +27,7 @@
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/document.h"
 #include "platform/random.h"
 
@@ -130,7 +131,7 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
       LockableGuard guard(this);
       page->SetTolkPage(m_conversionDocument->GetPage(n));
     }
-    pages_.insert(n, page);
+    pages_.append(page);
     connect(page, &IPage::PageContentChanged, this, &PdfDocument::PageContentChanged);
     connect(page, &BasicConversionPage::ConversionSelectionChanged, this,
             &BasicConversionDocument::EmitConversionSelection);
@@ -293,6 +294,16 @@ QStringList PdfDocument::GetSkippedFormFieldNames() {
   return names;
 }
 
+bool PdfDocument::HasInteractiveForm() {
+  try {
+    LockableGuard guard(this);
+    return !libraryDocument_->GetCore()->GetCatalog()->AcroForm.IsNull();
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::HasInteractiveForm")) << error;
+  }
+  return true;
+}
+
 void PdfDocument::SaveToOtherFile(const std::string& path) {
   constexpr const char* kName = "Velmora::Kax::PdfDocument::SaveTo";
   struct stat existing {};
@@ -397,7 +408,9 @@ void PdfDocument::Unlock() {
   emit Unlocked();
 }
 
-IPage* PdfDocument::GetPage(quint32 pageNumber) { return pages_.value(pageNumber, nullptr); }
+IPage* PdfDocument::GetPage(quint32 pageNumber) {
+  return pageNumber >= 1 && pageNumber <= static_cast<quint32>(pages_.size()) ? pages_[pageNumber - 1] : nullptr;
+}
 
 bool PdfDocument::PushUndoCommand(UndoCommand* command) { return undoStack_->Push(command); }
 
@@ -431,8 +444,8 @@ void PdfDocument::RedoChanges() {
 void PdfDocument::RefreshPageRotations() {
   // One signal per new angle, so that a view lays its pages out once per angle.
   QMap<int, QList<quint32>> turned;
-  for (auto it = pages_.cbegin(); it != pages_.cend(); ++it)
-    if (it.value()->RefreshRotation()) turned[it.value()->GetRotation()].append(it.key());
+  for (int i = 0; i < pages_.size(); ++i)
+    if (pages_[i]->RefreshRotation()) turned[pages_[i]->GetRotation()].append(static_cast<quint32>(i) + 1);
   for (auto it = turned.cbegin(); it != turned.cend(); ++it) emit PagesRotated(it.value(), quint16(it.key()));
 }
 

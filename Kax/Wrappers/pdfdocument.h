@@ -100,6 +100,9 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   // The full names of the form fields the library could not place in the form's hierarchy
   // and so lists on no page. Never throws: a failure is logged and gives none.
   QStringList GetSkippedFormFieldNames();
+  // Whether the document has an interactive form at all; without one no page has fields.
+  // Never throws: a failure is logged and counts as a form, so that the pages are asked.
+  bool HasInteractiveForm();
 
   // Copies written for viewing, removed when the document goes.
   void AddExportedFile(const QString& path) { exportedFiles_.append(path); }
@@ -197,7 +200,8 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   QString saveNotice_;
   DocumentMutex mutex_;
   int pageCount_ = 0;
-  QMap<quint32, PdfPage*> pages_;
+  // The pages in order: page n at n - 1.
+  QVector<PdfPage*> pages_;
   Renderer* renderer_ = nullptr;
   UndoStack* undoStack_ = nullptr;
   int defaultViewMode_ = 1;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "Kax/Views/maindocview.h"
@@ -134,15 +135,29 @@ double OpenBenchResident() {
   return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// The monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+double OpenBenchMonotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The longest time between two turns of the event loop while it runs: a timer that fires at
-// every turn records the gaps.
+// every turn records the gaps. With QUARLIN_BENCH_STALLS set to a number of milliseconds, every
+// gap longer than that is written to stderr with its start and end on the monotonic clock, to
+// find the samples of a profile taken meanwhile.
 class OpenBenchStallProbe {
  public:
   OpenBenchStallProbe() {
+    if (const char* report = std::getenv("QUARLIN_BENCH_STALLS")) reportNs_ = std::atoll(report) * 1000000;
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 now = clock_.nsecsElapsed();
       longest_ = std::max(longest_, now - last_);
+      if (reportNs_ > 0 && now - last_ > reportNs_) {
+        const double end = OpenBenchMonotonic();
+        std::fprintf(stderr, "stall %.6f %.6f %.1f ms\n", end - (now - last_) / 1e9, end, (now - last_) / 1e6);
+      }
       last_ = now;
     });
   }
@@ -159,6 +174,7 @@ class OpenBenchStallProbe {
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 longest_ = 0;
+  qint64 reportNs_ = 0;
 };
 
 // Opens `path`, waits for page 1, lets a second go by, jumps to the last page and waits for it.
@@ -175,6 +191,11 @@ void OpenManyPages(benchmark::State& state, const std::string& file) {
     auto* controller = new Velmora::Kax::MainController();
     Velmora::Kax::MainWindow& window = *controller->GetMainWindow();
     window.show();
+    // The window is shown and painted before the opening starts, as the user's is: its first
+    // paint is no part of the opening.
+    QElapsedTimer settle;
+    settle.start();
+    OpenBenchSpin([&] { return settle.elapsed() > 300; });
     Velmora::Kax::MainTabWidget* tabs = window.GetMainTabWidget();
     Velmora::Kax::MainDocView* view = nullptr;
     QObject::connect(tabs, &Velmora::Kax::MainTabWidget::DocumentOpened,

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -466,6 +467,50 @@ TEST_F(KaxDocViewPagesTest, ThousandsOfPagesMakeItemsForThePagesInSightOnly) {
   QTest::mouseClick(graphics->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
   ASSERT_EQ(selected.count(), 1);
   EXPECT_EQ(selected.first().at(0).toUInt(), 2000u);
+}
+
+// The view keeps the sizes of the pages whose items are not made between layouts, brought up to
+// date by zooms and rotations: once made, every item has the size the layout gave its page.
+TEST_F(KaxDocViewPagesTest, KeptPageSizesMatchTheItemsMadeLater) {
+  struct Case {
+    const char* name;
+    std::function<void(MainDocView*)> apply;
+  };
+  const Case cases[] = {
+      {"zoom 150%", [](MainDocView* view) { view->SetZoom(QVariant(1.5)); }},
+      {"turned, then 50%",
+       [](MainDocView* view) {
+         view->RotateCW();
+         view->SetZoom(QVariant(0.5));
+       }},
+      {"two pages continuous, fit page, turned back",
+       [](MainDocView* view) {
+         view->SetViewMode(4);
+         view->SetZoom(QVariant(15));
+         view->RotateCCW();
+       }},
+  };
+  for (const Case& c : cases) {
+    ViewKitWindow kit(KaxOpenFixture("mixed40.pdf"));
+    ASSERT_TRUE(kit.Exposed());
+    MainDocView* view = kit.View();
+    c.apply(view);
+    const ViewGeometry kept = view->GetViewGeometry();
+    ASSERT_EQ(kept.PageCount(), 40) << c.name;
+    int unmade = 0;
+    for (quint32 n = 1; n <= 40; ++n) {
+      if (!view->GetMadePageItem(n)) ++unmade;
+      view->GetPageItem(n);
+    }
+    EXPECT_GT(unmade, 20) << c.name;
+    const ViewGeometry made = view->GetViewGeometry();
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_NEAR(kept.sizes[i].width(), made.sizes[i].width(), 1e-6) << c.name << ", page " << i + 1;
+      EXPECT_NEAR(kept.sizes[i].height(), made.sizes[i].height(), 1e-6) << c.name << ", page " << i + 1;
+      EXPECT_DOUBLE_EQ(kept.scales[i], made.scales[i]) << c.name << ", page " << i + 1;
+      EXPECT_EQ(kept.rotations[i], made.rotations[i]) << c.name << ", page " << i + 1;
+    }
+  }
 }
 
 }  // namespace docview_test
