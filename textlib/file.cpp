@@ -53,7 +53,8 @@ std::int32_t FileGetContent(std::unique_ptr<std::uint8_t[]>& buffer, const std::
   if (size < 0) throw Error(ERR_FILE_IO, kFunction, __LINE__, errno);
   if (size > std::numeric_limits<std::int32_t>::max()) throw Error(ERR_FILE_IO, kFunction, __LINE__, size);
   if (std::fseek(file.get(), 0, SEEK_SET) != 0) throw Error(ERR_FILE_IO, kFunction, __LINE__, errno);
-  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(size)]());
+  // Not zeroed first: the read fills every byte, or the content is refused.
+  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(size)]);
   if (std::fread(bytes.get(), 1, static_cast<std::size_t>(size), file.get()) !=
       static_cast<std::size_t>(size))
     throw Error(ERR_FILE_IO, kFunction, __LINE__);

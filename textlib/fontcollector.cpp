@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <limits>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform/installedfonts.h"
@@ -205,13 +209,14 @@ bool Font::FontCollector::IsNamed(const FontEntry& entry, const std::string& key
 
 bool Font::FontCollector::LoadEntry(const std::string& path, FontEntry& entry) {
   if (path.empty()) return false;
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::int32_t size = 0;
-  try {
-    size = FileGetContent(bytes, path);
-  } catch (const Error&) {
+  // The files a font can be read from (as FileGetContent reads them: not empty, under 2 GB).
+  // FreeType reads from the file only the tables the face's names and character maps need: the
+  // installed fonts come to hundreds of megabytes, which a whole read of every file would cost
+  // each process that builds the collection.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size == 0 || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
     return false;
-  }
   FT_Library library = library_;
   FT_Library own = nullptr;
   if (!library) {
@@ -219,7 +224,7 @@ bool Font::FontCollector::LoadEntry(const std::string& path, FontEntry& entry) {
     library = own;
   }
   FT_Face face = nullptr;
-  bool ok = FT_New_Memory_Face(library, bytes.get(), size, 0, &face) == 0;
+  bool ok = FT_New_Face(library, path.c_str(), 0, &face) == 0;
   if (ok) ok = TryToSetUnicodeCharMap(face);
   if (ok) {
     entry.path = path;

@@ -1,8 +1,10 @@
-# Registers a GoogleTest program's tests with CTest in groups: the tests of one suite, in the
-# program's order, run in one process, at most QUARLIN_TESTS_PER_PROCESS of them. Starting the
-# sanitizer-built test programs costs about a second each (the relocations and globals of a
-# large instrumented binary), so one process per test would spend more on starting than on
-# testing. A group's CTest name is its suite's, with ".2", ".3"… for its further groups:
+# Registers a GoogleTest program's tests with CTest in groups: consecutive tests in the
+# program's order run in one process, at most QUARLIN_TESTS_PER_PROCESS of them, the small
+# suites that follow each other sharing a process. Starting the sanitizer-built test programs
+# costs about a second each (the relocations and globals of a large instrumented binary; the
+# application's tests start a virtual X server and the application besides), so one process
+# per suite of one or two tests would spend more on starting than on testing. A group's CTest
+# name is made of its suites' names joined by "+", a suite's further groups with ".2", ".3"…:
 # `ctest -R SuiteName` still finds a suite, and a failing group prints gtest's own report
 # naming the test.
 #
@@ -64,24 +66,38 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
   set(suite "")
   set(group "")
   set(count 0)
+  # The group's name so far; the number of groups the current suite has a part in, and whether
+  # the group being collected is one of them.
+  set(group_name "")
   set(number 0)
+  set(suite_in_group FALSE)
   # Writes the group collected so far as one CTest case.
   macro(flush_group)
     if(count GREATER 0)
-      math(EXPR number "${number} + 1")
-      if(number EQUAL 1)
-        set(name "${suite_name}")
-      else()
-        set(name "${suite_name}.${number}")
-      endif()
       string(APPEND out
-             "add_test(\"${name}\" ${command} \"--gtest_filter=${group}\")\n"
-             "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\""
+             "add_test(\"${group_name}\" ${command} \"--gtest_filter=${group}\")\n"
+             "set_tests_properties(\"${group_name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\""
              " ENVIRONMENT \"${font_cache}\")\n")
       set(group "")
+      set(group_name "")
       set(count 0)
     endif()
+    set(suite_in_group FALSE)
   endmacro()
+  # The number of tests of each suite that run in groups (its slow tests aside).
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" stripped)
+    if(stripped STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^ ")
+      set(suite "${stripped}")
+      set("grouped_${suite}" 0)
+    elseif(NOT (QUARLIN_GROUP_SLOW AND "${suite}${stripped}" MATCHES "${QUARLIN_GROUP_SLOW}"))
+      math(EXPR "grouped_${suite}" "${grouped_${suite}} + 1")
+    endif()
+  endforeach()
   foreach(line IN LISTS lines)
     # Parameterised tests list their parameter after a "#".
     string(REGEX REPLACE "#.*" "" line "${line}")
@@ -90,10 +106,16 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
       continue()
     endif()
     if(NOT line MATCHES "^ ")
-      flush_group()
       set(suite "${stripped}")
       string(REGEX REPLACE "\\.$" "" suite_name "${suite}")
       set(number 0)
+      # A suite that fits in a process of its own is never split between two groups: it
+      # starts a group when the one collected so far has no room left for it.
+      math(EXPR room "${QUARLIN_GROUP_SIZE} - ${count}")
+      if(grouped_${suite} LESS_EQUAL QUARLIN_GROUP_SIZE AND grouped_${suite} GREATER room)
+        flush_group()
+      endif()
+      set(suite_in_group FALSE)
       continue()
     endif()
     if(QUARLIN_GROUP_SLOW AND "${suite}${stripped}" MATCHES "${QUARLIN_GROUP_SLOW}")
@@ -107,6 +129,20 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
     endif()
     if(count GREATER_EQUAL QUARLIN_GROUP_SIZE)
       flush_group()
+    endif()
+    if(NOT suite_in_group)
+      math(EXPR number "${number} + 1")
+      if(number EQUAL 1)
+        set(part "${suite_name}")
+      else()
+        set(part "${suite_name}.${number}")
+      endif()
+      if(group_name STREQUAL "")
+        set(group_name "${part}")
+      else()
+        string(APPEND group_name "+${part}")
+      endif()
+      set(suite_in_group TRUE)
     endif()
     if(group STREQUAL "")
       set(group "${suite}${stripped}")

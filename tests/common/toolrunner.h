@@ -2,6 +2,7 @@
 // Helpers every test program shares: whole files read and written, and the command-line
 // tools used as oracles (qpdf, poppler, iconv, unzip…) found and run through the shell.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <system_error>
 
 namespace Velmora::Testing {
 
@@ -93,5 +95,21 @@ inline bool HaveTool(const std::string& tool) {
   known.emplace(tool, have);
   return have;
 }
+
+namespace Detail {
+// LibreOffice, which the tests' checkers start through tests/tools/officeconvert.py, stays up
+// for the rest of this test program once started, shared by its conversions and those of the
+// checkers it starts (a start costs several seconds of processor time): the script finds it
+// through a folder named by this variable and ends it when this program ends.
+inline const bool kSharedOfficeNamed = [] {
+  if (std::getenv("QUARLIN_OFFICE_SHARED") == nullptr) {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(ec) / ("quarlin-office-" + std::to_string(::getpid()));
+    if (!ec) ::setenv("QUARLIN_OFFICE_SHARED", (std::to_string(::getpid()) + ":" + folder.string()).c_str(), 0);
+  }
+  return true;
+}();
+}  // namespace Detail
 
 }  // namespace Velmora::Testing

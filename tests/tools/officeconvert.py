@@ -15,9 +15,15 @@ their order, the output paths LibreOffice wrote (None where it wrote nothing). I
 headless LibreOffice on a profile of its own inside `folder` and drives it through the UNO
 bridge (python3-uno); when the bridge is unavailable it falls back to one soffice --convert-to
 run per target, each file under a name of its own so that no two outputs meet.
+
+Under a test program (QUARLIN_OFFICE_SHARED="<its process id>:<folder>", which the tests' common
+code sets) the office stays up after a call, for the next calls of the same program and of the
+checkers it starts, which find it through the folder; a watcher ends it when the program ends.
 """
+import fcntl
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -59,15 +65,19 @@ def split_target(target):
 class _Office:
     """One headless LibreOffice listening on a pipe of its own, and the bridge to it."""
 
+    shared = False
+
     def __init__(self, folder, number):
         import uno  # noqa: F401 (fails here when python3-uno is missing)
         self.pipe = 'quarlin-office-%d-%s' % (os.getpid(), uuid.uuid4().hex[:12])
         # A profile of its own: one an ended office left behind may still hold its lock.
-        profile = 'file://' + os.path.abspath(os.path.join(folder, 'profile-%d' % number))
+        self.profile = os.path.abspath(os.path.join(folder, 'profile-%d-%s' % (number, uuid.uuid4().hex[:8])))
         self.process = subprocess.Popen(
             ['soffice', '--headless', '--invisible', '--nologo', '--norestore', '--nodefault', '--nolockcheck',
-             '-env:UserInstallation=' + profile, '--accept=pipe,name=%s;urp;StarOffice.ComponentContext' % self.pipe],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             '-env:UserInstallation=file://' + self.profile,
+             '--accept=pipe,name=%s;urp;StarOffice.ComponentContext' % self.pipe],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=self.shared)
         self.desktop = self._connect()
 
     def _connect(self):
@@ -140,6 +150,119 @@ class _Office:
             self.process.wait()
 
 
+class _SharedOffice(_Office):
+    """The office of a test program: started detached, in a session of its own, and left
+    running after the call; a watcher (this script's --watch) ends it when the program or the
+    office itself has ended. Its pipe's name is kept in the folder for the next call."""
+
+    shared = True
+
+    def __init__(self, folder, number, owner):
+        try:
+            super().__init__(folder, number)
+        except BaseException:
+            # An office that did not answer is ended here: no watcher knows of it yet.
+            if getattr(self, 'process', None) is not None:
+                _end_session(self.process.pid)
+            raise
+        self.pid = self.process.pid
+        subprocess.Popen([sys.executable, os.path.abspath(__file__), '--watch', str(owner), str(self.process.pid),
+                          self.profile, folder],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         start_new_session=True)
+        with open(os.path.join(folder, 'office'), 'w', encoding='utf-8') as f:
+            f.write('%s %d' % (self.pipe, self.pid))
+
+    @classmethod
+    def find(cls, folder):
+        """The office an earlier call left running, or None."""
+        try:
+            with open(os.path.join(folder, 'office'), encoding='utf-8') as f:
+                pipe, pid = f.read().split()
+        except (OSError, ValueError):
+            return None
+        try:
+            import uno
+            local = uno.getComponentContext()
+            resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
+            context = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
+            office = cls.__new__(cls)
+            office.pipe = pipe
+            office.pid = int(pid)
+            office.process = None
+            office.desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
+            return office
+        except Exception:
+            return None
+
+    def close(self):
+        # The office stays up for the next call.
+        self.desktop = None
+
+    def end(self):
+        """Ends an office that failed on a file (its watcher then clears its profile)."""
+        _end_session(self.pid)
+        self.desktop = None
+
+
+def _end_session(pid):
+    """Ends the office started in the session `pid` leads: asked first, then made to."""
+    try:
+        os.killpg(pid, signal.SIGTERM)
+    except OSError:
+        return
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        try:
+            os.killpg(pid, 0)
+        except OSError:
+            return
+        time.sleep(0.2)
+    try:
+        os.killpg(pid, signal.SIGKILL)
+    except OSError:
+        pass
+
+
+def _shared_office_folder():
+    """(owner process id, folder) of the test program's shared office, or None."""
+    value = os.environ.get('QUARLIN_OFFICE_SHARED', '')
+    owner, _, folder = value.partition(':')
+    if not owner.isdigit() or not folder:
+        return None
+    try:
+        os.kill(int(owner), 0)
+    except OSError:
+        return None
+    return int(owner), folder
+
+
+def _open_office(folder, number):
+    shared = _shared_office_folder()
+    if shared is None:
+        return _Office(folder, number)
+    owner, place = shared
+    os.makedirs(place, exist_ok=True)
+    return _SharedOffice.find(place) or _SharedOffice(place, number, owner)
+
+
+def _watch(owner, office, profile, folder):
+    """Waits for the test program or the office to end, then ends the office and clears its
+    profile (and the folder, once the program has ended)."""
+    def alive(pid):
+        try:
+            os.kill(pid, 0)
+        except OSError:
+            return False
+        return True
+    while alive(owner) and alive(office):
+        time.sleep(0.5)
+    _end_session(office)
+    shutil.rmtree(profile, ignore_errors=True)
+    if not alive(owner):
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def _office_gone(error):
     """True when an exception says the office process or its bridge has gone."""
     return type(error).__name__ in ('DisposedException', 'RuntimeException') or 'Binary URP bridge' in str(error)
@@ -152,8 +275,9 @@ def _convert_by_bridge(jobs, folder, results):
     try:
         for k, (path, target, out) in enumerate(jobs):
             if office is None:
-                office = _Office(folder, restarts)
-            watchdog = threading.Timer(FILE_SECONDS, office.process.kill)
+                office = _open_office(folder, restarts)
+            watchdog = threading.Timer(FILE_SECONDS, (lambda: _end_session(office.pid)) if office.shared
+                                       else office.process.kill)
             watchdog.start()
             try:
                 results[k] = out if office.convert(path, target, out) else None
@@ -163,6 +287,8 @@ def _convert_by_bridge(jobs, folder, results):
                     continue
                 # The file took the office down with it: it has no output, the others a new office.
                 results[k] = None
+                if office.shared:
+                    office.end()
                 office.close()
                 office = None
                 restarts += 1
@@ -210,6 +336,13 @@ def convert(jobs, folder):
         if os.path.exists(out):
             os.remove(out)
     work = tempfile.mkdtemp(prefix='office-', dir=folder)
+    shared = _shared_office_folder()
+    lock = None
+    if shared is not None:
+        # One call at a time drives the program's office.
+        os.makedirs(shared[1], exist_ok=True)
+        lock = open(os.path.join(shared[1], 'lock'), 'w')
+        fcntl.flock(lock, fcntl.LOCK_EX)
     try:
         try:
             _convert_by_bridge(jobs, work, results)
@@ -221,10 +354,15 @@ def convert(jobs, folder):
                 results[k] = r
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if lock is not None:
+            lock.close()
     return results
 
 
 def main(argv):
+    if len(argv) == 5 and argv[0] == '--watch':
+        _watch(int(argv[1]), int(argv[2]), argv[3], argv[4])
+        return 0
     target = outdir = None
     profile_folder = None
     jobs = []

@@ -7,7 +7,12 @@
   colours FILE           the number of colours of the first frame
   frames FILE            frame count, then width and height of each frame (GIF or TIFF)
   framediff FILE N B     the largest sample difference of frame N (from 0) against B
-  index FILE             the title, each link decoded, and the frame's source, one a line"""
+  index FILE             the title, each link decoded, and the frame's source, one a line
+  batch FILE             every question of FILE, one a line with its words apart by tabs; each
+                         answer as its length in bytes on a line of its own, then the answer
+                         (Python and its imports start once for all of them)"""
+import contextlib
+import io
 import html.parser
 import sys
 import urllib.parse
@@ -20,8 +25,7 @@ def rgb(path):
     return numpy.asarray(Image.open(path).convert("RGB"), dtype=numpy.float64)
 
 
-def main():
-    what, args = sys.argv[1], sys.argv[2:]
+def answer(what, args):
     if what == "size":
         image = Image.open(args[0])
         print(image.width, image.height, image.mode)
@@ -33,7 +37,11 @@ def main():
     elif what == "meandiff":
         print(float(numpy.mean(numpy.abs(rgb(args[0]) - rgb(args[1])))))
     elif what == "colours":
-        print(len(Image.open(args[0]).convert("RGB").getcolors(1 << 24)))
+        # The distinct colours of the RGB samples, each packed into one number (as getcolors
+        # counts them, in a fraction of its time and memory).
+        samples = numpy.asarray(Image.open(args[0]).convert("RGB"), dtype=numpy.uint32)
+        packed = (samples[..., 0] << 16) | (samples[..., 1] << 8) | samples[..., 2]
+        print(len(numpy.unique(packed)))
     elif what == "frames":
         frames = [(f.width, f.height) for f in ImageSequence.Iterator(Image.open(args[0]))]
         print(len(frames), " ".join(f"{w}x{h}" for w, h in frames))
@@ -77,6 +85,23 @@ def main():
         print("frame", index.frame)
     else:
         sys.exit(2)
+
+
+def main():
+    what, args = sys.argv[1], sys.argv[2:]
+    if what != "batch":
+        answer(what, args)
+        return
+    with open(args[0], encoding="utf-8") as f:
+        questions = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    out = sys.stdout.buffer
+    for question in questions:
+        text = io.StringIO()
+        with contextlib.redirect_stdout(text):
+            answer(question[0], question[1:])
+        data = text.getvalue().encode("utf-8")
+        out.write(b"%d\n" % len(data) + data)
+    out.flush()
 
 
 main()

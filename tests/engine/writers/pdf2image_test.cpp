@@ -302,71 +302,135 @@ class PDF2ImagePdfTest : public Mosk::DAL::Testing::DalTest {
         " " + args);
   }
   static std::string Q(const fs::path& path) { return Velmora::Testing::ShellQuote(path); }
+  // The answers to several questions (each the words of one Check), in one run of the checker.
+  std::vector<std::string> Checks(const std::vector<std::vector<std::string>>& questions) {
+    std::string lines;
+    for (const std::vector<std::string>& question : questions) {
+      for (std::size_t i = 0; i < question.size(); ++i) lines += (i ? "\t" : "") + question[i];
+      lines += "\n";
+    }
+    const fs::path file = folder_ / "questions.txt";
+    Velmora::Testing::WriteFile(file, lines);
+    const std::string out = Check("batch " + Q(file));
+    std::vector<std::string> answers;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = out.find('\n', at);
+      if (end == std::string::npos) break;
+      const std::size_t length = std::stoul(out.substr(at, end - at));
+      answers.push_back(out.substr(end + 1, length));
+      at = end + 1 + length;
+    }
+    return answers;
+  }
 
   fs::path folder_;
   std::unique_ptr<PDF::Document> document_;
 };
 
 TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
+  // Every picture is written first; the checker then answers all the questions about them in
+  // one run (Checks), and the answers are compared in the order they were asked.
   const fs::path png = Out("png");
   Write(png, u"p", 6);
-  EXPECT_EQ(ImageFolderNames(png), (std::set<std::string>{"p_1.png", "p_2.png", "p_3.png"}));
-  if (std::string(QUARLIN_PDFRENDER)[0] != '\0') {
+  const bool peers = std::string(QUARLIN_PDFRENDER)[0] != '\0';
+  if (peers) {
     Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r 72 " +
                                  Q(PdfPath()) + " " + Q(folder_ / "peer"));
-    for (int p = 1; p <= 3; ++p) {
-      SCOPED_TRACE(p);
-      const fs::path ours = png / ("p_" + std::to_string(p) + ".png");
-      const fs::path peer = folder_ / ("peer-" + std::to_string(p) + ".png");
-      const std::string peerSize = Check("size " + Q(peer));
-      ASSERT_FALSE(peerSize.empty());
-      EXPECT_EQ(Check("size " + Q(ours)), peerSize);
-      EXPECT_GE(std::stod(Check("psnr " + Q(ours) + " " + Q(peer))), 35.0);
-    }
   }
-  EXPECT_EQ(Check("size " + Q(png / "p_1.png")), "612 792 RGB\n");
-  EXPECT_EQ(Check("size " + Q(png / "p_2.png")), "576 360 RGB\n");
-  EXPECT_EQ(Check("size " + Q(png / "p_3.png")), "432 432 RGB\n");
-
   const fs::path grey = Out("grey");
   Write(grey, u"p", 6, true);
-  EXPECT_EQ(Check("size " + Q(grey / "p_2.png")), "576 360 L\n");
   const fs::path tall = Out("tall");
   Write(tall, u"p", 6, false, false, 0, 800);
+  struct Kind {
+    std::int32_t kind;
+    const char* extension;
+  };
+  const std::vector<Kind> kinds = {Kind{0, "bmp"}, Kind{1, "jpg"}, Kind{2, "gif"}, Kind{4, "tif"}};
+  for (const Kind k : kinds) Write(Out(k.extension), u"p", k.kind);
+  const fs::path tiff = Out("tiff");
+  Write(tiff, u"p", 5, false, true);
+  const fs::path gif = Out("gif");
+  Write(gif, u"p", 3, false, true);
+
+  const auto ours = [&](const fs::path& folder, int p, const std::string& extension) {
+    return folder / ("p_" + std::to_string(p) + "." + extension);
+  };
+  const auto peer = [&](int p) { return folder_ / ("peer-" + std::to_string(p) + ".png"); };
+  std::vector<std::vector<std::string>> questions;
+  if (peers) {
+    for (int p = 1; p <= 3; ++p) {
+      questions.push_back({"size", peer(p).string()});
+      questions.push_back({"size", ours(png, p, "png").string()});
+      questions.push_back({"psnr", ours(png, p, "png").string(), peer(p).string()});
+    }
+  }
+  for (int p = 1; p <= 3; ++p) questions.push_back({"size", ours(png, p, "png").string()});
+  questions.push_back({"size", ours(grey, 2, "png").string()});
+  for (int p = 1; p <= 3; ++p) questions.push_back({"size", ours(tall, p, "png").string()});
+  for (const Kind k : kinds) {
+    for (int p = 1; p <= 3; ++p) {
+      const std::string picture = ours(Out(k.extension), p, k.extension).string();
+      const std::string reference = ours(png, p, "png").string();
+      if (k.kind == 1) {
+        questions.push_back({"meandiff", picture, reference});
+      } else if (k.kind == 2) {
+        questions.push_back({"colours", picture});
+        questions.push_back({"size", picture});
+        questions.push_back({"size", reference});
+      } else {
+        questions.push_back({"maxdiff", picture, reference});
+      }
+    }
+  }
+  for (int p = 0; p < 3; ++p)
+    questions.push_back({"framediff", (tiff / "p.tif").string(), std::to_string(p), ours(png, p + 1, "png").string()});
+  questions.push_back({"index", (gif / "p.htm").string()});
+  const std::vector<std::string> answers = Checks(questions);
+  ASSERT_EQ(answers.size(), questions.size());
+  std::size_t next = 0;
+
+  EXPECT_EQ(ImageFolderNames(png), (std::set<std::string>{"p_1.png", "p_2.png", "p_3.png"}));
+  if (peers) {
+    for (int p = 1; p <= 3; ++p) {
+      SCOPED_TRACE(p);
+      const std::string peerSize = answers[next++];
+      const std::string ourSize = answers[next++];
+      const std::string psnr = answers[next++];
+      ASSERT_FALSE(peerSize.empty());
+      EXPECT_EQ(ourSize, peerSize);
+      EXPECT_GE(std::stod(psnr), 35.0);
+    }
+  }
+  EXPECT_EQ(answers[next++], "612 792 RGB\n");
+  EXPECT_EQ(answers[next++], "576 360 RGB\n");
+  EXPECT_EQ(answers[next++], "432 432 RGB\n");
+
+  EXPECT_EQ(answers[next++], "576 360 L\n");
   // The height becomes a whole resolution, truncated: 800 × 72 ÷ 792 gives 72 dpi and 792 rows,
   // 800 × 72 ÷ 360 gives 160 dpi and 800, 800 × 72 ÷ 432 gives 133 dpi and 798.
   const int heights[] = {792, 800, 798};
   for (int p = 1; p <= 3; ++p) {
-    std::istringstream size(Check("size " + Q(tall / ("p_" + std::to_string(p) + ".png"))));
+    std::istringstream size(answers[next++]);
     int w = 0, h = 0;
     size >> w >> h;
     EXPECT_EQ(h, heights[p - 1]) << p;
   }
 
-  struct Kind {
-    std::int32_t kind;
-    const char* extension;
-  };
-  for (const Kind k : {Kind{0, "bmp"}, Kind{1, "jpg"}, Kind{2, "gif"}, Kind{4, "tif"}}) {
+  for (const Kind k : kinds) {
     SCOPED_TRACE(k.extension);
-    const fs::path out = Out(k.extension);
-    Write(out, u"p", k.kind);
     for (int p = 1; p <= 3; ++p) {
-      const fs::path ours = out / ("p_" + std::to_string(p) + "." + k.extension);
-      const fs::path reference = png / ("p_" + std::to_string(p) + ".png");
       if (k.kind == 1) {
-        EXPECT_LT(std::stod(Check("meandiff " + Q(ours) + " " + Q(reference))), 3.0);
+        EXPECT_LT(std::stod(answers[next++]), 3.0);
       } else if (k.kind == 2) {
-        EXPECT_LE(std::stoi(Check("colours " + Q(ours))), 256);
-        EXPECT_EQ(Check("size " + Q(ours)).substr(0, 7), Check("size " + Q(reference)).substr(0, 7));
+        EXPECT_LE(std::stoi(answers[next++]), 256);
+        const std::string size = answers[next++];
+        EXPECT_EQ(size.substr(0, 7), answers[next++].substr(0, 7));
       } else {
-        EXPECT_EQ(Check("maxdiff " + Q(ours) + " " + Q(reference)), "0\n");
+        EXPECT_EQ(answers[next++], "0\n");
       }
     }
   }
 
-  const fs::path tiff = Out("tiff");
-  Write(tiff, u"p", 5, false, true);
   EXPECT_EQ(ImageFolderNames(tiff), (std::set<std::string>{"p.htm", "p.tif"}));
   const std::string info = Velmora::Testing::RunCommand("tiffinfo " + Q(tiff / "p.tif"));
   std::size_t directories = 0;
@@ -374,15 +438,8 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
        at = info.find("TIFF Directory", at + 1))
     ++directories;
   EXPECT_EQ(directories, 3u) << info;
-  for (int p = 0; p < 3; ++p) {
-    EXPECT_EQ(Check("framediff " + Q(tiff / "p.tif") + " " + std::to_string(p) + " " +
-                    Q(png / ("p_" + std::to_string(p + 1) + ".png"))),
-              "0\n")
-        << p;
-  }
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(answers[next++], "0\n") << p;
 
-  const fs::path gif = Out("gif");
-  Write(gif, u"p", 3, false, true);
   const std::string gifInfo = Velmora::Testing::RunCommand("gifsicle --info " + Q(gif / "p.gif"));
   EXPECT_NE(gifInfo.find("3 images"), std::string::npos) << gifInfo;
   EXPECT_NE(gifInfo.find("logical screen 612x792"), std::string::npos) << gifInfo;
@@ -391,11 +448,12 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
        at = gifInfo.find("delay 0.25s", at + 1))
     ++delays;
   EXPECT_EQ(delays, 3u) << gifInfo;
-  EXPECT_EQ(Check("index " + Q(gif / "p.htm")), "title p\nlink p.gif\nframe p.gif\n");
+  EXPECT_EQ(answers[next++], "title p\nlink p.gif\nframe p.gif\n");
   for (const fs::path& index : {gif / "p.htm", tiff / "p.htm"}) {
     EXPECT_NE(Velmora::Testing::ReadFile(index).find("target=pic>All pages</a><br>"), std::string::npos)
         << index;
   }
+  EXPECT_EQ(next, answers.size());
 }
 
 TEST_F(PDF2ImagePdfTest, IndexEscapesAndEncodesAnUnusualBaseName) {

@@ -1,9 +1,13 @@
 #include "tests/pdf/corpus/oraclecache.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -90,6 +94,61 @@ std::string Lookup(const std::string& tool) {
   return tool + "=" + where + "=" + std::to_string(size) + "=" + std::to_string(time);
 }
 
+// What the installed packages and the search path were when a version was looked up: the
+// size and change time of dpkg's status file (rewritten by every install, upgrade and removal)
+// and the search path; empty when dpkg keeps no status file.
+std::string PackagesStamp() {
+  struct stat status {};
+  if (::stat("/var/lib/dpkg/status", &status) != 0) return std::string();
+  const char* path = std::getenv("PATH");
+  return std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+         std::to_string(status.st_mtim.tv_nsec) + " " + (path ? path : "");
+}
+
+// Lookup's answer, kept in the build tree for the test processes that follow: the queries of
+// dpkg's file lists cost about half a second of processor time per tool, in every process that
+// reads the cache. An answer that names a Debian package is kept while the packages and the
+// search path stay as they were; a program from no package (whose size and time make its
+// answer) or a missing one is looked up afresh in every process.
+std::string StoredLookup(const std::string& tool) {
+  const std::string stamp = PackagesStamp();
+  // The tool's name is the entry's file name.
+  const bool plainName = !tool.empty() && tool[0] != '.' && std::all_of(tool.begin(), tool.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '+';
+  });
+  if (stamp.empty() || !plainName) return Lookup(tool);
+  const fs::path folder = fs::path(Paths::BuildTree()) / "oracle-cache" / "tool-versions";
+  const fs::path entry = folder / tool;
+  {
+    std::ifstream in(entry, std::ios::binary);
+    std::string storedStamp, answer;
+    if (std::getline(in, storedStamp) && std::getline(in, answer) && storedStamp == stamp && !answer.empty())
+      return answer;
+  }
+  const std::string answer = Lookup(tool);
+  // "tool=version" or "tool=package=version"; a program's path (a third '=') or "missing" is not kept.
+  if (answer == tool + "=missing" || std::count(answer.begin(), answer.end(), '=') > 2 ||
+      answer.find('\n') != std::string::npos)
+    return answer;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::string temporary = (folder / (tool + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return answer;
+  ::close(fd);
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << stamp << "\n" << answer << "\n";
+    if (!file) {
+      fs::remove(temporary, ec);
+      return answer;
+    }
+  }
+  fs::rename(temporary, entry, ec);
+  if (ec) fs::remove(temporary, ec);
+  return answer;
+}
+
 }  // namespace
 
 const std::string& ToolVersion(const std::string& tool) {
@@ -97,7 +156,7 @@ const std::string& ToolVersion(const std::string& tool) {
   static std::map<std::string, std::string> known;
   std::lock_guard<std::mutex> hold(lock);
   auto found = known.find(tool);
-  if (found == known.end()) found = known.emplace(tool, Lookup(tool)).first;
+  if (found == known.end()) found = known.emplace(tool, StoredLookup(tool)).first;
   return found->second;
 }
 

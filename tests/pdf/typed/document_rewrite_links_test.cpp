@@ -17,7 +17,6 @@
 #include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/cos/documenttestutil.h"
 #include "tests/pdf/io/scratchfolder.h"
-#include "tests/pdf/typed/qpdfjsonoracle.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
@@ -66,13 +65,14 @@ std::string CrowdedLinksPdf() {
   return pdf.Build();
 }
 
-// From qpdf's JSON: the page's links with distinct URIs, the Document element's kids that are
+// From qpdf's JSON of the file's objects: the page's links with distinct URIs, the Document element's kids that are
 // Link elements marking one of those links and pointing back at their parent and page, the
 // links reached through the parent tree under their own StructParent, and the links marked
 // by exactly one element.
 constexpr const char* kCrowdedLinksScript = R"PY(
 import json, sys
-doc = json.load(sys.stdin)["qpdf"][1]
+with open(sys.argv[1], encoding="utf-8") as f:
+    doc = json.load(f)["qpdf"][1]
 def get(ref):
     o = doc.get("obj:" + ref)
     if o is None: return None
@@ -100,10 +100,20 @@ print("links", len(links), "uris", len(uris), "elements", elements, "parent-tree
       "marked-once", sum(1 for n in marked.values() if n == 1))
 )PY";
 
+// qpdf writes the objects' JSON (as under the "qpdf" key of `qpdf --json=2`) into a file of its
+// own: to a pipe, qpdf writes the 26 MB of this file's JSON in a million small writes, which
+// cost more than reading the file.
 std::string CrowdedLinksSummary(const fs::path& pdf) {
+  const fs::path json = fs::path(pdf).replace_extension(".json");
+  EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --json-output=2 --json-stream-data=none " +
+                                          Velmora::Testing::ShellQuote(pdf) + " " +
+                                          Velmora::Testing::ShellQuote(json),
+                                          {0, 3}))
+      << pdf;
   int status = -1;
-  const std::string summary = RunPython(kCrowdedLinksScript, Testing::FreshQpdfJson(pdf), {}, &status);
+  const std::string summary = RunPython(kCrowdedLinksScript, "", {json.string()}, &status);
   EXPECT_EQ(status, 0) << summary;
+  fs::remove(json);
   return summary;
 }
 
