@@ -33,6 +33,8 @@
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
 #include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/footertoolbar.h"
 #include "Kax/Widgets/maintabbar.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
