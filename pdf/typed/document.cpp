@@ -30,6 +30,17 @@ COS::DocumentOptions StoreOptions() {
   return options;
 }
 
+// Unties from the document the entry of an object that could not be added, so that nothing
+// stands for the number that is given back.
+void DocumentDetachFailedEntry(Memory::ObjRepPtr& entry) {
+  Memory::ObjRep* rep = entry.GetRep();
+  if (rep == nullptr) return;
+  rep->document = nullptr;
+  rep->objNum = 0;
+  rep->genNum = 0;
+  rep->modified = false;
+}
+
 }  // namespace
 
 Document::Document(IO::InputStreamPtr stream, std::shared_ptr<COS::SecurityHandler> securityHandler,
@@ -199,13 +210,7 @@ void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
     Append(entry);
   } catch (...) {
     // Give the number back, so that a failure leaves no in-use entry without an object.
-    if (entry.GetRep() != nullptr) {
-      Memory::ObjRep* rep = entry.GetRep();
-      rep->document = nullptr;
-      rep->objNum = 0;
-      rep->genNum = 0;
-      rep->modified = false;
-    }
+    DocumentDetachFailedEntry(entry);
     try {
       fileStructure_->CRTFreeEntry(number, generation);
     } catch (...) {
@@ -230,13 +235,7 @@ void Document::AdoptDirectObject(const Memory::SwapablePtrBase& pointer, const M
     entry = Memory::ObjRepPtr(pointer, this, static_cast<std::int64_t>(number), generation);
     Append(entry);
   } catch (...) {
-    if (entry.GetRep() != nullptr) {
-      Memory::ObjRep* rep = entry.GetRep();
-      rep->document = nullptr;
-      rep->objNum = 0;
-      rep->genNum = 0;
-      rep->modified = false;
-    }
+    DocumentDetachFailedEntry(entry);
     try {
       fileStructure_->RunUnrecorded([&] { fileStructure_->CRTFreeEntry(number, generation); });
     } catch (...) {

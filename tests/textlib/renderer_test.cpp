@@ -17,6 +17,19 @@ using namespace Velmora::Fenn;
 
 namespace {
 
+// The page drawn whole into an array of w x h pixels of `format` at `rotation`, top row first,
+// over `fill`.
+std::vector<std::uint8_t> RenderWhole(const Page& p, int w, int h, int rotation = 0, int format = PixArray::kGray,
+                                      std::uint8_t fill = 0) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * PixArray::BytesPerPixel(format), fill);
+  PixArray pix(pixels.data(), w, h, format);
+  const double curve = 2.0;
+  p.Render(pix, 0, p.GetWidth(), 0, p.GetHeight(), 0, p.GetWidth(), 0, p.GetHeight(), rotation, 2, nullptr, 0,
+           &curve);
+  return pixels;
+}
+
+
 using FennTest::ErrorCodeOf;
 
 const char* const kEnglish[] = {
@@ -46,13 +59,7 @@ class RenderTest : public ::testing::Test {
   // The page drawn whole into a gray array of w x h at `rotation`, top row first.
   std::vector<std::uint8_t> Draw(int w, int h, int rotation = 0, int format = PixArray::kGray,
                                  const Page* page = nullptr) {
-    const Page& p = page ? *page : *page_;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * PixArray::BytesPerPixel(format), 77);
-    PixArray pix(pixels.data(), w, h, format);
-    const double curve = 2.0;
-    p.Render(pix, 0, p.GetWidth(), 0, p.GetHeight(), 0, p.GetWidth(), 0, p.GetHeight(), rotation, 2, nullptr,
-             0, &curve);
-    return pixels;
+    return RenderWhole(page ? *page : *page_, w, h, rotation, format, 77);
   }
 
   FennTest::ScratchFolder dir_;
@@ -337,10 +344,7 @@ TEST(FennRenderer, ScriptsShowInTheInstalledFontsThatCoverThem) {
                        36, kTop, 36, kGap, kSize);
     const Page& page = *doc.GetPage(1);
     const int w = static_cast<int>(page.GetWidth() * kScale), h = static_cast<int>(page.GetHeight() * kScale);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
-    const double curve = 2.0;
-    page.Render(PixArray(pixels.data(), w, h, PixArray::kGray), 0, page.GetWidth(), 0, page.GetHeight(), 0,
-                page.GetWidth(), 0, page.GetHeight(), 0, 2, nullptr, 0, &curve);
+    const std::vector<std::uint8_t> pixels = RenderWhole(page, w, h);
     if (!reference.empty()) {
       EXPECT_TRUE(pixels == reference) << "every encoding draws the same page";
       continue;
@@ -406,10 +410,7 @@ TEST(FennRenderer, CharacterPlacesLieOverTheirDrawnGlyphs) {
 
   const Page& page = *doc.GetPage(1);
   const int w = static_cast<int>(page.GetWidth() * kScale), h = static_cast<int>(page.GetHeight() * kScale);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
-  const double curve = 2.0;
-  page.Render(PixArray(pixels.data(), w, h, PixArray::kGray), 0, page.GetWidth(), 0, page.GetHeight(), 0,
-              page.GetWidth(), 0, page.GetHeight(), 0, 2, nullptr, 0, &curve);
+  const std::vector<std::uint8_t> pixels = RenderWhole(page, w, h);
   const auto inked = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x] < 160; };
 
   for (std::size_t n = 0; n < lines.size(); ++n) {
