@@ -876,16 +876,17 @@ TEST(PageDisplay, DirectAnnotationDictionariesAreDrawnAsThePeerDraws) {
   EXPECT_GT(count(image, diamond, yellow), 0);
 }
 
-// Two notes without appearance, as other producers write them: one on a Rect of 3 by 3 units,
-// one on a Rect of 100 by 100, their texts in Cyrillic.
+// Two notes without appearance or colour, as other producers write them: one on a Rect of 3 by
+// 3 units, one on a Rect of 100 by 100, their texts in Cyrillic. (pdftoppm fills a coloured
+// note's whole icon box, 24 units wide; without colour it draws the outline, about 20.)
 std::filesystem::path BareNotesFixture() {
   const std::filesystem::path file = Fixtures() / "bare-notes.pdf";
   KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << >> "
                          "/Annots [4 0 R 5 0 R] >>",
-                         "<< /Type /Annot /Subtype /Text /Rect [50 200 53 203] /F 4 /C [1 1 0] "
+                         "<< /Type /Annot /Subtype /Text /Rect [50 200 53 203] /F 4 "
                          "/Contents <FEFF041F04400438043204350442> >>",
-                         "<< /Type /Annot /Subtype /Text /Rect [150 100 250 200] /F 4 /C [0 0.6 1] "
+                         "<< /Type /Annot /Subtype /Text /Rect [150 100 250 200] /F 4 "
                          "/Name /Note /Contents <FEFF0417043504400438> >>"});
   return file;
 }

@@ -132,7 +132,10 @@ TEST(ScalarsTest, TextStreams) {
   TextStream text(nullptr, COS::Object::NewStream(Mosk::String("ABC")));
   EXPECT_EQ(ToU16String(text.Text), u"ABC");
   EXPECT_EQ(Show(text.SaveSerialize()), "stream<< >>(ABC)");
-  EXPECT_EQ(CodeOf([] { TextStream(nullptr, COS::Object::NewStream(Mosk::String("\xFE\xFF\x00", 3))); }),
+  // UTF-16 of an odd length reads its whole code units; a cut language mark is refused.
+  EXPECT_EQ(ToU16String(TextStream(nullptr, COS::Object::NewStream(Mosk::String("\xFE\xFF\x04\x1F\x04", 5))).Text),
+            u"\u041F");
+  EXPECT_EQ(CodeOf([] { TextStream(nullptr, COS::Object::NewStream(Mosk::String("\xFE\xFF\x00\x1B\x65", 5))); }),
             ERR_PDF_SYNTAX);
   // Its loader reads a reference to decide.
   FakeStore store;
