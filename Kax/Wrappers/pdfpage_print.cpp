@@ -15,6 +15,7 @@
 #include "pdf/dal/highlight.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/squiggly.h"
+#include "pdf/dal/stickynote.h"
 #include "pdf/dal/strikeout.h"
 #include "pdf/error.h"
 #include "pdf/render/pixarray.h"
@@ -227,13 +228,17 @@ namespace {
 
 // Where the annotation's Rect lies in a page image of `size` (the whole crop box, as
 // RenderArea draws it), rounded outwards and cut to the image, and the page area those
-// pixels cover (x1, x2, y1, y2); false when the Rect misses the image.
+// pixels cover (x1, x2, y1, y2); false when the Rect misses the image. The look the library
+// draws for a note without appearance (`generated`) is its icon's square instead.
 bool AppearancePixels(Mosk::DAL::Page& page, Mosk::DAL::Annotation& annotation, QSize size, QRect* part,
-                      double (&area)[4]) {
+                      double (&area)[4], bool generated) {
   const Mosk::DAL::Rect crop = page.GetCropBox();
   const double width = crop.x2 - crop.x1, height = crop.y2 - crop.y1;
   if (!(width > 0) || !(height > 0)) return false;
-  const std::array<double, 4> r = annotation.GetCoordinates();
+  std::array<double, 4> r = annotation.GetCoordinates();
+  if (generated && dynamic_cast<const Mosk::DAL::StickyNote*>(&annotation))
+    r = Mosk::DAL::Annotation::NoteIconRect({std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]),
+                                             std::max(r[1], r[3])});
   // The image's top row is the crop box's top.
   const double sx = size.width() / width, sy = size.height() / height;
   const int left = std::max(0, int(std::floor((std::min(r[0], r[2]) - crop.x1) * sx)));
@@ -271,7 +276,7 @@ QImage PdfPage::RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation
     LockableGuard guard(document_);
     QRect part;
     double area[4] = {};
-    if (!AppearancePixels(*page_, *annotation, pageImage.size(), &part, area)) return QImage();
+    if (!AppearancePixels(*page_, *annotation, pageImage.size(), &part, area, generated)) return QImage();
     const bool multiplies = !generated && page_->AppearanceMultiplies(annotation);
     QImage image = pageImage.copy(part).convertToFormat(QImage::Format_RGB888);
     if (multiplies) image.fill(Qt::white);
@@ -295,7 +300,7 @@ QImage PdfPage::RenderAppearanceLayer(const std::shared_ptr<Mosk::DAL::Annotatio
     LockableGuard guard(document_);
     QRect part;
     double area[4] = {};
-    if (!AppearancePixels(*page_, *annotation, pageSize, &part, area)) return QImage();
+    if (!AppearancePixels(*page_, *annotation, pageSize, &part, area, false)) return QImage();
     const bool multiplies = page_->AppearanceMultiplies(annotation);
     QImage white(part.size(), QImage::Format_RGB888);
     white.fill(Qt::white);

@@ -900,9 +900,19 @@ bool Annotation::GenerateAppearance() {
   const FormPtr form = BuildGeneratedAppearance();
   if (form.IsNull()) return false;
   annotation_.MakeWritable();
+  if (annotation_->Subtype == AppearanceKind::Text) {
+    // The icon is written at its fixed size: the Rect becomes its square, onto which readers
+    // place the appearance.
+    auto& r = annotation_->Rect;
+    r = NoteIconRect({std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])});
+  }
   core_->GetDocument().AddNewObject(form);
   ReplaceNormalAppearance(form);
   return true;
+}
+
+std::array<double, 4> Annotation::NoteIconRect(const std::array<double, 4>& rect) {
+  return {rect[0], rect[3] - kNoteIconSide, rect[0] + kNoteIconSide, rect[3]};
 }
 
 FormPtr Annotation::BuildGeneratedAppearance() {
@@ -911,8 +921,10 @@ FormPtr Annotation::BuildGeneratedAppearance() {
   if (!CanGenerateAppearance()) return {};
   const Sarn::Memory::AutoLockPtr pin(annotation_);
   const Sarn::Dictionary_Annotation& a = *annotation_;
-  const std::array<double, 4> rect{std::min(a.Rect[0], a.Rect[2]), std::min(a.Rect[1], a.Rect[3]),
-                                   std::max(a.Rect[0], a.Rect[2]), std::max(a.Rect[1], a.Rect[3])};
+  const std::array<double, 4> ordered{std::min(a.Rect[0], a.Rect[2]), std::min(a.Rect[1], a.Rect[3]),
+                                      std::max(a.Rect[0], a.Rect[2]), std::max(a.Rect[1], a.Rect[3])};
+  // A note's icon keeps its size whatever the Rect.
+  const std::array<double, 4> rect = a.Subtype == AppearanceKind::Text ? NoteIconRect(ordered) : ordered;
   const Sarn::Dictionary_Annotation::Markup* markup = a.GetMarkup();
   const double opacity =
       markup != nullptr && std::isfinite(markup->CA) ? std::clamp(markup->CA, 0.0, 1.0) : 1.0;

@@ -228,6 +228,12 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   // The form GenerateAppearance would write, neither added to the document nor stored in AP;
   // empty for a subtype CanGenerateAppearance refuses.
   FormPtr BuildGeneratedAppearance();
+  // The side of the icon a Text note without appearance shows, in page units, whatever its
+  // Rect: readers draw such a note at a fixed size.
+  static constexpr double kNoteIconSide = 20;
+  // The square of that icon (lower-left x, y, upper-right x, y) hanging from the top-left
+  // corner of `rect` (ordered the same way).
+  static std::array<double, 4> NoteIconRect(const std::array<double, 4>& rect);
 
  protected:
   // ERR_OBJECT_NOT_FOUND naming `function` on a detached handle.

@@ -232,7 +232,7 @@ bool PrintDrawUntypedAnnotation(const CorePtr& core, const COS::ObjectPtr& value
 
 // `rect` grown to the points the annotation's look is drawn through (InkList, L, Vertices,
 // QuadPoints) and a margin for the pen and the line endings round them: a Rect that does not
-// hold them leaves none of the drawing out.
+// hold them leaves none of the drawing out. A note's is the square of its icon.
 PrintBox PrintGeometryBox(const Sarn::Dictionary_Annotation& a, PrintBox rect) {
   using Kind = Sarn::Dictionary_Annotation::Kind;
   constexpr double kMargin = 12;
@@ -262,6 +262,11 @@ PrintBox PrintGeometryBox(const Sarn::Dictionary_Annotation& a, PrintBox rect) {
     case Kind::Underline:
       add(a.UnderlinePart().QuadPoints.data(), a.UnderlinePart().QuadPoints.size());
       break;
+    case Kind::Text: {
+      // A note's icon, of its fixed size from the Rect's top-left corner.
+      const auto icon = Annotation::NoteIconRect({rect.x1, rect.y1, rect.x2, rect.y2});
+      return {icon[0], icon[2], icon[1], icon[3]};
+    }
     default:
       break;
   }

@@ -70,15 +70,16 @@ TextDecodeResult DecodeTextString(std::string_view bytes, WString& out) {
   const std::size_t n = bytes.size();
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   if (n >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
-    if (n % 2 != 0) return TextDecodeResult::OddLength;
-    out.reserve(out.size() + (n - 2) / 2);
-    for (std::size_t i = 2; i < n;) {
+    // A lone last byte, half a code unit, is dropped, as other readers drop it.
+    const std::size_t end = n - n % 2;
+    out.reserve(out.size() + (end - 2) / 2);
+    for (std::size_t i = 2; i < end;) {
       if (byte(i) == 0x00 && byte(i + 1) == 0x1B) {
         // A language mark: ESC, a two-letter language code, an optional two-letter country
         // code, ESC. Its length is found by its closing ESC.
         std::size_t close = i + 2;
-        while (close < n && !(byte(close) == 0x00 && byte(close + 1) == 0x1B)) close += 2;
-        if (close >= n) return TextDecodeResult::CutLanguageMark;
+        while (close < end && !(byte(close) == 0x00 && byte(close + 1) == 0x1B)) close += 2;
+        if (close >= end) return TextDecodeResult::CutLanguageMark;
         i = close + 2;
         continue;
       }

@@ -16,11 +16,11 @@ char16_t PdfDocToUnicode(std::uint8_t code) noexcept;
 // undefined code gives that code back.
 int UnicodeToPdfDoc(char16_t unit) noexcept;
 
-enum class TextDecodeResult { Ok, OddLength, CutLanguageMark };
+enum class TextDecodeResult { Ok, CutLanguageMark };
 
 // Appends the text of `bytes` to `out`. UTF-16 code units are kept as they are (surrogates
-// are not combined); language marks (ESC, two-byte language, an optional two-byte
-// country, ESC) are skipped up to their closing ESC. On failure `out` holds what was decoded before the
+// are not combined), and a lone last byte is dropped; language marks (ESC, two-byte language,
+// an optional two-byte country, ESC) are skipped up to their closing ESC. On failure `out` holds what was decoded before the
 // fault.
 TextDecodeResult DecodeTextString(std::string_view bytes, WString& out);
 

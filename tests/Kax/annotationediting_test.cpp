@@ -718,7 +718,9 @@ TEST_F(AnnotationEditingTest, DirectDictionariesAreShownEditedAndSavedLikeTheOth
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "/Ink|45 45 255 120||");
   EXPECT_EQ(lines[2], "/Square|30 200 120 270||Привет");
-  // The note's Rect moved as far as the pointer went (the page item's units run down).
+  // The note's Rect moved as far as the pointer went (the page item's units run down); its
+  // look, written on the change, is the icon of fixed size the page showed, from the Rect's
+  // top-left corner, and the Rect its square.
   MainDocViewPageItem* pageItem = Item(0)->GetPageItem();
   const auto toPage = [&](QPoint at) {
     return pageItem->MapPointToPage(pageItem->mapFromScene(view->GetGraphicsView()->mapToScene(at)));
@@ -736,7 +738,7 @@ TEST_F(AnnotationEditingTest, DirectDictionariesAreShownEditedAndSavedLikeTheOth
   std::istringstream numbers(rect);
   for (double v; numbers >> v;) moved.push_back(v);
   ASSERT_EQ(moved.size(), 4u);
-  const double want[] = {210 + delta.x(), 240 - delta.y(), 234 + delta.x(), 264 - delta.y()};
+  const double want[] = {210 + delta.x(), 244 - delta.y(), 230 + delta.x(), 264 - delta.y()};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(moved[i], want[i], 0.6) << i;
 }
 

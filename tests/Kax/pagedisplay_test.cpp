@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Dialogs/passworddialog.h"
 #include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Dialogs/smalldialogs.h"
@@ -873,6 +875,129 @@ TEST(PageDisplay, DirectAnnotationDictionariesAreDrawnAsThePeerDraws) {
   const QImage image = shown.Shown();
   ASSERT_FALSE(image.isNull());
   EXPECT_GT(count(image, diamond, yellow), 0);
+}
+
+// Two notes without appearance or colour, as other producers write them: one on a Rect of 3 by
+// 3 units, one on a Rect of 100 by 100, their texts in Cyrillic. (pdftoppm fills a coloured
+// note's whole icon box, 24 units wide; without colour it draws the outline, about 20.)
+std::filesystem::path BareNotesFixture() {
+  const std::filesystem::path file = Fixtures() / "bare-notes.pdf";
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << >> "
+                         "/Annots [4 0 R 5 0 R] >>",
+                         "<< /Type /Annot /Subtype /Text /Rect [50 200 53 203] /F 4 "
+                         "/Contents <FEFF041F04400438043204350442> >>",
+                         "<< /Type /Annot /Subtype /Text /Rect [150 100 250 200] /F 4 "
+                         "/Name /Note /Contents <FEFF0417043504400438> >>"});
+  return file;
+}
+
+// The box round the pixels of `area` that are not paper.
+QRect InkBox(const QImage& image, const QRect& area) {
+  QRect box;
+  for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+    for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() < 235 || c.green() < 235 || c.blue() < 235) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+// A note without appearance shows its icon at a fixed size from its Rect's top-left corner,
+// whatever the Rect, where pdftoppm shows it: on screen, in the thumbnail and in print; the
+// item answers the pointer over the icon only.
+TEST(PageDisplay, NotesWithoutAppearanceShowAnIconOfFixedSize) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  const std::filesystem::path file = BareNotesFixture();
+  const QImage peer = Peer(file, "bare-notes");
+  ASSERT_FALSE(peer.isNull());
+  // Where to look for each icon (page units), each far from the other.
+  const QRect areas[] = {Pixels(QRectF(QPointF(40, 160), QPointF(100, 215))),
+                         Pixels(QRectF(QPointF(140, 90), QPointF(262, 212)))};
+  QRect expected[2];
+  for (int i = 0; i < 2; ++i) {
+    expected[i] = InkBox(peer, areas[i]);
+    ASSERT_FALSE(expected[i].isEmpty()) << i;
+    // pdftoppm's icon is about 20 units wide and high (27 pixels at 96 dpi).
+    EXPECT_LE(expected[i].width(), 34) << i;
+    EXPECT_LE(expected[i].height(), 34) << i;
+  }
+  // The two programs draw icons of their own: their edges agree within a few pixels.
+  const auto near = [](const QRect& got, const QRect& want, double k, const char* where, int i) {
+    SCOPED_TRACE(testing::Message() << where << " " << i);
+    const double tolerance = std::max(2.0, 5 * k);
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_LE(std::abs(got.left() - want.left() * k), tolerance);
+    EXPECT_LE(std::abs(got.top() - want.top() * k), tolerance);
+    EXPECT_LE(std::abs(got.right() - want.right() * k), tolerance);
+    EXPECT_LE(std::abs(got.bottom() - want.bottom() * k), tolerance);
+  };
+  {
+    ShownPage shown(file);
+    ASSERT_TRUE(shown.Ready());
+    QImage image;
+    (void)QTest::qWaitFor(
+        [&] {
+          image = shown.Shown();
+          return !image.isNull() && !InkBox(image, areas[0]).isEmpty() && !InkBox(image, areas[1]).isEmpty();
+        },
+        15000);
+    ASSERT_FALSE(image.isNull());
+    for (int i = 0; i < 2; ++i) near(InkBox(image, areas[i]), expected[i], 1, "screen", i);
+
+    // The items are the icons' squares: the pointer finds the big note over its icon and not
+    // elsewhere in its Rect.
+    MainDocView* view = shown.kit.View();
+    AnnotationController* controller = view->GetAnnotationController();
+    ASSERT_NE(controller, nullptr);
+    (void)QTest::qWaitFor([&] { return controller->GetItems().size() == 2; }, 15000);
+    ASSERT_EQ(controller->GetItems().size(), 2);
+    QGraphicsView* graphics = view->GetGraphicsView();
+    for (AnnotationViewItem* item : controller->GetItems()) {
+      EXPECT_EQ(item->GetAnnotation()->GetType(), AnnotationStickyNote);
+      MainDocViewPageItem* pageItem = item->GetPageItem();
+      const QRectF pdf = item->GetAnnotation()->GetAnnotationIndex() == 0 ? QRectF(50, -203, 20, 20) : QRectF(150, -200, 20, 20);
+      const QRectF icon(pageItem->MapPointFromPage(pdf.topLeft()), pageItem->MapPointFromPage(pdf.bottomRight()));
+      const QRectF border = item->mapRectToItem(pageItem, item->GetBorderRect());
+      const double unit = pageItem->MapPointFromPage(QPointF(1, 0)).x() - pageItem->MapPointFromPage({}).x();
+      EXPECT_NEAR(border.left(), icon.normalized().left(), unit);
+      EXPECT_NEAR(border.top(), icon.normalized().top(), unit);
+      EXPECT_NEAR(border.width(), icon.normalized().width(), unit);
+      EXPECT_NEAR(border.height(), icon.normalized().height(), unit);
+    }
+    MainDocViewPageItem* pageItem = view->GetPageItem(1);
+    const auto at = [&](QPointF pdf) {
+      return graphics->mapFromScene(pageItem->mapToScene(pageItem->MapPointFromPage(QPointF(pdf.x(), -pdf.y()))));
+    };
+    const auto notesAt = [&](QPoint point) {
+      int n = 0;
+      for (QGraphicsItem* under : graphics->items(point))
+        for (AnnotationViewItem* item : controller->GetItems()) n += under == item ? 1 : 0;
+      return n;
+    };
+    EXPECT_EQ(notesAt(at(QPointF(160, 190))), 1);
+    EXPECT_EQ(notesAt(at(QPointF(230, 120))), 0);
+    EXPECT_EQ(notesAt(at(QPointF(60, 193))), 1);
+
+    // Printed.
+    auto* page = static_cast<PdfPage*>(shown.kit.Document()->GetPage(1));
+    QImage printed = ViewKitRenderPage(page, QSize(400, 400));
+    page->RenderPrintAnnotations(&printed);
+    for (int i = 0; i < 2; ++i) near(InkBox(printed, areas[i]), expected[i], 1, "print", i);
+    EXPECT_TRUE(shown.kit.Document()->GetUndoStack()->IsClean());
+  }
+  PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+  ViewKitThumbnails thumbnails(&document);
+  BasicPageItem* item = thumbnails.Drawn();
+  ASSERT_NE(item, nullptr);
+  const QImage thumbnail = item->GetImage().convertToFormat(QImage::Format_RGB888);
+  const double k = thumbnail.width() / 400.0;
+  for (int i = 0; i < 2; ++i) {
+    const QRect area(QPoint(int(areas[i].left() * k), int(areas[i].top() * k)),
+                     QPoint(int(areas[i].right() * k), int(areas[i].bottom() * k)));
+    near(InkBox(thumbnail, area), expected[i], k, "thumbnail", i);
+  }
 }
 
 // The WCAG contrast ratio of two colours.

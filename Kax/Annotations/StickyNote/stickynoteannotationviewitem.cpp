@@ -14,13 +14,15 @@ namespace {
 
 // A release at least this far from its press (scene units) is a move.
 constexpr qreal kStickyNoteMoveDistance = 1.0;
-// The side of the icon of a note whose rectangle has no area, in page units: readers show
-// such a note at a fixed size from its rectangle's top-left corner.
+// The side of the icon of a note without appearance, or whose rectangle has no area, in page
+// units: readers show such a note at a fixed size from its rectangle's top-left corner,
+// whatever the rectangle.
 constexpr qreal kStickyNoteIconSide = 20.0;
 
-// `pageRect`, or without area the icon's square hanging from its top-left corner.
-QRectF StickyNoteShownRect(const QRectF& pageRect) {
-  if (pageRect.width() > 0 && pageRect.height() > 0) return pageRect;
+// `pageRect`, or for a note drawn by its icon (`iconOnly`) or without area the icon's square
+// hanging from its top-left corner.
+QRectF StickyNoteShownRect(const QRectF& pageRect, bool iconOnly) {
+  if (!iconOnly && pageRect.width() > 0 && pageRect.height() > 0) return pageRect;
   return QRectF(pageRect.topLeft(), QSizeF(kStickyNoteIconSide, kStickyNoteIconSide));
 }
 
@@ -35,8 +37,9 @@ StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation*
     return true;
   }();
   (void)registered;
-  // A note whose rectangle has no area still shows its icon there.
-  if (GetBorderRect().isEmpty()) {
+  // A note without appearance shows its icon at a fixed size; so does one whose rectangle has
+  // no area.
+  if (GetBorderRect().isEmpty() || !HasFileAppearance()) {
     const QRectF icon = MapRectFromPdf(QRectF(0, 0, kStickyNoteIconSide, kStickyNoteIconSide));
     SetBorderRectSize(icon.width(), icon.height());
   }
@@ -156,7 +159,7 @@ void StickyNoteAnnotationViewItem::SetColor(QColor color) {
 }
 
 void StickyNoteAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  AnnotationViewItem::SetBorderRect(StickyNoteShownRect(pageRect));
+  AnnotationViewItem::SetBorderRect(StickyNoteShownRect(pageRect, !HasFileAppearance()));
   SyncPredictionRect();
 }
 

@@ -98,6 +98,9 @@ TEST(ScalarsTest, TextStringsDecodeAndEncode) {
       {"\xFE\xFF\x20\x22\x4E\x2D"s, u"\u2022\u4E2D", "\xFE\xFF\x20\x22\x4E\x2D"s},
       {"\xFE\xFF\x00\xFE\x00\xFF"s, u"\u00FE\u00FF", "\xFE\xFF\x00\xFE\x00\xFF"s},
       {"\xFE\xFF\x00\x00"s, std::u16string(1, u'\0'), "\x00"s},
+      // A lone last byte is dropped, the whole code units before it kept.
+      {"\xFE\xFF\x04\x1F\x04\x40\x04"s, u"\u041F\u0440", "\xFE\xFF\x04\x1F\x04\x40"s},
+      {"\xFE\xFF\x00"s, u"", ""},
   };
   for (const Case& c : cases) {
     TextString text(nullptr, Bytes(c.bytes));
@@ -107,10 +110,9 @@ TEST(ScalarsTest, TextStringsDecodeAndEncode) {
 }
 
 TEST(ScalarsTest, TextStringFailures) {
-  EXPECT_EQ(CodeOf([] { TextString(nullptr, Bytes("\xFE\xFF\x00\x41\x00"s)); }), ERR_PDF_SYNTAX);
+  // A mark cut short, its closing ESC's second byte missing.
+  EXPECT_EQ(CodeOf([] { TextString(nullptr, Bytes("\xFE\xFF\x00\x1B\x65\x6E\x00"s)); }), ERR_PDF_SYNTAX);
   TextString target(u"keep");
-  EXPECT_FALSE(TextString::Fill(nullptr, Bytes("\xFE\xFF\x00\x41\x00"s), target, false));
-  EXPECT_EQ(ToU16String(target.Value), u"keep");
   EXPECT_FALSE(TextString::Fill(nullptr, Bytes("\xFE\xFF\x00\x1B\x65\x6E"s), target, false));
   EXPECT_TRUE(target.Value.empty());
   // A mark that never closes is cut short.
@@ -130,7 +132,10 @@ TEST(ScalarsTest, TextStreams) {
   TextStream text(nullptr, COS::Object::NewStream(Mosk::String("ABC")));
   EXPECT_EQ(ToU16String(text.Text), u"ABC");
   EXPECT_EQ(Show(text.SaveSerialize()), "stream<< >>(ABC)");
-  EXPECT_EQ(CodeOf([] { TextStream(nullptr, COS::Object::NewStream(Mosk::String("\xFE\xFF\x00", 3))); }),
+  // UTF-16 of an odd length reads its whole code units; a cut language mark is refused.
+  EXPECT_EQ(ToU16String(TextStream(nullptr, COS::Object::NewStream(Mosk::String("\xFE\xFF\x04\x1F\x04", 5))).Text),
+            u"\u041F");
+  EXPECT_EQ(CodeOf([] { TextStream(nullptr, COS::Object::NewStream(Mosk::String("\xFE\xFF\x00\x1B\x65", 5))); }),
             ERR_PDF_SYNTAX);
   // Its loader reads a reference to decide.
   FakeStore store;

@@ -82,8 +82,8 @@ TEST(OutlineTest, DestFillsTheMemberOfItsKind) {
 
 TEST(OutlineTest, ATitleThatDoesNotDecodeIsKeptAsReadAndTheItemStillReads) {
   FakeStore store;
-  // UTF-16 with a byte-order mark and an odd length.
-  const COS::ObjectPtr source = Parse("<< /Title <FEFF004100> /Next 5 0 R >>");
+  // UTF-16 with a byte-order mark and a language mark that never closes.
+  const COS::ObjectPtr source = Parse("<< /Title <FEFF001B656E0041> /Next 5 0 R >>");
   Dictionary_Outline item(&store, source);
   EXPECT_TRUE(item.Title.IsNull());
   EXPECT_TRUE(item.Next.IsNotNull());
