@@ -72,6 +72,9 @@ void BasicPageItem::SetZoom(double zoom) {
 
 void BasicPageItem::SetImage(QImage image, IPage* page, RenderJob job) {
   if (renderState_ != 2 || !page || !(*page == *page_) || job != lastJob_) return;
+  // Redraws after changes to the page are alike but for their abort events: the picture of an
+  // earlier one shows the page before the latest change, and the last one is still to come.
+  if (lastJob_.kind == 2 && job.abortEvent != lastJob_.abortEvent) return;
   renderState_ = 0;
   lastJob_ = NoJob();
   image_ = std::move(image);

@@ -26,6 +26,7 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/basicscrollarea.h"
+#include "Kax/Wrappers/abortevents.h"
 #include "Kax/limits.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/viewkit.h"
@@ -68,6 +69,20 @@ TEST(KaxPageItemTest, ArrivingImagesAndHighlights) {
     EXPECT_EQ(item.GetRenderState(), c.taken ? 0 : 2);
     EXPECT_EQ(item.GetLastJob() == job, !c.taken);
   }
+  // Redraws after changes to the page are alike but for their abort events: the picture of an
+  // earlier one, drawn before the latest change, does not end the wait for the last one.
+  const RenderJob redraw(1, 1.0, 96, 96, item.GetPixelSize(), 0, std::make_shared<PdfAbortEvent>(), 2);
+  RenderJob earlier = redraw;
+  earlier.abortEvent = std::make_shared<PdfAbortEvent>();
+  item.ClearImage();
+  item.SetRenderState(2);
+  item.SetLastJob(redraw);
+  item.SetImage(red, page, earlier);
+  EXPECT_FALSE(item.HasImage());
+  EXPECT_EQ(item.GetRenderState(), 2);
+  item.SetImage(red, page, redraw);
+  EXPECT_TRUE(item.HasImage());
+  EXPECT_EQ(item.GetRenderState(), 0);
   // A zoom that changes the pixel size needs a render; one that does not, does not.
   item.SetZoom(1.0);
   EXPECT_EQ(item.GetRenderState(), 0);
