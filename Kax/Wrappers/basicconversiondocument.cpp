@@ -62,6 +62,7 @@ void BasicConversionDocument::StopBackgroundWork() {
 }
 
 void BasicConversionDocument::SetConversionDocument(Tolk::Document* document) {
+  m_mayBeInSpreadsheetMode = document && document->IsCustSpreadsheetModeEnabled();
   m_conversionDocument.reset(document);
 }
 
@@ -100,10 +101,20 @@ CECDocConverter* BasicConversionDocument::GetCECDocConverter() { return m_cecDoc
 CustomExcelDocWorker* BasicConversionDocument::GetCustomExcelDocWorker() { return m_customExcelDocWorker; }
 ExcelPreviewModel* BasicConversionDocument::GetExcelPreviewModel() { return m_excelPreviewModel; }
 
+void BasicConversionDocument::NotePageWithConversionSelection(BasicConversionPage* page) {
+  // Set again: a page made where a deleted one stood has the same key.
+  if (page) m_pagesWithSelection[page] = page;
+}
+
 bool BasicConversionDocument::HasConversionSelection() {
-  for (int n = 1; n <= GetPageCount(); ++n) {
-    auto* page = dynamic_cast<BasicConversionPage*>(GetPage(static_cast<quint32>(n)));
-    if (page && (page->IsWholePageSelected() || !page->GetConversionAreas()->isEmpty())) return true;
+  for (auto it = m_pagesWithSelection.begin(); it != m_pagesWithSelection.end();) {
+    BasicConversionPage* page = it.value().data();
+    if (!page || !(page->IsWholePageSelected() || !page->GetConversionAreas()->isEmpty())) {
+      it = m_pagesWithSelection.erase(it);
+      continue;
+    }
+    if (GetPage(page->GetPageNumber()) == page) return true;
+    ++it;
   }
   return false;
 }

@@ -5,10 +5,13 @@
 // under the document lock, one hold per call, and every failure comes back as an application
 // error through the caller's optional `err` (last argument; null asks for no report) and one
 // log line; no library exception leaves an operation unless it says so.
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QVector>
+#include <atomic>
 #include <memory>
 
 #include "Kax/Conversion/conversionselection.h"
@@ -27,6 +30,7 @@ class ProgressMonitor;
 namespace Velmora::Kax {
 
 class AsyncDocumentConverter;
+class BasicConversionPage;
 class CECDocConverter;
 class CustomExcelDocWorker;
 class DocumentConverter;
@@ -115,8 +119,12 @@ class BasicConversionDocument : public BasicDocument {
   // The scene rectangles of the page's tokens, in the engine's order.
   virtual QList<QRectF> GetConversionTokens(quint32 pageNumber, Kax::Error* err = nullptr);
   virtual int GetSelectionForcing();
-  // Whether some page has its whole page or an area selected.
+  // Whether some page has its whole page or an area selected. Only the pages that took a
+  // selection are looked at, not every page of the document.
   virtual bool HasConversionSelection();
+  // A page about to take a selection (its whole page or an area) tells its document here, before
+  // the change's signal goes out.
+  void NotePageWithConversionSelection(BasicConversionPage* page);
   virtual void LoadConversionOptions(Kax::Error* err = nullptr);
   // Hands the option set to the engine at once, without lock or handler.
   virtual void SetConversionOptions(Tolk::Options& options);
@@ -208,6 +216,8 @@ class BasicConversionDocument : public BasicDocument {
       ReportNoEngineDocument(at, err);
       return;
     }
+    // A spreadsheet conversion passes through the custom spreadsheet mode.
+    m_mayBeInSpreadsheetMode = true;
     try {
       LockableGuard guard(this);
       call(*m_conversionDocument);
@@ -233,6 +243,13 @@ class BasicConversionDocument : public BasicDocument {
   ConversionSelection* m_conversionSelection = nullptr;
   ExcelPreviewModel* m_excelPreviewModel = nullptr;
   CustomSpreadsheetViewState* m_viewState = nullptr;
+  // The pages that gained a selection and may still have it; HasConversionSelection drops those
+  // that have none any more, or are gone.
+  QHash<BasicConversionPage*, QPointer<BasicConversionPage>> m_pagesWithSelection;
+  // False while no call that can put the engine document in the custom spreadsheet mode has
+  // been made (entering it, loading a template, a conversion): IsInCustomSpreadsheetMode then
+  // answers without waiting for the document's lock, which the render thread may hold.
+  std::atomic<bool> m_mayBeInSpreadsheetMode{false};
 };
 
 }  // namespace Velmora::Kax

@@ -136,6 +136,10 @@ void SheetNormalizePage(Tolk::Page& page) {
 // Simple engine questions and changes.
 
 bool BasicConversionDocument::IsInCustomSpreadsheetMode(Kax::Error* err) {
+  if (!m_mayBeInSpreadsheetMode) {
+    if (err) err->Clear();
+    return false;
+  }
   return CallEngine(KAX_SPREADSHEET_SITE("IsInCustomSpreadsheetMode"), err, false,
                     [](Tolk::Document& document) { return document.IsCustSpreadsheetModeEnabled(); });
 }
@@ -187,6 +191,7 @@ void BasicConversionDocument::ApplySpreadsheetSelection(Kax::Error* err) {
 void BasicConversionDocument::ActivateCustomSpreadsheetMode(int mode, ProgressMonitor* monitor, Kax::Error* err) {
   if (err) err->Clear();
   if (!m_conversionDocument || SheetCancelled(monitor)) return;
+  m_mayBeInSpreadsheetMode = true;
   const bool entered =
       CallEngine(KAX_SPREADSHEET_SITE("ActivateCustomSpreadsheetMode"), err, false, [&](Tolk::Document& document) {
         document.EnableCustSpreadsheetMode(SheetGrouping(mode), SheetEngineMonitor(monitor));
@@ -221,6 +226,7 @@ void BasicConversionDocument::LoadCustomExcelTemplate(const QString& path, Progr
     Tolk::XML::Doc file(SheetPath(path), Tolk::XML::Doc::FromFile{});
     const Tolk::XML::Node root = Tolk::Document::GetTemplateRootNode(file);
     if (SheetCancelled(monitor)) return;
+    m_mayBeInSpreadsheetMode = true;
     {
       LockableGuard guard(this);
       Tolk::Options options = m_conversionDocument->GetOptions();

@@ -43,12 +43,17 @@ Lockable* BasicConversionPage::PageLock() {
   return document ? static_cast<Lockable*>(document) : nullptr;
 }
 
+// The document notes the page before the change: the change's signal asks it already.
 bool BasicConversionPage::AddConversionArea(const QRectF& area) {
+  if (m_document) m_document->NotePageWithConversionSelection(this);
   return m_conversionSelection->AddArea(area);
 }
 void BasicConversionPage::ClearConversionSelection() { m_conversionSelection->Clear(); }
 void BasicConversionPage::RemoveLastConversionArea() { m_conversionSelection->RemoveLast(); }
-bool BasicConversionPage::SelectWholePage() { return m_conversionSelection->SelectWholePage(); }
+bool BasicConversionPage::SelectWholePage() {
+  if (m_document) m_document->NotePageWithConversionSelection(this);
+  return m_conversionSelection->SelectWholePage();
+}
 bool BasicConversionPage::IsWholePageSelected() { return m_conversionSelection->IsWholePageSelected(); }
 const QList<QRectF>* BasicConversionPage::GetConversionAreas() { return &m_conversionSelection->GetAreas(); }
 

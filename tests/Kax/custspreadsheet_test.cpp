@@ -118,6 +118,12 @@ TEST(KaxCustomSpreadsheetTest, ActivationOverRealTablesGivesTheEditorsShape) {
   for (int mode : {2, 0}) {
     SCOPED_TRACE(mode);
     Kax::PdfDocument document(QString::fromStdString(SheetKaxFixture("twotables.pdf")), QString(), nullptr);
+    {
+      // Never put in the mode, the document answers without its lock, which a render thread may hold.
+      QSignalSpy locked(&document, &Kax::PdfDocument::Locked);
+      EXPECT_FALSE(document.IsInCustomSpreadsheetMode());
+      EXPECT_EQ(locked.count(), 0);
+    }
     for (quint32 n = 1; n <= 2; ++n) static_cast<Kax::BasicConversionPage*>(document.GetPage(n))->SelectWholePage();
     Kax::Error err;
     document.ApplySpreadsheetSelection(&err);
