@@ -1,5 +1,6 @@
 #include "pdf/typed/document.h"
 
+#include <functional>
 #include <utility>
 
 #include "pdf/cos/document.h"
@@ -199,11 +200,18 @@ Error Document::FetchUntyped(const COS::ObjectPtr& reference, COS::ObjectPtr& va
   }
 }
 
-void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
-  if (pointer.IsNull() || pointer.IsIndirect()) throw Error(ERR_WRONG_PARAM, kDocumentAdd, __LINE__);
+Memory::ObjRepPtr Document::AppendAtFreeNumber(const Memory::SwapablePtrBase& pointer, bool recorded,
+                                               const char* site) {
+  const auto changeEntries = [&](const std::function<void()>& change) {
+    if (recorded) {
+      change();
+    } else {
+      fileStructure_->RunUnrecorded(change);
+    }
+  };
   std::uint64_t number = 0;
   std::uint16_t generation = 0;
-  fileStructure_->CRTGetFreeEntry(number, generation, true, false);
+  changeEntries([&] { fileStructure_->CRTGetFreeEntry(number, generation, true, false); });
   Memory::ObjRepPtr entry;
   try {
     entry = Memory::ObjRepPtr(pointer, this, static_cast<std::int64_t>(number), generation);
@@ -212,11 +220,17 @@ void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
     // Give the number back, so that a failure leaves no in-use entry without an object.
     DocumentDetachFailedEntry(entry);
     try {
-      fileStructure_->CRTFreeEntry(number, generation);
+      changeEntries([&] { fileStructure_->CRTFreeEntry(number, generation); });
     } catch (...) {
     }
-    RethrowAsError(kDocumentAdd, __LINE__);
+    RethrowAsError(site, __LINE__);
   }
+  return entry;
+}
+
+void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
+  if (pointer.IsNull() || pointer.IsIndirect()) throw Error(ERR_WRONG_PARAM, kDocumentAdd, __LINE__);
+  Memory::ObjRepPtr entry = AppendAtFreeNumber(pointer, true, kDocumentAdd);
   fileStructure_->SetModified(true);
   // A new object counts as just used.
   entry.IncTimeStamp();
@@ -227,23 +241,9 @@ void Document::AdoptDirectObject(const Memory::SwapablePtrBase& pointer, const M
   if (pointer.IsNull() || pointer.IsIndirect() || holder.IsNull() || !holder.IsIndirect() ||
       holder.GetRep()->document != this || holder.GetRep()->object == nullptr)
     throw Error(ERR_WRONG_PARAM, kDocumentAdopt, __LINE__);
-  std::uint64_t number = 0;
-  std::uint16_t generation = 0;
-  fileStructure_->RunUnrecorded([&] { fileStructure_->CRTGetFreeEntry(number, generation, true, false); });
-  Memory::ObjRepPtr entry;
-  try {
-    entry = Memory::ObjRepPtr(pointer, this, static_cast<std::int64_t>(number), generation);
-    Append(entry);
-  } catch (...) {
-    DocumentDetachFailedEntry(entry);
-    try {
-      fileStructure_->RunUnrecorded([&] { fileStructure_->CRTFreeEntry(number, generation); });
-    } catch (...) {
-    }
-    RethrowAsError(kDocumentAdopt, __LINE__);
-  }
+  Memory::ObjRepPtr entry = AppendAtFreeNumber(pointer, false, kDocumentAdopt);
   entry.IncTimeStamp();
-  adopted_.insert(static_cast<std::int64_t>(number));
+  adopted_.insert(entry.GetRep()->objNum);
   // The holder now writes a reference in the dictionary's place: it is kept in memory or the
   // swap store from now on, as a changed object is, but its change is the adoption alone.
   Memory::ObjRep& held = *holder.GetRep();

@@ -191,6 +191,11 @@ class Document : public ObjectStore {
   std::vector<std::int64_t> GetObjectsChangedSince(std::uint64_t stamp) const;
 
  private:
+  // Gives `pointer` the next free object number and enters it in the document; on a failure the
+  // number is given back and the error rethrown under `site`. Unless `recorded`, the changes of
+  // the cross-reference entries go into no undo step.
+  Memory::ObjRepPtr AppendAtFreeNumber(const Memory::SwapablePtrBase& pointer, bool recorded, const char* site);
+
   struct Key {
     std::int64_t number;
     std::uint16_t generation;
