@@ -213,7 +213,11 @@ struct ProgramHome {
   std::filesystem::path Log() const { return scratch / "data" / "Velmora Inc" / "Qelt" / "7.0" / "Qelt.log"; }
   // Runs the script with its arguments on a display of its own and returns what it printed.
   std::string Run(const char* script, const std::vector<std::string>& arguments) const {
-    Velmora::Testing::WriteFile(scratch / "run.sh", script);
+    // xvfb-run can hand over its display before the server answers on it: the program would then
+    // find no window system. The script starts once the display answers (at most 20 s).
+    Velmora::Testing::WriteFile(
+        scratch / "run.sh",
+        std::string("timeout 20 sh -c 'until xwininfo -root >/dev/null 2>&1; do sleep 0.1; done'\n") + script);
     std::string command = "XDG_DATA_HOME=" + Velmora::Testing::ShellQuote(scratch / "data") +
                           " TMPDIR=" + Velmora::Testing::ShellQuote(scratch / "tmp") +
                           " HOME=" + Velmora::Testing::ShellQuote(scratch / "home") +
