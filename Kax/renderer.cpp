@@ -261,6 +261,14 @@ void Renderer::run() {
     document_->Unlock();
   }
   SetCurrentAbortEvent(nullptr);
+  if (drawnMain_ + drawnThumbnails_ > 0) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::Renderer::run"))
+        << "Renderer stopped, pages drawn: " << drawnMain_ << " for the main view, " << drawnThumbnails_
+        << " for thumbnails, in " << drawMs_ << " ms";
+    drawnMain_ = 0;
+    drawnThumbnails_ = 0;
+    drawMs_ = 0;
+  }
 }
 
 void Renderer::RenderOneJob(const RenderJob& job) {
@@ -282,9 +290,14 @@ void Renderer::RenderOneJob(const RenderJob& job) {
     Deliver(job, image, page);
     return;
   }
+  // The steps of the first page drawn for each view go to the log; the others are counted and
+  // written as one line when the loop ends, so that the log grows by document, not by page.
+  quint64& drawn = job.view == 0 ? drawnMain_ : drawnThumbnails_;
+  const bool logSteps = drawn == 0;
   try {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
-        << "Renderer started for page " << n << (job.view == 0 ? " from Main view" : " from Thumbnail view");
+    if (logSteps)
+      LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
+          << "Renderer started for page " << n << (job.view == 0 ? " from Main view" : " from Thumbnail view");
     QElapsedTimer timer;
     timer.start();
     std::shared_ptr<IAbortEvent> event;
@@ -302,22 +315,25 @@ void Renderer::RenderOneJob(const RenderJob& job) {
     } else {
       page->Render(&image, event, job.regions, false);
     }
-    LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
-        << "Render Finished in : " << static_cast<std::uint64_t>(timer.elapsed());
+    drawMs_ += static_cast<quint64>(timer.elapsed());
+    if (logSteps)
+      LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
+          << "Render Finished in : " << static_cast<std::uint64_t>(timer.elapsed());
     if (job.view == 0) {
-      LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Token Fetch start for page " << n;
+      if (logSteps) LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Token Fetch start for page " << n;
       timer.restart();
       if (auto* conversionPage = qobject_cast<BasicConversionPage*>(page)) conversionPage->UpdateConversionTokenRects();
-      LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Token Fetch end for page " << n;
+      if (logSteps) LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Token Fetch end for page " << n;
     }
     if (pdfPage && job.view == 0 && pdfPage->FormFieldsNeedRendering(job.scale, job.size.width(), job.size.height())) {
-      LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Render form fields started";
+      if (logSteps) LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Render form fields started";
       timer.restart();
       try {
         pdfPage->RenderFormFields(job.scale, job.xResolution, job.yResolution, job.size.width(),
                                   job.size.height());
-        LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
-            << "Render form fields end: " << static_cast<std::uint64_t>(timer.elapsed());
+        if (logSteps)
+          LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
+              << "Render form fields end: " << static_cast<std::uint64_t>(timer.elapsed());
       } catch (const Mosk::Error& error) {
         LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
             << "Error during form field rendering: " << error << ". Page No: " << n;
@@ -328,8 +344,10 @@ void Renderer::RenderOneJob(const RenderJob& job) {
         emit Exception(Kax::Error(1, kRenderOneJob, __LINE__, 0, std::string()));
       }
     }
-    LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
-        << "Emit that rendering of page " << n << " is finished";
+    if (logSteps)
+      LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
+          << "Emit that rendering of page " << n << " is finished";
+    ++drawn;
     Deliver(job, image, page);
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << error;

@@ -133,6 +133,11 @@ class Renderer : public QThread {
   bool holdsDocumentLock_ = false;
   // Whether the job in hand was delivered (and so already left its queue); render thread only.
   bool delivered_ = false;
+  // Pages drawn for the main view and for thumbnails, and the time spent drawing them, since the
+  // loop started; render thread only.
+  quint64 drawnMain_ = 0;
+  quint64 drawnThumbnails_ = 0;
+  quint64 drawMs_ = 0;
 };
 
 }  // namespace Velmora::Kax
