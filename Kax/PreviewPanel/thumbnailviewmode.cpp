@@ -31,16 +31,25 @@ PageLayout ThumbnailViewMode::Layout(const ViewGeometry& g, bool) const {
   layout.positions.resize(n);
   if (n == 0) return layout;
   const double m = g.margin;
-  QVector<double> tops(n);
-  double y = 0;
-  double wmax = 0;
-  for (int i = 0; i < n; ++i) {
-    y += m;
-    tops[i] = y;
-    y += g.sizes[i].height() + m;
-    wmax = std::max(wmax, g.sizes[i].width());
-  }
-  const double content = y;
+  auto make = [&g, n, m] {
+    RowTable table;
+    table.tops.resize(n);
+    double y = 0;
+    for (int i = 0; i < n; ++i) {
+      y += m;
+      table.tops[i] = y;
+      y += g.sizes[i].height() + m;
+    }
+    table.content = y;
+    return table;
+  };
+  // The view keeps the tops between layouts; a geometry made by hand has them made here.
+  RowTable own;
+  if (!g.totals) own = make();
+  const RowTable& rows = g.totals ? g.totals->Rows(g.sizesVersion, 2, m, make) : own;
+  const QVector<double>& tops = rows.tops;
+  const double wmax = LargestWidth(g);
+  const double content = rows.content;
   // How many tops lie at or above `at`, by bisection over the ascending tops.
   auto topsAtMost = [&tops](double at) {
     return static_cast<int>(std::upper_bound(tops.begin(), tops.end(), at) - tops.begin());

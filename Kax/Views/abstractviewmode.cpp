@@ -25,10 +25,37 @@ double AbstractViewMode::CorrectedHeight(const ViewGeometry& g, bool hOverflow) 
   return g.viewportHeight;
 }
 
+const RowTable& GeometryTotals::Rows(quint64 version, int kind, double margin,
+                                     const std::function<RowTable()>& make) {
+  for (Entry& entry : entries_) {
+    if (entry.kind == kind && entry.version == version && entry.margin == margin) return entry.rows;
+  }
+  Entry& entry = entries_[nextEntry_];
+  nextEntry_ = (nextEntry_ + 1) % 3;
+  entry.kind = -1;
+  entry.rows = make();
+  entry.version = version;
+  entry.margin = margin;
+  entry.kind = kind;
+  return entry.rows;
+}
+
+double GeometryTotals::LargestWidth(quint64 version, const std::function<double()>& make) {
+  if (!widthValid_ || widthVersion_ != version) {
+    largestWidth_ = make();
+    widthVersion_ = version;
+    widthValid_ = true;
+  }
+  return largestWidth_;
+}
+
 double AbstractViewMode::LargestWidth(const ViewGeometry& g) {
-  double width = 0;
-  for (const QSizeF& size : g.sizes) width = std::max(width, size.width());
-  return width;
+  auto make = [&g] {
+    double width = 0;
+    for (const QSizeF& size : g.sizes) width = std::max(width, size.width());
+    return width;
+  };
+  return g.totals ? g.totals->LargestWidth(g.sizesVersion, make) : make();
 }
 
 int AbstractViewMode::MapVerticalAction(int action) {

@@ -13,11 +13,44 @@
 #include <QSet>
 #include <QSizeF>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 namespace Velmora::Kax {
 
 class BasicDocView;
 class BasicPageItem;
+
+// Rows of a layout: each row's top and height, and the height of the content.
+struct RowTable {
+  QVector<double> tops;
+  QVector<double> heights;
+  double content = 0;
+};
+
+// Totals a layout computes from every page's size, kept by the view between layouts: they are
+// made again only when a page's size changes, so that scrolling does not walk all the pages.
+class GeometryTotals {
+ public:
+  // The rows of arrangement `kind` (each mode numbers its own) with `margin`, made by `make`
+  // unless made already for this version of the sizes.
+  const RowTable& Rows(quint64 version, int kind, double margin, const std::function<RowTable()>& make);
+  // The largest page width, made by `make` unless made already for this version.
+  double LargestWidth(quint64 version, const std::function<double()>& make);
+
+ private:
+  struct Entry {
+    quint64 version = 0;
+    int kind = -1;
+    double margin = 0;
+    RowTable rows;
+  };
+  Entry entries_[3];
+  int nextEntry_ = 0;
+  quint64 widthVersion_ = 0;
+  bool widthValid_ = false;
+  double largestWidth_ = 0;
+};
 
 struct ViewGeometry {
   double viewportWidth = 0;
@@ -48,6 +81,11 @@ struct ViewGeometry {
   // The size of the union of the visible pages' scene rectangles, and the current page.
   QSizeF visibleSize;
   quint32 currentPage = 1;
+
+  // The view's store of totals and the version of `sizes` they are valid for; without a store
+  // (a geometry made by hand) every computation walks the pages.
+  std::shared_ptr<GeometryTotals> totals;
+  quint64 sizesVersion = 0;
 
   int PageCount() const { return static_cast<int>(sizes.size()); }
 };

@@ -240,6 +240,7 @@ ViewGeometry BasicDocView::GetViewGeometry() const {
     pageGeometry_.rotations.resize(n);
     for (int i = 0; i < n; ++i) ReadPageGeometry(i);
     pageGeometryValid_ = true;
+    ++sizesVersion_;
   } else {
     for (int i = 0; i < n; ++i) {
       if (pageItems_[i]) ReadPageGeometry(i);
@@ -249,20 +250,25 @@ ViewGeometry BasicDocView::GetViewGeometry() const {
   g.scales = pageGeometry_.scales;
   g.bounds = pageGeometry_.bounds;
   g.rotations = pageGeometry_.rotations;
+  g.totals = geometryTotals_;
+  g.sizesVersion = sizesVersion_;
   g.visibleSize = GetVisiblePagesSize();
   g.currentPage = GetCurrentPageNo();
   return g;
 }
 
-// Writes only the values that changed, so that a copy handed out before stays shared.
+// Writes only the values that changed, so that a copy handed out before stays shared; true when
+// the value changed.
 template <typename T>
-static void BasicDocViewStore(QVector<T>& values, int index, const T& value) {
-  if (!(values.at(index) == value)) values[index] = value;
+static bool BasicDocViewStore(QVector<T>& values, int index, const T& value) {
+  if (values.at(index) == value) return false;
+  values[index] = value;
+  return true;
 }
 
 void BasicDocView::ReadPageGeometry(int index) const {
   if (const BasicPageItem* item = pageItems_[index]) {
-    BasicDocViewStore(pageGeometry_.sizes, index, item->sceneBoundingRect().size());
+    if (BasicDocViewStore(pageGeometry_.sizes, index, item->sceneBoundingRect().size())) ++sizesVersion_;
     BasicDocViewStore(pageGeometry_.scales, index, item->scale());
     BasicDocViewStore(pageGeometry_.bounds, index, item->boundingRect());
     BasicDocViewStore(pageGeometry_.rotations, index, static_cast<int>(std::lround(item->rotation())));
@@ -272,7 +278,7 @@ void BasicDocView::ReadPageGeometry(int index) const {
   // centre as the item's transformation does.
   IPage* page = document_->GetPage(static_cast<quint32>(index) + 1);
   if (!page) {
-    BasicDocViewStore(pageGeometry_.sizes, index, QSizeF(0, 0));
+    if (BasicDocViewStore(pageGeometry_.sizes, index, QSizeF(0, 0))) ++sizesVersion_;
     BasicDocViewStore(pageGeometry_.scales, index, pageZooms_[index]);
     BasicDocViewStore(pageGeometry_.bounds, index, QRectF());
     BasicDocViewStore(pageGeometry_.rotations, index, 0);
@@ -293,7 +299,8 @@ void BasicDocView::RescalePageGeometry(int index) const {
   transform.scale(k, k);
   transform.translate(-centre.x(), -centre.y());
   BasicDocViewStore(pageGeometry_.scales, index, k);
-  BasicDocViewStore(pageGeometry_.sizes, index, bounds.isNull() ? QSizeF(0, 0) : transform.mapRect(bounds).size());
+  if (BasicDocViewStore(pageGeometry_.sizes, index, bounds.isNull() ? QSizeF(0, 0) : transform.mapRect(bounds).size()))
+    ++sizesVersion_;
 }
 
 void BasicDocView::ApplyPageRotation(BasicPageItem* item) {

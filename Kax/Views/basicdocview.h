@@ -273,6 +273,10 @@ class BasicDocView : public QWidget {
   // items at every call.
   mutable ViewGeometry pageGeometry_;
   mutable bool pageGeometryValid_ = false;
+  // The layouts' totals over all pages, valid while `sizesVersion_` (raised at every change of a
+  // page's size in `pageGeometry_`) stays.
+  std::shared_ptr<GeometryTotals> geometryTotals_ = std::make_shared<GeometryTotals>();
+  mutable quint64 sizesVersion_ = 0;
   // Reads entry `index` from its item, or from its page, zoom and rotation when unmade.
   void ReadPageGeometry(int index) const;
   // Entry `index` for a new zoom from the bounds and rotation it holds.

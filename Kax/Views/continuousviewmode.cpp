@@ -32,20 +32,35 @@ int ContinuousStep(int action, int value, int qtPosition) {
 
 double ContinuousViewMode::RowTops(const ViewGeometry& g, bool twoColumns, QVector<double>* tops,
                                    QVector<double>* heights) {
-  const int n = g.PageCount();
-  const int per = twoColumns ? 2 : 1;
-  const int rows = (n + per - 1) / per;
-  tops->resize(rows);
-  heights->resize(rows);
-  double top = g.margin;
-  for (int r = 0; r < rows; ++r) {
-    double h = g.sizes[r * per].height();
-    if (per == 2 && r * 2 + 1 < n) h = std::max(h, g.sizes[r * 2 + 1].height());
-    (*tops)[r] = top;
-    (*heights)[r] = h;
-    top += h + 2 * g.margin;
+  auto make = [&g, twoColumns] {
+    RowTable table;
+    const int n = g.PageCount();
+    const int per = twoColumns ? 2 : 1;
+    const int rows = (n + per - 1) / per;
+    table.tops.resize(rows);
+    table.heights.resize(rows);
+    double top = g.margin;
+    for (int r = 0; r < rows; ++r) {
+      double h = g.sizes[r * per].height();
+      if (per == 2 && r * 2 + 1 < n) h = std::max(h, g.sizes[r * 2 + 1].height());
+      table.tops[r] = top;
+      table.heights[r] = h;
+      top += h + 2 * g.margin;
+    }
+    table.content = top - g.margin;
+    return table;
+  };
+  if (!g.totals) {
+    const RowTable table = make();
+    *tops = table.tops;
+    *heights = table.heights;
+    return table.content;
   }
-  return top - g.margin;
+  // The copies share the kept table's storage.
+  const RowTable& table = g.totals->Rows(g.sizesVersion, twoColumns ? 1 : 0, g.margin, make);
+  *tops = table.tops;
+  *heights = table.heights;
+  return table.content;
 }
 
 int ContinuousViewMode::VerticalAction(const ViewGeometry& g, int action, int qtPosition) const {
