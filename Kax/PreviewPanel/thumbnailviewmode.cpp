@@ -28,7 +28,7 @@ ScrollRanges ThumbnailViewMode::Ranges(const ViewGeometry& g) const { return col
 PageLayout ThumbnailViewMode::Layout(const ViewGeometry& g, bool) const {
   PageLayout layout;
   const int n = g.PageCount();
-  layout.positions.resize(n);
+  layout.positions = g.totals ? g.totals->Positions(n) : QVector<QPointF>(n);
   if (n == 0) return layout;
   const double m = g.margin;
   auto make = [&g, n, m] {

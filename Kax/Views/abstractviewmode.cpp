@@ -49,6 +49,16 @@ double GeometryTotals::LargestWidth(quint64 version, const std::function<double(
   return largestWidth_;
 }
 
+QVector<QPointF> GeometryTotals::Positions(int n) {
+  if (sparePositions_.size() != n || !sparePositions_.isDetached()) return QVector<QPointF>(n);
+  QVector<QPointF> positions = std::move(sparePositions_);
+  sparePositions_ = QVector<QPointF>();
+  positions.fill(QPointF());
+  return positions;
+}
+
+void GeometryTotals::GiveBackPositions(QVector<QPointF>&& positions) { sparePositions_ = std::move(positions); }
+
 double AbstractViewMode::LargestWidth(const ViewGeometry& g) {
   auto make = [&g] {
     double width = 0;

@@ -37,6 +37,10 @@ class GeometryTotals {
   const RowTable& Rows(quint64 version, int kind, double margin, const std::function<RowTable()>& make);
   // The largest page width, made by `make` unless made already for this version.
   double LargestWidth(quint64 version, const std::function<double()>& make);
+  // `n` points at the origin, in the storage of positions a finished layout gave back when
+  // there is one, so that a layout does not take fresh memory for every page each time.
+  QVector<QPointF> Positions(int n);
+  void GiveBackPositions(QVector<QPointF>&& positions);
 
  private:
   struct Entry {
@@ -50,6 +54,7 @@ class GeometryTotals {
   quint64 widthVersion_ = 0;
   bool widthValid_ = false;
   double largestWidth_ = 0;
+  QVector<QPointF> sparePositions_;
 };
 
 struct ViewGeometry {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Kax/Views/abstractpageitemfactory.h"
 #include "Kax/Views/basicpageitem.h"
@@ -109,7 +110,11 @@ BasicPageItem* BasicDocView::MakeItem(quint32 pageNo) {
   item->SetZoom(pageZooms_.value(i, zoom_));
   PreparePageItem(item);
   item->setVisible(false);
-  if (i < lastPositions_.size()) item->MoveTo(lastPositions_[i].x(), lastPositions_[i].y());
+  if (i < lastPositions_.size()) {
+    // Read through a const reference: a layout in progress may share the storage.
+    const QPointF& at = std::as_const(lastPositions_)[i];
+    item->MoveTo(at.x(), at.y());
+  }
   return item;
 }
 
@@ -431,15 +436,19 @@ void BasicDocView::UpdateView(bool moveItems) {
     if (!near.contains(n)) item->ClearImage();
   }
 
+  // The positions this layout leaves unused go back to the totals for the next layout.
+  QVector<QPointF> unused;
   if (moveItems) {
-    lastPositions_ = positions;
+    unused = std::exchange(lastPositions_, positions);
     // Every item made stands where the layout puts it, so that its scene rectangle tells
     // where its page is; only those in sight are shown, and made if they are not yet.
     for (quint32 n : std::as_const(visible)) GetPageItem(n);
     for (int i = 0; i < pageItems_.size() && i < positions.size(); ++i) {
       BasicPageItem* item = pageItems_[i];
       if (!item) continue;
-      item->MoveTo(positions[i].x(), positions[i].y());
+      // Read through a const reference: `positions` shares its storage with `lastPositions_`.
+      const QPointF& at = std::as_const(positions)[i];
+      item->MoveTo(at.x(), at.y());
       item->setVisible(visible.contains(static_cast<quint32>(i) + 1));
     }
   }
@@ -458,6 +467,8 @@ void BasicDocView::UpdateView(bool moveItems) {
   nearPages_ = near;
 
   const QPointF first = positions.value(0);
+  if (!moveItems) unused = std::move(positions);
+  geometryTotals_->GiveBackPositions(std::move(unused));
   if (std::abs(first.x() - firstPagePosition_.x()) > 1e-12 || std::abs(first.y() - firstPagePosition_.y()) > 1e-12) {
     const QPointF delta = first - firstPagePosition_;
     firstPagePosition_ = first;

@@ -89,7 +89,7 @@ ScrollRanges ContinuousViewMode::Ranges(const ViewGeometry& g) const {
 PageLayout ContinuousViewMode::Layout(const ViewGeometry& g, bool useValues) const {
   PageLayout layout;
   const int n = g.PageCount();
-  layout.positions.resize(n);
+  layout.positions = g.totals ? g.totals->Positions(n) : QVector<QPointF>(n);
   if (n == 0) return layout;
   const bool two = g.twoPage;
   QVector<double> tops;
@@ -125,7 +125,7 @@ PageLayout ContinuousViewMode::Layout(const ViewGeometry& g, bool useValues) con
   for (int i = 0; i < n; ++i) {
     const QSizeF& size = g.sizes[i];
     if (!two) {
-      layout.positions[i] = QPointF(std::floor(origin + (wmax - size.width()) / 2), tops[i] - offset);
+      layout.positions[i] = QPointF(std::floor(origin + (wmax - size.width()) / 2), tops.at(i) - offset);
     } else {
       const int r = i / 2;
       double x = 0;
@@ -133,7 +133,7 @@ PageLayout ContinuousViewMode::Layout(const ViewGeometry& g, bool useValues) con
         x = std::floor(origin + wmax + g.spacing);
       else
         x = n < 2 ? std::floor(origin) : std::floor(origin + wmax - size.width());
-      layout.positions[i] = QPointF(x, tops[r] - offset + (heights[r] - size.height()) / 2);
+      layout.positions[i] = QPointF(x, tops.at(r) - offset + (heights.at(r) - size.height()) / 2);
     }
   }
   const int per = two ? 2 : 1;
@@ -156,7 +156,7 @@ QPoint ContinuousViewMode::PageScrollPosition(const ViewGeometry& g, quint32 pag
   const double content = RowTops(g, two, &tops, &heights);
   const int row = static_cast<int>(pageNo - 1) / (two ? 2 : 1);
   if (row < 0 || row >= tops.size()) return QPoint(0, 0);
-  const double above = tops[row] - g.margin;
+  const double above = tops.at(row) - g.margin;
   int vertical = g.vMax;
   if (above < g.vMax) {
     const double overflow = content - g.viewportHeight;
@@ -178,7 +178,7 @@ QPoint ContinuousViewMode::PointScrollPosition(const ViewGeometry& g, quint32 pa
   QVector<double> tops;
   QVector<double> heights;
   RowTops(g, two, &tops, &heights);
-  const double above = tops[two ? i / 2 : i];
+  const double above = tops.at(two ? i / 2 : i);
   const double wmax = LargestWidth(g);
   double horizontal = dx + (wmax - g.sizes[i].width()) / 2;
   if (two && pageNo % 2 == 0) horizontal += wmax;
@@ -204,7 +204,7 @@ QPoint ContinuousViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 pa
   if (hasTop) {
     // Layout shows the content from (content - vh) * value / vMax on.
     const double vh = CorrectedHeight(g, hOverflow);
-    const double pageTop = tops[row] + (two ? (heights[row] - g.sizes[i].height()) / 2 : 0);
+    const double pageTop = tops.at(row) + (two ? (heights.at(row) - g.sizes[i].height()) / 2 : 0);
     const double overflow = content - vh;
     double value = 0;
     if (overflow > 0 && g.vMax > 0)

@@ -43,7 +43,7 @@ ScrollRanges DiscreteViewMode::Ranges(const ViewGeometry& g) const {
 PageLayout DiscreteViewMode::Layout(const ViewGeometry& g, bool useValues) const {
   PageLayout layout;
   const int n = g.PageCount();
-  layout.positions.resize(n);
+  layout.positions = g.totals ? g.totals->Positions(n) : QVector<QPointF>(n);
   if (n == 0) return layout;
   const int columns = Columns(g);
   const int rows = (n + columns - 1) / columns;

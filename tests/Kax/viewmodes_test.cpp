@@ -6,6 +6,7 @@
 #include <QAbstractSlider>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -342,6 +343,47 @@ TEST(KaxViewModesTest, PageAndPointPositions) {
   EXPECT_EQ(discrete.PointScrollPosition(g, 3, 408, 264), QPoint(10, 45));
   // The continuous mode centres it: top 983 plus 264 * 0.5, less half the view.
   EXPECT_EQ(continuous.PointScrollPosition(g, 3, 0, 264).y(), 983 + 132 - 300);
+}
+
+// The totals a view keeps between layouts (rows, largest width, the positions' storage) give the
+// layout a geometry without them gives, and are made again once the sizes' version changes:
+// a page grown and a column turned into two pages a row both show in the next layout.
+TEST(KaxViewModesTest, KeptTotalsFollowTheSizes) {
+  ContinuousViewMode continuous(nullptr);
+  DiscreteViewMode discrete(nullptr);
+  auto totals = std::make_shared<GeometryTotals>();
+  auto same = [](const PageLayout& a, const PageLayout& b) {
+    EXPECT_EQ(a.positions, b.positions);
+    EXPECT_EQ(a.visible, b.visible);
+    EXPECT_EQ(a.near, b.near);
+    EXPECT_EQ(a.currentPage, b.currentPage);
+    EXPECT_EQ(a.vOverflow, b.vOverflow);
+  };
+  ViewGeometry plain = SevenPages(false);
+  plain.vMax = 3000;
+  plain.vValue = plain.vSlider = 1000;
+  ViewGeometry kept = plain;
+  kept.totals = totals;
+  kept.sizesVersion = 1;
+  for (const AbstractViewMode* mode : {static_cast<const AbstractViewMode*>(&continuous),
+                                       static_cast<const AbstractViewMode*>(&discrete)}) {
+    SCOPED_TRACE(mode->GetModeType());
+    for (int round = 0; round < 2; ++round) same(mode->Layout(kept, true), mode->Layout(plain, true));
+  }
+  EXPECT_EQ(continuous.Ranges(kept).vMax, continuous.Ranges(plain).vMax);
+  // A layout's positions handed back are used again, cleared.
+  PageLayout layout = continuous.Layout(kept, true);
+  totals->GiveBackPositions(std::move(layout.positions));
+  same(discrete.Layout(kept, true), discrete.Layout(plain, true));
+
+  plain.sizes[0] = QSizeF(900, 1200);
+  kept.sizes = plain.sizes;
+  kept.sizesVersion = 2;
+  same(continuous.Layout(kept, true), continuous.Layout(plain, true));
+  EXPECT_EQ(continuous.Ranges(kept).hMax, continuous.Ranges(plain).hMax);
+  plain.twoPage = kept.twoPage = true;
+  same(continuous.Layout(kept, true), continuous.Layout(plain, true));
+  EXPECT_EQ(continuous.PageScrollPosition(kept, 5), continuous.PageScrollPosition(plain, 5));
 }
 
 }  // namespace viewmodes_test
