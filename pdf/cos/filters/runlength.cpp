@@ -11,11 +11,37 @@ constexpr const char* kRunlengthDecodeName = "Velmora::Mosk::COS::Filter::RunLen
 constexpr const char* kRunlengthEncodeName = "Velmora::Mosk::COS::Filter::RunLengthEncode";
 constexpr std::uint8_t kRunlengthEndOfData = 128;
 
+// The bytes the runs decode to, up to the end-of-data mark or the first run cut short: the
+// output is sized once before it is written, and a stream that decodes past the output limit
+// fails before a byte of it is written (a few hundred bytes of runs can ask for gigabytes).
+std::uint64_t RunLengthDecodedSize(const std::uint8_t* input, std::uint64_t length) {
+  std::uint64_t size = 0;
+  std::uint64_t i = 0;
+  while (i < length) {
+    const std::uint8_t l = input[i++];
+    if (l == kRunlengthEndOfData) break;
+    if (l < kRunlengthEndOfData) {
+      const std::uint64_t count = std::uint64_t{l} + 1;
+      if (length - i < count) break;
+      size += count;
+      i += count;
+    } else {
+      if (i == length) break;
+      ++i;
+      size += 257 - std::uint64_t{l};
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 namespace Codec {
 
 void RunLengthDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
+  // Fails as the writing below would at the run that passes the limit: the runs before a cut
+  // decode in full, so one past the limit comes before the cut.
+  out.Reserve(RunLengthDecodedSize(input, length));
   std::uint64_t i = 0;
   while (i < length) {
     const std::uint8_t l = input[i++];

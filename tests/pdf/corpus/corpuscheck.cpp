@@ -12,6 +12,7 @@
 #include "pdf/cos/filters/filter.h"
 #include "pdf/cos/security/md5context.h"
 #include "pdf/cos/startup.h"
+#include "pdf/fonts/fontcollector.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 
@@ -144,9 +145,20 @@ void LetTheFileLayerGo() {
   FileLayerHeld() = false;
 }
 
+// The collection of installed fonts, which the document fixtures drop after each test so
+// that a test run alone ends with the counted memory it began with, is kept over the slice
+// the same way: building it reads the data folder's font files, on every file of the slice
+// otherwise. It goes before the environments are torn down.
 class HoldFileLayer : public ::testing::EmptyTestEventListener {
-  void OnEnvironmentsSetUpEnd(const ::testing::UnitTest&) override { HoldTheFileLayer(); }
-  void OnEnvironmentsTearDownStart(const ::testing::UnitTest&) override { LetTheFileLayerGo(); }
+  void OnEnvironmentsSetUpEnd(const ::testing::UnitTest&) override {
+    HoldTheFileLayer();
+    CorpusKeepsProcessState() = true;
+  }
+  void OnEnvironmentsTearDownStart(const ::testing::UnitTest&) override {
+    CorpusKeepsProcessState() = false;
+    Mosk::DAL::Helpers::Fonts::FontCollector::SetSystemFontsForTesting(nullptr);
+    LetTheFileLayerGo();
+  }
 };
 
 int RunSlice(const std::string& spec, const std::string& tallyFolder) {

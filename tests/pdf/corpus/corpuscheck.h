@@ -99,6 +99,15 @@ const CorpusTotals& CurrentCorpusTotals();
 // True when the shared corpus is beside the source tree.
 bool HaveCorpus();
 
+// True while a slice's checks run. What the process builds once and keeps (the collection of
+// installed fonts) is then kept from file to file even by fixtures that drop it after each
+// test, and the runner drops it when the checks end. Defined here, in the header, so that a
+// fixture shared with test programs that have no corpus mode can ask it.
+inline bool& CorpusKeepsProcessState() {
+  static bool keeps = false;
+  return keeps;
+}
+
 // The runner keeps the file layer started from a slice's first check to its last, so that the
 // checks' fixtures do not start it afresh for every file (the fixtures' own starts are counted
 // and cost nothing then). A check that needs the layer started by its fixture alone, on the

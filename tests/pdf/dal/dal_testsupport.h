@@ -19,6 +19,7 @@
 #include "pdf/library/startup.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 
 namespace Velmora::Mosk::DAL::Testing {
 
@@ -98,8 +99,10 @@ class DalTest : public ::testing::Test {
   void TearDown() override {
     if (started_) {
       // The process's collection of installed fonts is made on first use and kept; it goes
-      // here so that a test run on its own ends with the counted total it began with.
-      Helpers::Fonts::FontCollector::SetSystemFontsForTesting(nullptr);
+      // here so that a test run on its own ends with the counted total it began with (a
+      // corpus slice keeps it over its files and drops it at its end).
+      if (!Velmora::Testing::CorpusKeepsProcessState())
+        Helpers::Fonts::FontCollector::SetSystemFontsForTesting(nullptr);
       const Error e = UnInitialize();
       EXPECT_TRUE(e.IsEmpty()) << e.ToString();
     }

@@ -1,5 +1,6 @@
 #include "pdf/cos/filters/runlength.h"
 
+#include "pdf/cos/filters/filter.h"
 #include "tests/pdf/cos/filters/filtertestsupport.h"
 
 namespace Velmora::Mosk::COS::Filter {
@@ -43,6 +44,36 @@ TEST_F(RunLengthTest, CutShortFailsAndKeepsTheData) {
     Testing::ExpectFilterError([](String& d) { RunLengthDecode(d); }, input, ERR_PDF_STREAM_CORRUPTED,
                                "Velmora::Mosk::COS::Filter::RunLengthDecode");
   }
+}
+
+// Runs that decode past the output limit fail with the limit's error, also when the stream is
+// cut short after them; a cut before the limit is reached stays a corrupted stream.
+TEST_F(RunLengthTest, OutputLimitHoldsBeforeAndAfterACut) {
+  struct LimitReset {
+    ~LimitReset() { SetMaxOutputSizeForTesting(0); }
+  } reset;
+  SetMaxOutputSizeForTesting(1000);
+  std::string runs;
+  for (int i = 0; i < 7; ++i) runs += "\x81z";  // 896 bytes
+  const std::string toLimit = runs + "\x99z";    // and 104: 1000
+  const std::string pastLimit = toLimit + "\xFFz";
+  const struct {
+    std::string input;
+    std::int32_t code;
+  } cases[] = {
+      {pastLimit, ERR_NOT_ENOUGH_RESOURCES},
+      {pastLimit + "\x05" "ab", ERR_NOT_ENOUGH_RESOURCES},
+      {runs + "\x81", ERR_PDF_STREAM_CORRUPTED},
+      {runs + "\x40" "ab", ERR_PDF_STREAM_CORRUPTED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.size());
+    Testing::ExpectFilterError([](String& d) { RunLengthDecode(d); }, c.input, c.code,
+                               "Velmora::Mosk::COS::Filter::RunLengthDecode");
+  }
+  String data = Bytes(toLimit);
+  RunLengthDecode(data);
+  EXPECT_EQ(Std(data), std::string(1000, 'z'));
 }
 
 TEST_F(RunLengthTest, EncodesRunsAndLiterals) {

@@ -168,9 +168,13 @@ TEST_F(XObjectFilesTest, ImagesOfTheFixturesReadAsPdfimagesListsThem) {
 
 QUARLIN_CORPUS_CHECK_F(XObjectFilesTest, ImagesOfTheCorpusReadAsPdfimagesListsThem, "samples", "pdfium") {
   if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages missing";
+  // Nothing is compared in a file the store does not open: pdfimages, which spends seconds on
+  // some of the damaged ones, is not asked then.
+  Document* doc = Testing::SharedStore(file, "");
+  if (!doc) return;
   const std::string list = ImageList(file);
   if (list.empty()) return;
-  Velmora::Testing::CorpusTally("images", CompareImages(file.Path(), list, Testing::SharedStore(file, "")));
+  Velmora::Testing::CorpusTally("images", CompareImages(file.Path(), list, doc));
 }
 
 QUARLIN_CORPUS_CHECK_F(XObjectFilesTest, ImagesAndFormsRoundTripThroughTheKit, "samples", "pdfium", "data:typed") {
