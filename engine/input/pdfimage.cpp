@@ -269,6 +269,7 @@ void Image::ReduceWindow(const SampleWindow& window, std::uint32_t x0, std::uint
   // the square root of the chunk size makes a chunk of one block.
   const std::uint64_t f = factor;
   const std::uint64_t outColumns = (std::uint64_t{w} + f - 1) / f;
+  if (ReduceBilevelWindow(window, x0, w, y0, rows, factor, target, stride)) return;
   const std::uint64_t blocksWide = std::clamp<std::uint64_t>(kReductionChunkPixels / (f * f), 1, outColumns);
   const std::uint64_t blocksHigh = std::max<std::uint64_t>(kReductionChunkPixels / (f * f * blocksWide), 1);
   const std::uint64_t chunkColumns = std::min<std::uint64_t>(blocksWide * f, w);
@@ -294,6 +295,55 @@ void Image::ReduceWindow(const SampleWindow& window, std::uint32_t x0, std::uint
                     outWide * 3);
     }
   }
+}
+
+bool Image::ReduceBilevelWindow(const SampleWindow& window, std::uint32_t x0, std::uint32_t w, std::uint32_t y0,
+                                std::uint32_t rows, std::uint32_t factor, std::uint8_t* target,
+                                std::uint64_t stride) const {
+  if (bitsPerComponent != 1 || components != 1) return false;
+  // The two colours, each converted as a sample of the picture is: a stencil mask's marked
+  // samples take the mask colour, the others stay white.
+  std::uint8_t colours[6];
+  std::fill(std::begin(colours), std::end(colours), std::uint8_t{0xff});
+  const std::uint8_t zeroThenOne = 0x40;
+  if (imageMask) {
+    SampleWindow pair;
+    pair.bytes = &zeroThenOne;
+    pair.rowBytes = 1;
+    pair.maskColour = window.maskColour;
+    ConvertWindow(pair, 0, 2, 0, 1, colours, 6, nullptr);
+  } else {
+    if (!document) return false;
+    const Mosk::DAL::Colors& colors = document->GetCore()->GetColors();
+    // A colour space of more components than the samples have fails the conversion of the
+    // whole picture: the generic path leaves it white.
+    if (colourSpace.IsNull() || colors.GetNumberOfComponents(colourSpace) != 1) return false;
+    Mosk::DAL::SampleTable paletteCache;
+    colors.ConvertImage(2, 1, 0, 2, 0, 1, colourSpace, decode, 1, 1, &zeroThenOne, 1, kFormatRgb,
+                        kImageProfileChoice, 8, 6, colours, 6, {}, {}, &paletteCache);
+  }
+  // Each block's mean is its count of ones and zeros weighing the two colours, the same
+  // integers the mean of its converted pixels gives.
+  const std::uint64_t f = factor;
+  const std::uint64_t outColumns = (std::uint64_t{w} + f - 1) / f;
+  std::vector<std::uint64_t> ones(outColumns);
+  for (std::uint64_t top = 0, outRow = 0; top < rows; top += f, ++outRow) {
+    const std::uint64_t high = std::min<std::uint64_t>(f, rows - top);
+    std::fill(ones.begin(), ones.end(), 0);
+    for (std::uint64_t r = 0; r < high; ++r) {
+      const std::uint8_t* row = window.bytes + (std::uint64_t{y0} + top + r) * window.rowBytes;
+      for (std::uint64_t bx = 0, left = x0; bx < outColumns; ++bx, left += f)
+        ones[bx] += Mosk::DAL::Rendering::OnesBetween(row, window.rowBytes, left,
+                                                      std::min<std::uint64_t>(left + f, std::uint64_t{x0} + w));
+    }
+    std::uint8_t* out = target + outRow * stride;
+    for (std::uint64_t bx = 0; bx < outColumns; ++bx, out += 3) {
+      const std::uint64_t count = high * (std::min<std::uint64_t>((bx + 1) * f, w) - bx * f);
+      const std::uint64_t set = ones[bx], clear = count - set;
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((set * colours[3 + c] + clear * colours[c]) / count);
+    }
+  }
+  return true;
 }
 
 }  // namespace Velmora::Tolk::PDF

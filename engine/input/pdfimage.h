@@ -76,6 +76,12 @@ class Image : public Velmora::Tolk::Image {
   void ReduceWindow(const SampleWindow& window, std::uint32_t x0, std::uint32_t w, std::uint32_t y0,
                     std::uint32_t rows, std::uint32_t factor, std::uint8_t* target,
                     std::uint64_t stride) const;
+  // ReduceWindow for samples of one bit and one component: the two colours are converted once
+  // and each block weighs them by its count of set bits. False, with nothing written, for
+  // other pictures.
+  bool ReduceBilevelWindow(const SampleWindow& window, std::uint32_t x0, std::uint32_t w, std::uint32_t y0,
+                           std::uint32_t rows, std::uint32_t factor, std::uint8_t* target,
+                           std::uint64_t stride) const;
 
   std::shared_ptr<Mosk::DAL::Document> document;
   XObjectPtr xobject;

@@ -115,8 +115,10 @@ void ConvertByTable(std::uint32_t n, std::uint32_t width, std::uint32_t height, 
     for (std::uint32_t p = 0; p < w; ++p) {
       std::uint32_t index = 0;
       for (std::uint32_t k = 0; k < n; ++k) index = (index << bits) | samples[std::size_t{p} * n + k];
-      std::memcpy(out + std::size_t{p} * outComponents, table.get() + std::size_t{index} * outComponents,
-                  outComponents);
+      // A copy of one to four bytes: a call of memcpy would cost more than the bytes.
+      const unsigned char* entry = table.get() + std::size_t{index} * outComponents;
+      unsigned char* pixel = out + std::size_t{p} * outComponents;
+      for (std::uint32_t k = 0; k < outComponents; ++k) pixel[k] = entry[k];
     }
   }
 }

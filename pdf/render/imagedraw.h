@@ -7,6 +7,9 @@
 // buffers would pass Limits::kMaxPixels, is not drawn and counts as a skipped object; the
 // page goes on. Sample data shorter than its rows need is never read past: the samples it
 // lacks read as 0, for images, explicit masks and stencil masks alike.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +30,31 @@ class Renderer;
 
 // Image buffers take their memory from the library's counting allocator.
 using ImageBytes = std::vector<unsigned char, Memory::Allocator<unsigned char>>;
+
+// The set bits of each byte value. Without a population-count instruction in the target's
+// baseline, std::popcount is a library call, several times slower than this table.
+inline constexpr std::array<std::uint8_t, 256> kOnesInByte = [] {
+  std::array<std::uint8_t, 256> ones{};
+  for (unsigned v = 0; v < 256; ++v) ones[v] = static_cast<std::uint8_t>(std::popcount(v));
+  return ones;
+}();
+
+// The set bits among bits [begin, end) of `data` (most significant first), a byte at a
+// time; bytes past `size` hold none.
+inline std::uint32_t OnesBetween(const unsigned char* data, std::uint64_t size, std::uint64_t begin,
+                                 std::uint64_t end) {
+  std::uint32_t ones = 0;
+  while (begin < end) {
+    const std::uint64_t byte = begin >> 3;
+    if (byte >= size) break;
+    const std::uint32_t first = static_cast<std::uint32_t>(begin & 7);
+    const std::uint32_t last = static_cast<std::uint32_t>(std::min<std::uint64_t>(8, first + (end - begin)));
+    const unsigned mask = (0xFFu >> first) & (0xFFu << (8 - last));
+    ones += kOnesInByte[data[byte] & mask];
+    begin += last - first;
+  }
+  return ones;
+}
 
 // Box-average reduction of packed samples into `target`, which holds ceil(width / factorX)
 // x ceil(height / factorY) x components bytes. Samples of 1 to 8 bits are scaled to 8 bits

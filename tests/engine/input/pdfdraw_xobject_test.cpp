@@ -382,8 +382,11 @@ TEST_F(XObjectDrawTest, PicturesAboveTheCapAreReduced) {
   const std::string hostile = XObjectStream(
       "/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8",
       "0123456789");
-  const auto pdf = MakeFile({BigPictureStream(), shortMask, shortRows, hostile},
-                            "<< /XObject << /G 3 0 R /M 4 0 R /S 5 0 R /H 6 0 R >> >>",
+  // Two colours from a palette: the clear samples red, the set ones blue.
+  const std::string palette =
+      BigPictureStream("/ColorSpace [/Indexed /DeviceRGB 1 <FF00000000FF>] /BitsPerComponent 1");
+  const auto pdf = MakeFile({BigPictureStream(), shortMask, shortRows, hostile, palette},
+                            "<< /XObject << /G 3 0 R /M 4 0 R /S 5 0 R /H 6 0 R /P 7 0 R >> >>",
                             "q 300 0 0 300 100 200 cm /G Do Q");
   const auto document = Analysed(pdf);
   const auto objects = TokensOf(*document, Token::kObject);
@@ -392,7 +395,8 @@ TEST_F(XObjectDrawTest, PicturesAboveTheCapAreReduced) {
   const auto table = document->GetPDFPage(1)->GetResourceTable();
 
   using Pixel = std::vector<std::uint8_t>;
-  const Pixel black{0, 0, 0}, white{255, 255, 255}, grey{127, 127, 127}, red{255, 0, 0};
+  const Pixel black{0, 0, 0}, white{255, 255, 255}, grey{127, 127, 127}, red{255, 0, 0}, blue{0, 0, 255},
+      purple{127, 0, 127};
   struct Probe {
     std::uint32_t x, y;
     Pixel colour;
@@ -418,6 +422,9 @@ TEST_F(XObjectDrawTest, PicturesAboveTheCapAreReduced) {
       // The clear samples take the mask colour; rows past the data repeat the split.
       {"stencil mask", "M", {}, 0x00FF0000, 8200, 8200,
        {{0, 0, red}, {4100, 2050, white}, {0, 8199, red}, {8199, 8199, white}}},
+      // A block straddling the palette's two colours takes their mean.
+      {"palette, cropped above the cap", "P", {0.0001, 0, 0.9999, 1}, 0, 8199, 8200,
+       {{0, 0, red}, {4098, 8199, red}, {4099, 8199, purple}, {4100, 8199, blue}}},
       // Rows past the data repeat the last block made from it: all black.
       {"short data", "S", {}, 0, 8200, 8200, {{8199, 2000, black}, {8199, 8199, black}}},
       // 10 bytes for 10^10 samples: white, at the factor 7 that fits.

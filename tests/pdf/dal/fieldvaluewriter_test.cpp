@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,10 +128,11 @@ void WriterFillAndSave(const fs::path& fields, const fs::path& writer, const fs:
   }
 }
 
-// What pikepdf reads of the filled fields, one "name key=value" a line.
-std::string WriterPikeValues(const fs::path& path) {
+// What pikepdf reads of the filled fields of each file, one "name key=value" a line; one
+// Python for all the files.
+std::vector<std::string> WriterPikeValues(const std::vector<fs::path>& paths) {
   const std::string script =
-      "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+      "import pikepdf,sys\n"
       "def walk(f,pre=''):\n"
       "  name=pre+str(f.get('/T',''))\n"
       "  out=[]\n"
@@ -141,8 +143,23 @@ std::string WriterPikeValues(const fs::path& path) {
       "isinstance(v,pikepdf.Array) else str(v)))\n"
       "  if out: print(name,' '.join(out))\n"
       "  for k in f.get('/Kids',[]): walk(k,name+'.')\n"
-      "for f in p.Root.AcroForm.Fields: walk(f)\n";
-  return RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(path));
+      "for path in sys.argv[1:]:\n"
+      "  p=pikepdf.open(path)\n"
+      "  for f in p.Root.AcroForm.Fields: walk(f)\n"
+      "  p.close()\n"
+      "  print('\\f',flush=True)\n";
+  std::string command = "/usr/bin/python3 -c " + ShellQuote(script);
+  for (const fs::path& path : paths) command += " " + ShellQuote(path);
+  const std::string all = RunCommand(command);
+  // Each file's lines end with a line holding a form feed alone.
+  std::vector<std::string> values;
+  std::size_t from = 0;
+  for (std::size_t end = all.find("\f\n", from); end != std::string::npos; end = all.find("\f\n", from)) {
+    values.push_back(all.substr(from, end - from));
+    from = end + 2;
+  }
+  values.resize(paths.size());
+  return values;
 }
 
 TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
@@ -166,13 +183,16 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
       "/AS=/Off\n"
       "Colour. /AS=/Blue\nSize /V=['Large', 'Small'] /I=[0, 2]\nCity /V=Bergen\n",
       "", "Both /V=Zwei Seiten\nFruit /V=Pear /I=[1]\n"};
+  const std::vector<fs::path> saves = {fields, full[0], writer, full[1], pages, full[2]};
+  const std::vector<std::string> read = WriterPikeValues(saves);
   for (int i = 0; i < 3; ++i) {
-    for (const fs::path& saved : {(i == 0 ? fields : i == 1 ? writer : pages), full[i]}) {
+    for (int k = 2 * i; k < 2 * i + 2; ++k) {
+      const fs::path& saved = saves[k];
       SCOPED_TRACE(saved.filename().string());
       int status = -1;
       const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
       EXPECT_EQ(status, 0) << check;
-      const std::string values = WriterPikeValues(saved);
+      const std::string& values = read[k];
       if (i != 1) {
         EXPECT_EQ(values, expected[i]);
       } else {
@@ -212,16 +232,22 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
   }
 
   // The new button states as the peers draw them: Subscribe off, Colour from its second
-  // button to its third.
+  // button to its third. Each form is flattened and drawn once, its buttons cropped from that.
   if (Velmora::Testing::HaveTool("pdftoppm")) {
+    std::map<std::string, Velmora::Testing::Raster> drawn;
     auto darkness = [&](const fs::path& source, double x1, double y1, double x2, double y2) {
-      const fs::path stored = StoredLookCopy(source, "buttons-" + source.filename().string());
-      const fs::path flat = scratch_ / ("buttons-flat-" + source.filename().string());
-      EXPECT_TRUE(Velmora::Testing::ExitsWith(
-          "qpdf --flatten-annotations=all " + ShellQuote(stored) + " " + ShellQuote(flat), {0, 3}));
-      const Velmora::Testing::Raster page =
-          Velmora::Testing::RenderWithPoppler(flat, 1, 288, Velmora::Testing::RasterKind::Rgb);
-      const Velmora::Testing::Raster crop = Crop(page, 841.89, x1, y1, x2, y2, 4);
+      auto at = drawn.find(source.string());
+      if (at == drawn.end()) {
+        const fs::path stored = StoredLookCopy(source, "buttons-" + source.filename().string());
+        const fs::path flat = scratch_ / ("buttons-flat-" + source.filename().string());
+        EXPECT_TRUE(Velmora::Testing::ExitsWith(
+            "qpdf --flatten-annotations=all " + ShellQuote(stored) + " " + ShellQuote(flat), {0, 3}));
+        at = drawn
+                 .emplace(source.string(),
+                          Velmora::Testing::RenderWithPoppler(flat, 1, 288, Velmora::Testing::RasterKind::Rgb))
+                 .first;
+      }
+      const Velmora::Testing::Raster crop = Crop(at->second, 841.89, x1, y1, x2, y2, 4);
       double sum = 0;
       for (const std::uint8_t v : crop.Pixels) sum += 255 - v;
       return sum / static_cast<double>(crop.Pixels.size());
@@ -306,7 +332,7 @@ TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
     EXPECT_EQ(secret->GetValue(), WriterWide(u"hush"));
     EXPECT_EQ(tiny->AP->N_Form.GetRep(), stored.GetRep());
   }
-  const std::string values = WriterPikeValues(path);
+  const std::string values = WriterPikeValues({path})[0];
   EXPECT_NE(values.find("NoFont /V=new look"), std::string::npos) << values;
   EXPECT_NE(values.find("Endless /V=kept look"), std::string::npos) << values;
   EXPECT_EQ(values.find("hush"), std::string::npos) << values;
