@@ -194,10 +194,11 @@ void MainFormFieldsControler::UpdateActionsStates() {
 MainFormFieldsControler::~MainFormFieldsControler() = default;
 
 FormFieldsControler* MainFormFieldsControler::GetFormsControlerAtPosition(quint32 position) const {
-  if (position >= quint32(controlers_.size())) return nullptr;
+  if (position >= quint32(controlerCount_)) return nullptr;
   // A page whose item is not made yet gets it now; making it adopts its controller.
-  if (listed_ && !controlers_[position] && !view_->GetMadePageItem(position + 1)) view_->GetPageItem(position + 1);
-  return controlers_[position].data();
+  if (listed_ && !GetMadeFormsControlerAtPosition(position) && !view_->GetMadePageItem(position + 1))
+    view_->GetPageItem(position + 1);
+  return GetMadeFormsControlerAtPosition(position);
 }
 
 FormFieldsControler* MainFormFieldsControler::GetMadeFormsControlerAtPosition(quint32 position) const {
@@ -208,8 +209,10 @@ void MainFormFieldsControler::AdoptPageItem(MainDocViewPageItem* item) {
   if (!listed_ || !item) return;
   FormFieldsControler* controler = item->GetFormFieldsControler();
   const quint32 pageNo = item->GetPageNo();
-  if (!controler || pageNo == 0 || pageNo > quint32(controlers_.size()) || controlers_[pageNo - 1] == controler)
+  if (!controler || pageNo == 0 || pageNo > quint32(controlerCount_) ||
+      GetMadeFormsControlerAtPosition(pageNo - 1) == controler)
     return;
+  FillControlerList();
   controlers_[pageNo - 1] = controler;
   ConnectPageControler(controler, true);
   controler->SetMainControler(this);
@@ -236,11 +239,15 @@ void MainFormFieldsControler::ConnectPageControler(FormFieldsControler* controle
 void MainFormFieldsControler::InsertFormsControlerToList(FormFieldsControler* controler, quint32 position) {
   if (!controler) return;
   ConnectPageControler(controler, true);
+  FillControlerList();
   controlers_.insert(std::min<qsizetype>(position, controlers_.size()), controler);
+  controlerCount_ = int(controlers_.size());
 }
 
 void MainFormFieldsControler::RemoveFormsControlerFromList(quint32 position) {
-  if (position >= quint32(controlers_.size())) return;
+  if (position >= quint32(controlerCount_)) return;
+  --controlerCount_;
+  if (controlers_.isEmpty()) return;
   const QPointer<FormFieldsControler> controler = controlers_.takeAt(position);
   if (controler) ConnectPageControler(controler, false);
 }
@@ -719,7 +726,7 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   const quint32 count = view_->GetPageCount();
   listed_ = false;
   controlers_.clear();
-  controlers_.resize(count);
+  controlerCount_ = int(count);
   for (quint32 n = 1; n <= count; ++n) {
     MainDocViewPageItem* item = view_->GetMadePageItem(n);
     if (!item) {
@@ -730,6 +737,7 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
     }
     FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;
     if (!controler) continue;
+    FillControlerList();
     controlers_[n - 1] = controler;
     ConnectPageControler(controler, true);
     controler->SetMainControler(this);

@@ -61,7 +61,7 @@ class MainFormFieldsControler : public QObject {
   // The page controller of page position + 1; null past the list or once its page item went.
   // A page without its item gets it made.
   FormFieldsControler* GetFormsControlerAtPosition(quint32 position) const;
-  int GetFormsControlerCount() const { return int(controlers_.size()); }
+  int GetFormsControlerCount() const { return controlerCount_; }
   // The same for a page whose item is made already; null, and nothing made, for the others.
   FormFieldsControler* GetMadeFormsControlerAtPosition(quint32 position) const;
   // A page item the view made after the fields were listed: its controller takes its place in
@@ -282,7 +282,14 @@ class MainFormFieldsControler : public QObject {
   std::unique_ptr<QMenu> sizeMenu_;
   std::unique_ptr<RenameDialogProxyWidget> renameProxy_;
   // Entry i is the controller of page i + 1; a page item deleted with its page leaves null.
+  // The list stays empty until a page has a controller, so that a document of many pages
+  // without one keeps no table of nulls; `controlerCount_` is its length all the same.
   QList<QPointer<FormFieldsControler>> controlers_;
+  int controlerCount_ = 0;
+  // Gives the list its full length once a page has a controller to put in it.
+  void FillControlerList() {
+    if (controlers_.isEmpty()) controlers_.resize(controlerCount_);
+  }
   // Whether InsertFormFields has listed the pages.
   bool listed_ = false;
   QMap<QString, CheckBoxGroupControler*> checkBoxGroups_;

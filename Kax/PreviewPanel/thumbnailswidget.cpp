@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
@@ -86,7 +87,15 @@ void ThumbnailsWidget::SetDocument(IReadOnlyDoc* document) {
           &ThumbnailsWidget::CopyCECStructureOnPageRange);
   connect(view_, &ThumbnailViewArea::CECExcludePageFromRange, this, &ThumbnailsWidget::CECExcludePageFromRange);
   layout_->addWidget(view_);
-  view_->FinishSetUp();
+  // The first layout reads every page's size and fills the view's tables for all pages, as the
+  // main view's does when the document's tab is made: it runs in a later turn of the event loop,
+  // so that the window does not wait for both at once on a document of many pages. A page the
+  // main view went to meanwhile is shown then.
+  ThumbnailViewArea* view = view_;
+  QTimer::singleShot(0, view, [view] {
+    view->FinishSetUp();
+    if (view->GetCurrentPage() > 1) view->GoToPage(view->GetCurrentPage());
+  });
 }
 
 void ThumbnailsWidget::ConnectView(BasicDocView* mainView) {

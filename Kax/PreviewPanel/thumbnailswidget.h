@@ -28,7 +28,8 @@ class ThumbnailsWidget : public QWidget {
   ~ThumbnailsWidget() override;
 
   // Makes a new thumbnail view for `document` (none for null); the previous view goes at
-  // once. The view also goes when its document is deleted first.
+  // once. The view lays its pages out in the next turn of the event loop. The view also goes
+  // when its document is deleted first.
   void SetDocument(IReadOnlyDoc* document);
   // The thumbnail view follows the main view's current page.
   void ConnectView(BasicDocView* mainView);

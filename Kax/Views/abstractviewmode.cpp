@@ -102,6 +102,12 @@ QPoint AbstractViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 page
 
 void AbstractViewMode::ApplyFitting(QVector<BasicPageItem*>& items) {
   const QVector<double> scales = FittingScales(view_->GetViewGeometry());
+  // One zoom for every page is set as one, so that the view keeps no table of it.
+  if (!scales.isEmpty() && scales.size() == items.size() &&
+      std::all_of(scales.begin(), scales.end(), [&scales](double k) { return k == scales.first(); })) {
+    view_->SetAllPageZooms(scales.first());
+    return;
+  }
   for (int i = 0; i < scales.size() && i < items.size(); ++i) view_->SetPageZoom(static_cast<quint32>(i) + 1, scales[i]);
 }
 

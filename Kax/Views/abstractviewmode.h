@@ -21,7 +21,8 @@ namespace Velmora::Kax {
 class BasicDocView;
 class BasicPageItem;
 
-// Rows of a layout: each row's top and height, and the height of the content.
+// Rows of a layout: each row's top and height (an arrangement may leave the heights empty
+// where they are its pages' own), and the height of the content.
 struct RowTable {
   QVector<double> tops;
   QVector<double> heights;
@@ -41,6 +42,7 @@ class GeometryTotals {
   // there is one, so that a layout does not take fresh memory for every page each time.
   QVector<QPointF> Positions(int n);
   void GiveBackPositions(QVector<QPointF>&& positions);
+  bool HasSparePositions() const { return !sparePositions_.isEmpty(); }
 
  private:
   struct Entry {

@@ -45,7 +45,7 @@ BasicDocView::BasicDocView(IReadOnlyDoc* document, std::shared_ptr<AbstractPageI
   // The items are made as their pages are asked for.
   const int count = static_cast<int>(document->GetPageCount());
   pageItems_.fill(nullptr, count);
-  pageZooms_.fill(zoom_, count);
+  commonZoom_ = zoom_;
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -107,7 +107,7 @@ BasicPageItem* BasicDocView::MakeItem(quint32 pageNo) {
   if (!item) return nullptr;
   const int i = static_cast<int>(pageNo) - 1;
   pageItems_[i] = item;
-  item->SetZoom(pageZooms_.value(i, zoom_));
+  item->SetZoom(PageZoom(i));
   PreparePageItem(item);
   item->setVisible(false);
   if (i < lastPositions_.size()) {
@@ -127,11 +127,23 @@ int BasicDocView::PageItemRotation(IPage* page) const {
 void BasicDocView::SetPageZoom(quint32 pageNo, double zoom) {
   if (pageNo == 0 || pageNo > GetPageCount()) return;
   const int i = static_cast<int>(pageNo) - 1;
-  pageZooms_[i] = zoom;
+  if (pageZooms_.isEmpty() && zoom != commonZoom_) pageZooms_.fill(commonZoom_, pageItems_.size());
+  if (!pageZooms_.isEmpty()) pageZooms_[i] = zoom;
   if (BasicPageItem* item = pageItems_[i])
     item->SetZoom(zoom);
   else if (pageGeometryValid_ && i < pageGeometry_.PageCount())
     RescalePageGeometry(i);
+}
+
+void BasicDocView::SetAllPageZooms(double zoom) {
+  commonZoom_ = zoom;
+  pageZooms_.clear();
+  for (int i = 0; i < pageItems_.size(); ++i) {
+    if (BasicPageItem* item = pageItems_[i])
+      item->SetZoom(zoom);
+    else if (pageGeometryValid_ && i < pageGeometry_.PageCount())
+      RescalePageGeometry(i);
+  }
 }
 
 void BasicDocView::FinishSetUp() {
@@ -284,7 +296,7 @@ void BasicDocView::ReadPageGeometry(int index) const {
   IPage* page = document_->GetPage(static_cast<quint32>(index) + 1);
   if (!page) {
     if (BasicDocViewStore(pageGeometry_.sizes, index, QSizeF(0, 0))) ++sizesVersion_;
-    BasicDocViewStore(pageGeometry_.scales, index, pageZooms_[index]);
+    BasicDocViewStore(pageGeometry_.scales, index, PageZoom(index));
     BasicDocViewStore(pageGeometry_.bounds, index, QRectF());
     BasicDocViewStore(pageGeometry_.rotations, index, 0);
     return;
@@ -295,7 +307,7 @@ void BasicDocView::ReadPageGeometry(int index) const {
 }
 
 void BasicDocView::RescalePageGeometry(int index) const {
-  const double k = pageZooms_[index];
+  const double k = PageZoom(index);
   const QRectF& bounds = pageGeometry_.bounds.at(index);
   const QPointF centre = bounds.center();
   QTransform transform;
@@ -380,6 +392,11 @@ void BasicDocView::WithdrawRender(BasicPageItem* item, qint32 queue) {
 
 void BasicDocView::UpdateView(bool moveItems) {
   if (pageItems_.isEmpty()) return;
+  // A layout that moves the items replaces the last positions: without spare storage from an
+  // earlier layout (the first layouts of a view) it writes into theirs instead of taking fresh
+  // memory for every page. An item made before it is done is placed by it with the others.
+  if (moveItems && !lastPositions_.isEmpty() && !geometryTotals_->HasSparePositions())
+    geometryTotals_->GiveBackPositions(std::exchange(lastPositions_, {}));
   QVector<QPointF> positions;
   QSet<quint32> visible;
   QSet<quint32> near;
@@ -468,7 +485,7 @@ void BasicDocView::UpdateView(bool moveItems) {
 
   const QPointF first = positions.value(0);
   if (!moveItems) unused = std::move(positions);
-  geometryTotals_->GiveBackPositions(std::move(unused));
+  if (!unused.isEmpty()) geometryTotals_->GiveBackPositions(std::move(unused));
   if (std::abs(first.x() - firstPagePosition_.x()) > 1e-12 || std::abs(first.y() - firstPagePosition_.y()) > 1e-12) {
     const QPointF delta = first - firstPagePosition_;
     firstPagePosition_ = first;
@@ -552,13 +569,7 @@ void BasicDocView::SetZoomDouble(double zoom) {
   fittingMode_ = 3;
   if (zoom == zoom_) return;
   zoom_ = zoom;
-  pageZooms_.fill(zoom);
-  for (int i = 0; i < pageItems_.size(); ++i) {
-    if (BasicPageItem* item = pageItems_[i])
-      item->SetZoom(zoom);
-    else if (pageGeometryValid_ && i < pageGeometry_.PageCount())
-      RescalePageGeometry(i);
-  }
+  SetAllPageZooms(zoom);
   UpdateScrollBars();
   // While a jump waits, the pages are laid out towards its page and move once it is drawn.
   UpdateView(!jumpPending_);
@@ -799,7 +810,7 @@ void BasicDocView::OnDocumentPagesDeleted(quint32 first, quint32 last) {
     delete item;
   }
   pageItems_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
-  pageZooms_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
+  if (!pageZooms_.isEmpty()) pageZooms_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
   pageGeometryValid_ = false;
   lastPositions_.clear();
   visiblePages_.clear();
@@ -811,8 +822,11 @@ void BasicDocView::OnDocumentPagesAdded(quint32 first, quint32 last) {
   if (first == 0 || first > last || first > GetPageCount() + 1) return;
   anchorPage_ = 0;
   // The new pages' items are made when they are asked for.
-  pageItems_.insert(static_cast<int>(first) - 1, static_cast<int>(last - first + 1), nullptr);
-  pageZooms_.insert(static_cast<int>(first) - 1, static_cast<int>(last - first + 1), zoom_);
+  // They take the zoom of the last layout.
+  const int added = static_cast<int>(last - first + 1);
+  if (pageZooms_.isEmpty() && zoom_ != commonZoom_) pageZooms_.fill(commonZoom_, pageItems_.size());
+  pageItems_.insert(static_cast<int>(first) - 1, added, nullptr);
+  if (!pageZooms_.isEmpty()) pageZooms_.insert(static_cast<int>(first) - 1, added, zoom_);
   pageGeometryValid_ = false;
   lastPositions_.clear();
   visiblePages_.clear();

@@ -78,6 +78,8 @@ class BasicDocView : public QWidget {
   QVector<BasicPageItem*>& GetPageItems() { return pageItems_; }
   // Sets the zoom of one page, made or not.
   void SetPageZoom(quint32 pageNo, double zoom);
+  // Sets the same zoom on every page, made or not.
+  void SetAllPageZooms(double zoom);
   QGraphicsView* GetGraphicsView() const;
   BasicScrollArea* GetScrollArea() const { return scrollArea_; }
   AbstractViewMode* GetCurrentViewMode() const { return viewMode_; }
@@ -238,9 +240,13 @@ class BasicDocView : public QWidget {
   GraphicsScene* scene_ = nullptr;
   DiscreteViewMode* discreteMode_ = nullptr;
   // Per page (index = page number - 1): the item, null until made; the page's zoom; its place
-  // in the last layout.
+  // in the last layout. The zooms are kept per page only once a page has a zoom of its own:
+  // while they are all the same, `pageZooms_` is empty and `commonZoom_` is every page's, so
+  // that a document of many pages fills no table of one value.
   mutable QVector<BasicPageItem*> pageItems_;
   QVector<double> pageZooms_;
+  double commonZoom_ = 1.0;
+  double PageZoom(int index) const { return pageZooms_.isEmpty() ? commonZoom_ : pageZooms_.at(index); }
   QVector<QPointF> lastPositions_;
   std::shared_ptr<AbstractPageItemFactory> factory_;
   QSet<quint32> visiblePages_;

@@ -38,13 +38,13 @@ double ContinuousViewMode::RowTops(const ViewGeometry& g, bool twoColumns, QVect
     const int per = twoColumns ? 2 : 1;
     const int rows = (n + per - 1) / per;
     table.tops.resize(rows);
-    table.heights.resize(rows);
+    if (per == 2) table.heights.resize(rows);
     double top = g.margin;
     for (int r = 0; r < rows; ++r) {
       double h = g.sizes[r * per].height();
       if (per == 2 && r * 2 + 1 < n) h = std::max(h, g.sizes[r * 2 + 1].height());
       table.tops[r] = top;
-      table.heights[r] = h;
+      if (per == 2) table.heights[r] = h;
       top += h + 2 * g.margin;
     }
     table.content = top - g.margin;

@@ -24,8 +24,9 @@ class ContinuousViewMode : public AbstractViewMode {
 
  private:
   // Rows of the layout: one page each, or two in two columns (when there is more than one
-  // page). `tops` holds each row's top and `heights` its height; the content height is
-  // returned.
+  // page). `tops` holds each row's top and, in two columns, `heights` its height (a row of
+  // one page is as high as its page, so one column keeps no table of heights); the content
+  // height is returned.
   static double RowTops(const ViewGeometry& g, bool twoColumns, QVector<double>* tops, QVector<double>* heights);
   static bool TwoColumns(const ViewGeometry& g) { return g.twoPage && g.PageCount() != 1; }
 };

@@ -504,6 +504,20 @@ TEST_F(KaxDocViewPagesTest, KeptPageSizesMatchTheItemsMadeLater) {
          view->SetZoom(QVariant(15));
          view->RotateCCW();
        }},
+      // One zoom for all pages (fit width), then a zoom per page (one page at a time, fit
+      // page), then one again.
+      {"fit width", [](MainDocView* view) { view->SetZoom(QVariant(16)); }},
+      {"one page at a time, fit page",
+       [](MainDocView* view) {
+         view->SetViewMode(1);
+         view->SetZoom(QVariant(15));
+       }},
+      {"one page at a time, fit page, then 120%",
+       [](MainDocView* view) {
+         view->SetViewMode(1);
+         view->SetZoom(QVariant(15));
+         view->SetZoom(QVariant(1.2));
+       }},
   };
   for (const Case& c : cases) {
     ViewKitWindow kit(KaxOpenFixture("mixed40.pdf"));

@@ -344,13 +344,19 @@ TEST(KaxThumbnailViewTest, ThumbnailsFollowAndMoveTheMainView) {
   ThumbnailsWidget panel(nullptr);
   panel.SetDocument(kit.Document());
   ASSERT_NE(panel.GetView(), nullptr);
+  ThumbnailViewArea* thumbnails = panel.GetView();
+  // The view lays its pages out in a later turn of the event loop: a page the main view goes to
+  // before that is the one in sight once it has.
+  thumbnails->JumpToPage(20);
   panel.resize(260, 900);
   panel.move(620, 0);
   panel.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails->GetVisiblePages().contains(20); }, 60000));
+  EXPECT_EQ(SelectedPages(thumbnails), QList<quint32>({20}));
+  EXPECT_FALSE(thumbnails->GetVisiblePages().contains(1));
   panel.ConnectView(kit.View());
   QSignalSpy changed(&panel, &ThumbnailsWidget::CurrentPageChanged);
-  ThumbnailViewArea* thumbnails = panel.GetView();
 
   kit.View()->GoToPage(12);
   ASSERT_TRUE(QTest::qWaitFor([&] { return kit.View()->GetCurrentPageNo() == 12; }, 60000));
