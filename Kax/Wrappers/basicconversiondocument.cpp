@@ -8,6 +8,7 @@
 #include "Kax/Conversion/progressmonitor.h"
 #include "Kax/CustomExcelConversion/cecconverters.h"
 #include "Kax/Options/tolkoptions.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/conversions.h"
 #include "Kax/errortexts.h"
@@ -21,6 +22,11 @@
 namespace Velmora::Kax {
 
 namespace {
+
+// The OCR choices of the main window's menu.
+constexpr int kOcrChoiceDefault = 21;
+constexpr int kOcrChoiceAlways = 22;
+constexpr int kOcrChoiceNever = 23;
 
 // A path as the engine takes it: wide, with the system's separators.
 std::u16string EnginePath(const QString& path) {
@@ -40,6 +46,19 @@ BasicConversionDocument::BasicConversionDocument(QObject* parent) : BasicDocumen
   m_customExcelDocWorker = new CustomExcelDocWorker(m_cecDocConverter, m_documentConverter);
   m_conversionSelection = new ConversionSelection(this);
   m_viewState = new CustomSpreadsheetViewState;
+  // The OCR choices of the main window's menu (always, never, by the page's content) reach the
+  // pages through the document: one connection each for all of them.
+  ActionManager* actions = ActionManager::Instance();
+  for (int id : {kOcrChoiceAlways, kOcrChoiceNever, kOcrChoiceDefault}) {
+    connect(actions->GetAction(id), &QAction::toggled, this, &BasicConversionDocument::UpdatePagesOCRSettings);
+  }
+}
+
+void BasicConversionDocument::UpdatePagesOCRSettings() {
+  const int count = GetPageCount();
+  for (int n = 1; n <= count; ++n) {
+    if (auto* page = qobject_cast<BasicConversionPage*>(GetPage(static_cast<quint32>(n)))) page->UpdateOCRSettings();
+  }
 }
 
 BasicConversionDocument::~BasicConversionDocument() {

@@ -190,6 +190,8 @@ class BasicConversionDocument : public BasicDocument {
 
  public slots:
   void EmitConversionSelection();
+  // Each page takes its OCR flag anew from the OCR actions (BasicConversionPage::UpdateOCRSettings).
+  void UpdatePagesOCRSettings();
 
  protected:
   // One engine call under the lock, for operations with a result: the error is reset, no

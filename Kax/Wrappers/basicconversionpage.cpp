@@ -13,8 +13,7 @@ namespace Velmora::Kax {
 
 namespace {
 
-// The OCR choices of the main window's menu.
-constexpr int kActionOcrDefault = 21;
+// The OCR choices of the main window's menu; the document relays their changes to its pages.
 constexpr int kActionOcrAlways = 22;
 constexpr int kActionOcrNever = 23;
 // The engine's content kind of a page that goes through OCR.
@@ -27,11 +26,12 @@ BasicConversionPage::BasicConversionPage(BasicConversionDocument* document, QObj
   m_cecPageConverter = new CECPageConverter(this, this);
   m_conversionSelection = new PageConversionSelection(this);
   connect(m_conversionSelection, &PageConversionSelection::SelectionChanged, this,
-          &BasicConversionPage::ConversionSelectionChanged);
-  ActionManager* actions = ActionManager::Instance();
-  for (int id : {kActionOcrAlways, kActionOcrNever, kActionOcrDefault}) {
-    connect(actions->GetAction(id), &QAction::toggled, this, &BasicConversionPage::UpdateOCRSettings);
-  }
+          &BasicConversionPage::OnConversionSelectionChanged);
+}
+
+void BasicConversionPage::OnConversionSelectionChanged() {
+  if (m_document) m_document->EmitConversionSelection();
+  emit ConversionSelectionChanged();
 }
 
 BasicConversionPage::~BasicConversionPage() = default;

@@ -181,6 +181,7 @@ class BasicConversionPage : public IPage {
 
  public slots:
   // The OCR flag from the OCR actions: 22 always, 23 never, otherwise the engine page's kind.
+  // The document calls it on each of its pages when one of the actions changes.
   virtual void UpdateOCRSettings();
 
  signals:
@@ -194,6 +195,7 @@ class BasicConversionPage : public IPage {
   void CECRangeBackgroundColorChanged(QColor color);
   void CECSplitModeChanged();
   void CECVerticalLinesRecalculated(QVector<quint64> lines);
+  // After the document has announced the change (BasicConversionDocument::EmitConversionSelection).
   void ConversionSelectionChanged();
 
  protected:
@@ -225,6 +227,11 @@ class BasicConversionPage : public IPage {
   CECPageConverter* m_cecPageConverter = nullptr;
   QString m_tag;
   QVector<QVector<QString>> m_tablePreview;
+
+ private slots:
+  // The page's conversion selection changed: the document is told directly (a connection per
+  // page would cost memory on every page of a long document), then this page's watchers.
+  void OnConversionSelectionChanged();
 
  private:
   struct Geometry {

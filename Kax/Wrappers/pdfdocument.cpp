@@ -131,10 +131,8 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
       LockableGuard guard(this);
       page->SetTolkPage(m_conversionDocument->GetPage(n));
     }
+    // The page passes its content and conversion selection changes on to this document itself.
     pages_.append(page);
-    connect(page, &IPage::PageContentChanged, this, &PdfDocument::PageContentChanged);
-    connect(page, &BasicConversionPage::ConversionSelectionChanged, this,
-            &BasicConversionDocument::EmitConversionSelection);
   }
   LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::PdfDocument"))
       << "All PdfPages object created!";

@@ -63,7 +63,11 @@ PDFPageContentEditor* PdfPage::GetContentEditor() {
   return contentEditor_;
 }
 
-void PdfPage::UpdatePageArea(QList<QRectF> areas) { emit PageContentChanged(GetPageNumber(), areas); }
+void PdfPage::UpdatePageArea(QList<QRectF> areas) {
+  // The document's views hear it first, then whoever watches this page.
+  if (auto* document = qobject_cast<PdfDocument*>(m_document)) emit document->PageContentChanged(GetPageNumber(), areas);
+  emit PageContentChanged(GetPageNumber(), areas);
+}
 
 PdfPage::~PdfPage() = default;
 

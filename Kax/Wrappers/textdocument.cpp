@@ -34,8 +34,6 @@ TextDocument::TextDocument(const QString& path, ProgressMonitor* monitor)
       LockableGuard guard(this);
       page->SetTolkPage(m_conversionDocument->GetPage(static_cast<std::uint32_t>(n)));
     }
-    connect(page, &BasicConversionPage::ConversionSelectionChanged, this,
-            &BasicConversionDocument::EmitConversionSelection);
   }
 }
 

@@ -4,7 +4,6 @@
 // writers use. Page coordinates are whole points of the page as shown (its rotation applied),
 // origin at the top-left corner, y downwards.
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -371,7 +370,7 @@ class Page {
     std::int32_t bottom = 0;
     bool operator==(const ShapeBand&) const = default;
   };
-  std::deque<ShapeBand> shapeBands;
+  std::vector<ShapeBand> shapeBands;
   // A graphic line (by the drawing operator it came from) covered by a table's grid: wholly
   // with y -1, else only its horizontal line at y (whole points).
   struct TableLineRecord {

@@ -2,6 +2,7 @@
 // What the container templates share, kept out of the templates.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -37,22 +38,31 @@ void WriteMap(const NameMap<T>& map, COS::Dictionary& out);
 // element whose own constructor failed (any container), and a tree pair whose value was
 // refused (name and number tree nodes). The typed view shows an empty slot (arrays, tree
 // pairs) or no entry (maps) in their place. Array slots are kept by position: a slot that
-// is set again writes its typed value, and the kept value is dropped.
+// is set again writes its typed value, and the kept value is dropped. Almost every
+// container keeps nothing: the lists are made when the first value is kept.
 class CarriedElements {
  public:
+  CarriedElements() noexcept;
+  // Copies hold lists of their own (the values shared, as the lists' copies share them).
+  CarriedElements(const CarriedElements& other);
+  CarriedElements& operator=(const CarriedElements& other);
+  CarriedElements(CarriedElements&& other) noexcept;
+  CarriedElements& operator=(CarriedElements&& other) noexcept;
+  ~CarriedElements();
+
   void Keep(std::size_t slot, const COS::ObjectPtr& value);
   void Keep(const Mosk::String& key, const COS::ObjectPtr& value);
   // The value kept for `slot` or `key`; null when none.
   COS::ObjectPtr Get(std::size_t slot) const;
   COS::ObjectPtr Get(std::string_view key) const;
-  void Drop(std::size_t slot) { slots_.erase(slot); }
+  void Drop(std::size_t slot);
   // For an array element erased at `slot`: drops its kept value and moves the kept values
   // of the slots after it one place down.
   void EraseSlot(std::size_t slot);
   void Drop(std::string_view key);
   void Clear() noexcept;
-  bool IsEmpty() const noexcept { return slots_.empty() && keys_.IsEmpty(); }
-  const COS::Dictionary& GetKeys() const noexcept { return keys_; }
+  bool IsEmpty() const noexcept;
+  const COS::Dictionary& GetKeys() const noexcept;
 
   // The written form of a slot: the kept value when the slot is empty and one is kept,
   // else MakeObject of the slot.
@@ -61,8 +71,11 @@ class CarriedElements {
   void AppendKeys(COS::Dictionary& out) const;
 
  private:
-  std::map<std::size_t, COS::ObjectPtr> slots_;
-  COS::Dictionary keys_;
+  struct Kept;
+  // The lists, made on first use.
+  Kept& Make();
+
+  std::unique_ptr<Kept> kept_;
 };
 
 // Loads the value of tree pair or array slot `slot` with P's loader; a value that is

@@ -300,8 +300,10 @@ TEST(KaxPageStateTest, TokensColourAndOcr) {
   page->SetRangeBackgroundColor(Qt::red);
   EXPECT_EQ(colour.count(), 2);
 
-  // The OCR choices; with the default one the engine page's kind decides. The menu bar makes the
-  // three choices checkable; without one the test does.
+  // The OCR choices, which the document passes on to every page; with the default one the engine
+  // page's kind decides. The menu bar makes the three choices checkable; without one the test
+  // does.
+  KaxTestPage* second = document.AddPage(QRectF(0, -792, 612, 792));
   Kax::ActionManager* actions = Kax::ActionManager::Instance();
   for (int id : {21, 22, 23}) {
     actions->GetAction(id)->setCheckable(true);
@@ -310,9 +312,11 @@ TEST(KaxPageStateTest, TokensColourAndOcr) {
   EXPECT_FALSE(page->IsOCRPage());
   actions->GetAction(22)->setChecked(true);
   EXPECT_TRUE(page->IsOCRPage());
+  EXPECT_TRUE(second->IsOCRPage());
   actions->GetAction(22)->setChecked(false);
   actions->GetAction(23)->setChecked(true);
   EXPECT_FALSE(page->IsOCRPage());
+  EXPECT_FALSE(second->IsOCRPage());
   actions->GetAction(23)->setChecked(false);
   actions->GetAction(21)->setChecked(true);
   EXPECT_FALSE(page->IsOCRPage());  // no engine page: the flag stays

@@ -22,8 +22,6 @@ IPage* KaxTestDocument::GetPage(quint32 pageNumber) {
 KaxTestPage* KaxTestDocument::AddPage(const QRectF& crop) {
   auto* page = new KaxTestPage(this, static_cast<quint32>(pages_.size() + 1), crop);
   pages_.push_back(page);
-  connect(page, &BasicConversionPage::ConversionSelectionChanged, this,
-          &BasicConversionDocument::EmitConversionSelection);
   return page;
 }
 

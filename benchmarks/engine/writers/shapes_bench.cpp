@@ -8,13 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "benchmarks/common/benchpage.h"
 #include "engine/base/error.h"
@@ -93,7 +93,7 @@ void BM_ShapeSorts(benchmark::State& state) {
     state.PauseTiming();
     auto list = ShapesBenchList(n);
     Tolk::ShapeListCursor cursor(list, std::prev(list->end()));
-    std::deque<Tolk::Page::ShapeBand> bands;
+    std::vector<Tolk::Page::ShapeBand> bands;
     state.ResumeTiming();
     if (oneWalk) {
       Tolk::SortShapesIntoBands(cursor, bands);

@@ -706,6 +706,8 @@ class PDF2Document {
   ShapeCursor zoneShapeCursor;
   std::int32_t zoneShapeWalk = 0;
   std::size_t clipCursor = 0;
+  // The first of the page's shape bands not yet written.
+  std::size_t nextShapeBand = 0;
   // The vertical position (twips, below the top margin) of the paragraph that anchored shapes
   // are placed against; set by the page text writer.
   std::int32_t paragraphAnchorY = 0;

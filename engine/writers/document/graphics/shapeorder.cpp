@@ -132,7 +132,7 @@ namespace {
 // Over items sorted by top (each with top, bottom and order): cuts them into bands, appends each
 // band's top and bottom to `bands` and puts the items of each band in drawing order (stable).
 template <class Item>
-void ShapeOrderCutBands(std::vector<Item>& items, std::deque<Page::ShapeBand>& bands) {
+void ShapeOrderCutBands(std::vector<Item>& items, std::vector<Page::ShapeBand>& bands) {
   if (items.empty()) return;
   const auto byOrder = [](const Item& a, const Item& b) { return a.order < b.order; };
   std::size_t start = 0;
@@ -153,14 +153,14 @@ void ShapeOrderCutBands(std::vector<Item>& items, std::deque<Page::ShapeBand>& b
 
 }  // namespace
 
-void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
+void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::vector<Page::ShapeBand>& bands) {
   std::vector<ShapeOrderGroup> groups =
       ShapeOrderGroups(cursor, "Velmora::Tolk::SeparateAndSortShapesByZord");
   ShapeOrderCutBands(groups, bands);
   ShapeOrderRelink(cursor, groups);
 }
 
-void SortShapesIntoBands(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
+void SortShapesIntoBands(ShapeListCursor& cursor, std::vector<Page::ShapeBand>& bands) {
   std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SortShapesIntoBands");
   std::stable_sort(groups.begin(), groups.end(),
                    [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.top < b.top; });

@@ -7,8 +7,8 @@
 // start with all the vertices that follow it. The cursor walks the page's shape list towards
 // its front (Iterator's backward step), so "first" and "following" mean walk order throughout.
 #include <cstdint>
-#include <deque>
 #include <list>
+#include <vector>
 
 #include "engine/base/iterator.h"
 #include "engine/document/page.h"
@@ -33,11 +33,11 @@ void SortShapesByYMin(ShapeListCursor& cursor);
 // band's bottom reaches its top), appends each band's top and bottom to `bands` and puts the
 // groups of each band in drawing order (stable); the cursor is left on the first group. A
 // group starting on a vertex: ERR_UNKNOWN, with nothing moved.
-void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands);
+void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::vector<Page::ShapeBand>& bands);
 
 // SortShapesByYMin followed by SeparateAndSortShapesByZord, with the same list, cursor and
 // bands, from one walk over the list: the second sort's groups are the first's, but that two
 // segment groups of one order which the first puts next to each other read as one.
-void SortShapesIntoBands(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands);
+void SortShapesIntoBands(ShapeListCursor& cursor, std::vector<Page::ShapeBand>& bands);
 
 }  // namespace Velmora::Tolk

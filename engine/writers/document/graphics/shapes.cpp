@@ -527,12 +527,18 @@ void PDF2Document::WriteShapeBandsAbove(ShapeCursor& cursor, std::int32_t yLimit
                                         Token* paragraphs) {
   if (!page) return;
   const std::int64_t margin = static_cast<std::int64_t>(std::trunc(marginTop * 20));
-  while (!cursor.IsEnd() && !page->shapeBands.empty()) {
-    const Page::ShapeBand band = page->shapeBands.front();
+  std::vector<Page::ShapeBand>& bands = page->shapeBands;
+  while (!cursor.IsEnd() && nextShapeBand < bands.size()) {
+    const Page::ShapeBand band = bands[nextShapeBand];
     if (band.top - margin >= yLimit) break;
     WriteShapes(cursor, -1, nullptr, false, band.bottom, docxOutput, docxOutput ? &pendingDrawing : nullptr, 0,
                 paragraphs);
-    page->shapeBands.pop_front();
+    ++nextShapeBand;
+  }
+  // Written out: the page keeps no bands.
+  if (nextShapeBand != 0 && nextShapeBand == bands.size()) {
+    std::vector<Page::ShapeBand>().swap(bands);
+    nextShapeBand = 0;
   }
   // The bands go into the paragraph just written, the first one reaching below them.
   if (docxOutput && !pendingDrawing.empty() && firstTokenWritten && docxParagraphMark > 0) FlushPendingDrawings();

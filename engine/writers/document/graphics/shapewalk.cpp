@@ -16,6 +16,7 @@ void PDF2Document::StartPageShapes() {
   zoneShapeCursor = {};
   zoneShapeWalk = 0;
   clipCursor = 0;
+  nextShapeBand = 0;
   if (!page) return;
   page->shapeBands.clear();
   shapeCursor = page->firstShape;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <list>
 #include <random>
 #include <string>
@@ -128,7 +127,7 @@ TEST(ShapeOrderTest, SortAndBands) {
     const std::size_t size = list.Size();
     SortShapesByYMin(list.cursor);
     EXPECT_EQ(list.Groups(), c.byTop);
-    std::deque<Page::ShapeBand> bands;
+    std::vector<Page::ShapeBand> bands;
     SeparateAndSortShapesByZord(list.cursor, bands);
     EXPECT_EQ(list.Groups(), c.banded);
     EXPECT_EQ(std::vector<Page::ShapeBand>(bands.begin(), bands.end()), c.bands);
@@ -147,7 +146,7 @@ TEST(ShapeOrderTest, OnlyTheRestMoves) {
 
   OrderList none({OrderGroup('s', 1, 0, 1)}, 1);
   ASSERT_TRUE(none.cursor.IsEnd());
-  std::deque<Page::ShapeBand> bands;
+  std::vector<Page::ShapeBand> bands;
   SortShapesByYMin(none.cursor);
   SeparateAndSortShapesByZord(none.cursor, bands);
   EXPECT_TRUE(bands.empty());
@@ -163,7 +162,7 @@ TEST(ShapeOrderTest, VertexUnderTheCursor) {
       if (std::string(function).find("YMin") != std::string::npos) {
         SortShapesByYMin(list.cursor);
       } else {
-        std::deque<Page::ShapeBand> bands;
+        std::vector<Page::ShapeBand> bands;
         SeparateAndSortShapesByZord(list.cursor, bands);
       }
       ADD_FAILURE() << "no error";
@@ -222,7 +221,7 @@ TEST(ShapeOrderTest, ManyGroups) {
     ShapeListCursor cursor(list, std::prev(list->end()));
     const std::size_t size = list->size();
     SortShapesByYMin(cursor);
-    std::deque<Page::ShapeBand> bands;
+    std::vector<Page::ShapeBand> bands;
     SeparateAndSortShapesByZord(cursor, bands);
     EXPECT_EQ(list->size(), size);
     std::int32_t lastBottom = -1;
@@ -280,7 +279,7 @@ TEST(ShapeOrderTest, OneWalkSortsAsTheTwo) {
     // Every third page with its first group passed.
     const std::size_t passed = p % 3 == 1 && pages[p].size() > 1 ? pages[p][0].size() : 0;
     OrderList two(pages[p], passed), one(pages[p], passed);
-    std::deque<Page::ShapeBand> twoBands, oneBands;
+    std::vector<Page::ShapeBand> twoBands, oneBands;
     SortShapesByYMin(two.cursor);
     const std::size_t sortedGroups = two.Groups().size();
     SeparateAndSortShapesByZord(two.cursor, twoBands);
