@@ -123,7 +123,8 @@ class PageValues {
       table_[index] = value;
       return true;
     }
-    if ((*this)[index] == value) return false;
+    const T& kept = (*this)[index];
+    if (PageValueIdentical(kept, value) || kept == value) return false;
     if (index_.isEmpty() && count_ == 1) {
       common_ = value;
       return true;
@@ -146,7 +147,7 @@ class PageValues {
       Fill(1, value);
       return;
     }
-    if (IsShared() && common_ == value) {
+    if (IsShared() && (PageValueIdentical(common_, value) || common_ == value)) {
       ++count_;
       return;
     }

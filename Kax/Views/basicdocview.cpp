@@ -29,6 +29,7 @@ BasicDocView::BasicDocView(IReadOnlyDoc* document, std::shared_ptr<AbstractPageI
       horizontalBar_(scrollArea_->ScrollBar(Qt::Horizontal)),
       factory_(std::move(factory)),
       document_(document),
+      conversionDocument_(dynamic_cast<BasicConversionDocument*>(document)),
       renderer_(document->GetRenderer()),
       modeManager_(modeManager),
       viewKind_(viewKind) {
@@ -179,9 +180,7 @@ void BasicDocView::DisconnectSliders() {
   disconnect(horizontalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged);
 }
 
-BasicConversionDocument* BasicDocView::GetDocument() const {
-  return dynamic_cast<BasicConversionDocument*>(document_);
-}
+BasicConversionDocument* BasicDocView::GetDocument() const { return conversionDocument_; }
 
 quint32 BasicDocView::GetCurrentPageNo() const { return document_->GetCurrentPageNo(); }
 

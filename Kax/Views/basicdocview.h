@@ -256,6 +256,8 @@ class BasicDocView : public QWidget {
   double pageMargin_ = 5.0;
   double pageSpacing_ = 2.0;
   IReadOnlyDoc* document_;
+  // The document as a conversion document, cast once: the layout asks for it for every page.
+  BasicConversionDocument* conversionDocument_;
   Renderer* renderer_;
   ModeManager* modeManager_;
   bool jumpPending_ = false;
