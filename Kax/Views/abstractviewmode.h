@@ -74,12 +74,15 @@ inline bool PageValueIdentical(const QRectF& a, const QRectF& b) {
 
 // One value a page (index = page number - 1), kept for what pages have in common: one value
 // while every page has the same, then the few values the pages have with a byte a page naming
-// each page's, and a table of a value a page only once more than 256 values differ. A document
-// of many pages of a few sizes thus fills no table of sizes. A value written is compared with
-// the page's with its type's ==, and one equal to it leaves the page's as it is.
+// each page's, and a table of a value a page only once more than kPaletteSize values differ
+// (a write looks its value up among them). A document of many pages of a few sizes thus fills
+// no table of sizes. A value written is compared with the page's with its type's ==, and one
+// equal to it leaves the page's as it is.
 template <typename T>
 class PageValues {
  public:
+  static constexpr int kPaletteSize = 16;
+
   PageValues() = default;
   PageValues(int count, const T& value) : count_(count), common_(value) {}
   PageValues(const QVector<T>& values) {  // NOLINT(google-explicit-constructor)
@@ -208,7 +211,7 @@ class PageValues {
     for (int k = 0; k < palette_.size(); ++k) {
       if (PageValueIdentical(palette_.at(k), value)) return k;
     }
-    if (palette_.size() > 255) return -1;
+    if (palette_.size() >= kPaletteSize) return -1;
     palette_.append(value);
     return static_cast<int>(palette_.size()) - 1;
   }

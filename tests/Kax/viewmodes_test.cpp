@@ -353,7 +353,7 @@ TEST(KaxViewModesTest, PageAndPointPositions) {
 }
 
 // Per-page values kept as what the pages share: every page reads what was written for it
-// through one shared value, a few values with a byte a page and, past 256 values, a table; a
+// through one shared value, a few values with a byte a page and, past those, a table; a
 // copy taken before a write keeps what it had.
 TEST(KaxViewModesTest, PageValuesReadWhatWasWrittenPerPage) {
   struct Case {
@@ -364,13 +364,21 @@ TEST(KaxViewModesTest, PageValuesReadWhatWasWrittenPerPage) {
   };
   std::vector<std::pair<int, double>> many;
   for (int i = 0; i < 300; ++i) many.emplace_back(i * 3, 2.0 + i);
+  // 1.0 and as many other values as make the few kept with a byte a page, then one more.
+  std::vector<std::pair<int, double>> full;
+  for (int i = 1; i < PageValues<double>::kPaletteSize; ++i) full.emplace_back(i * 7, 1.0 + i);
+  std::vector<std::pair<int, double>> beyond = full;
+  beyond.emplace_back(999, 100.0);
+  beyond.emplace_back(7, 1.0);
   const Case cases[] = {
       {"nothing written", {}, true},
       {"the value every page has", {{0, 1.0}, {999, 1.0}}, true},
       {"one page of another value", {{500, 2.0}}, false},
       {"another value, then back", {{500, 2.0}, {500, 1.0}}, false},
       {"three values", {{0, 2.0}, {999, 3.0}, {10, 2.0}, {0, 3.0}}, false},
-      {"more values than a byte names", many, false},
+      {"as many values as are kept with a byte a page", full, false},
+      {"one value more", beyond, false},
+      {"more values than the few kept with a byte a page", many, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
