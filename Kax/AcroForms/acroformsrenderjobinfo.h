@@ -1,16 +1,12 @@
 #pragma once
 // The zoom factor and image size of a page's last form-field render, so that the render thread
-// draws the fields again only when the main view's zoom or page image size changes.
-#include <QObject>
+// draws the fields again only when the main view's zoom or page image size changes. A plain
+// value the page holds, so that a page costs no Qt object for it.
 
 namespace Velmora::Kax {
 
-class AcroFormsRenderJobInfo : public QObject {
-  Q_OBJECT
-
+class AcroFormsRenderJobInfo {
  public:
-  explicit AcroFormsRenderJobInfo(QObject* parent = nullptr) : QObject(parent) {}
-
   // False only when all three equal the stored values (the zoom compared exactly).
   bool Differs(double zoom, int width, int height) const {
     return zoom != zoom_ || width != width_ || height != height_;

@@ -4,40 +4,36 @@
 
 namespace Velmora::Kax {
 
-PageConversionSelection::PageConversionSelection(QObject* parent) : QObject(parent) {}
-
 bool PageConversionSelection::AddArea(const QRectF& area) {
   if (!(area.width() > 0) || !(area.height() > 0) || wholePage_ || IsRectCoveredByRects(areas_, area))
     return false;
   areas_.append(area);
-  emit SelectionChanged();
   return true;
 }
 
-void PageConversionSelection::Clear() {
-  if (!wholePage_ && areas_.isEmpty()) return;
+bool PageConversionSelection::Clear() {
+  if (!wholePage_ && areas_.isEmpty()) return false;
   wholePage_ = false;
   areas_.clear();
-  emit SelectionChanged();
+  return true;
 }
 
 bool PageConversionSelection::SelectWholePage() {
   if (wholePage_) return false;
   areas_.clear();
   wholePage_ = true;
-  emit SelectionChanged();
   return true;
 }
 
-void PageConversionSelection::RemoveLast() {
+bool PageConversionSelection::RemoveLast() {
   if (wholePage_) {
     wholePage_ = false;
   } else if (!areas_.isEmpty()) {
     areas_.removeLast();
   } else {
-    return;
+    return false;
   }
-  emit SelectionChanged();
+  return true;
 }
 
 }  // namespace Velmora::Kax

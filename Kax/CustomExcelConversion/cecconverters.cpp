@@ -372,8 +372,7 @@ void CustomExcelDocWorker::RunOperation(CECOperationData* data) {
   CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::run", "end");
 }
 
-CECPageConverter::CECPageConverter(BasicConversionPage* page, QObject* parent)
-    : QObject(parent), page_(page) {}
+CECPageConverter::CECPageConverter(BasicConversionPage* page) : page_(page) {}
 
 quint64 CECPageConverter::AddTable(const QRectF& rect, bool horizontalLinesShown, ProgressMonitor* monitor,
                                    Error* error) {

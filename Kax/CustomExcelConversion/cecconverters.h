@@ -122,11 +122,11 @@ class CustomExcelDocWorker : public QThread {
   bool stopping_ = false;
 };
 
-class CECPageConverter : public QObject {
-  Q_OBJECT
-
+// The custom spreadsheet operations of one page, run on the worker thread. A plain object its
+// page holds, so that a page costs no Qt object for it.
+class CECPageConverter {
  public:
-  CECPageConverter(BasicConversionPage* page, QObject* parent);
+  explicit CECPageConverter(BasicConversionPage* page);
 
   BasicConversionPage* GetPage() const { return page_; }
 

@@ -22,7 +22,7 @@ class ThumbnailViewMode : public AbstractViewMode {
   int HorizontalAction(const ViewGeometry& g, int action, int qtPosition) const override;
   QPoint PageScrollPosition(const ViewGeometry& g, quint32 pageNo) const override;
   QPoint PointScrollPosition(const ViewGeometry&, quint32, double, double) const override { return QPoint(0, 0); }
-  QVector<double> FittingScales(const ViewGeometry&) const override { return {}; }
+  PageValues<double> FittingScales(const ViewGeometry&) const override { return {}; }
   ScrollRanges Ranges(const ViewGeometry& g) const override;
   // Always from the bars' values, whatever `useValues` says.
   PageLayout Layout(const ViewGeometry& g, bool useValues) const override;

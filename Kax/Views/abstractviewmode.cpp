@@ -61,6 +61,7 @@ void GeometryTotals::GiveBackPositions(QVector<QPointF>&& positions) { sparePosi
 
 double AbstractViewMode::LargestWidth(const ViewGeometry& g) {
   auto make = [&g] {
+    if (g.sizes.IsShared()) return g.sizes.isEmpty() ? 0.0 : std::max(0.0, g.sizes.at(0).width());
     double width = 0;
     for (const QSizeF& size : g.sizes) width = std::max(width, size.width());
     return width;
@@ -101,11 +102,10 @@ QPoint AbstractViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 page
 }
 
 void AbstractViewMode::ApplyFitting(QVector<BasicPageItem*>& items) {
-  const QVector<double> scales = FittingScales(view_->GetViewGeometry());
+  const PageValues<double> scales = FittingScales(view_->GetViewGeometry());
   // One zoom for every page is set as one, so that the view keeps no table of it.
-  if (!scales.isEmpty() && scales.size() == items.size() &&
-      std::all_of(scales.begin(), scales.end(), [&scales](double k) { return k == scales.first(); })) {
-    view_->SetAllPageZooms(scales.first());
+  if (!scales.isEmpty() && scales.size() == items.size() && scales.IsUniform()) {
+    view_->SetAllPageZooms(scales.at(0));
     return;
   }
   for (int i = 0; i < scales.size() && i < items.size(); ++i) view_->SetPageZoom(static_cast<quint32>(i) + 1, scales[i]);

@@ -13,7 +13,9 @@
 #include <QSet>
 #include <QSizeF>
 #include <QVector>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace Velmora::Kax {
@@ -59,6 +61,175 @@ class GeometryTotals {
   QVector<QPointF> sparePositions_;
 };
 
+// Whether two values a page holds are the same to the bit (where == of Qt's floating types
+// lets values a little apart pass).
+inline bool PageValueIdentical(double a, double b) { return a == b; }
+inline bool PageValueIdentical(int a, int b) { return a == b; }
+inline bool PageValueIdentical(const QSizeF& a, const QSizeF& b) {
+  return a.width() == b.width() && a.height() == b.height();
+}
+inline bool PageValueIdentical(const QRectF& a, const QRectF& b) {
+  return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+// One value a page (index = page number - 1), kept for what pages have in common: one value
+// while every page has the same, then the few values the pages have with a byte a page naming
+// each page's, and a table of a value a page only once more than kPaletteSize values differ
+// (a write looks its value up among them). A document of many pages of a few sizes thus fills
+// no table of sizes. A value written is compared with the page's with its type's ==, and one
+// equal to it leaves the page's as it is.
+template <typename T>
+class PageValues {
+ public:
+  static constexpr int kPaletteSize = 16;
+
+  PageValues() = default;
+  PageValues(int count, const T& value) : count_(count), common_(value) {}
+  PageValues(const QVector<T>& values) {  // NOLINT(google-explicit-constructor)
+    for (const T& value : values) append(value);
+  }
+  PageValues(std::initializer_list<T> values) {
+    for (const T& value : values) append(value);
+  }
+
+  int size() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+  // Whether one value stands for every page.
+  bool IsShared() const { return index_.isEmpty() && table_.isEmpty(); }
+  // Whether every page has the same value, shared or not.
+  bool IsUniform() const {
+    for (int i = 1; i < count_; ++i) {
+      if (!((*this)[i] == (*this)[0])) return false;
+    }
+    return true;
+  }
+  const T& operator[](int index) const {
+    if (!table_.isEmpty()) return table_.at(index);
+    if (!index_.isEmpty()) return palette_.at(index_.at(index));
+    return common_;
+  }
+  const T& at(int index) const { return (*this)[index]; }
+
+  // `count` pages, all of `value`.
+  void Fill(int count, const T& value) {
+    count_ = count;
+    common_ = value;
+    palette_ = QVector<T>();
+    index_ = QVector<quint8>();
+    table_ = QVector<T>();
+  }
+  // Gives page `index` its value, writing only a value that differs from the page's, so that a
+  // copy handed out before stays shared; true when it differed.
+  bool Set(int index, const T& value) {
+    if (!table_.isEmpty()) {
+      if (table_.at(index) == value) return false;
+      table_[index] = value;
+      return true;
+    }
+    const T& kept = (*this)[index];
+    if (PageValueIdentical(kept, value) || kept == value) return false;
+    if (index_.isEmpty() && count_ == 1) {
+      common_ = value;
+      return true;
+    }
+    if (index_.isEmpty()) {
+      palette_ = QVector<T>{common_};
+      index_ = QVector<quint8>(count_, 0);
+    }
+    const int k = PaletteEntry(value);
+    if (k < 0) {
+      MakeTable();
+      table_[index] = value;
+    } else {
+      index_[index] = static_cast<quint8>(k);
+    }
+    return true;
+  }
+  void append(const T& value) {
+    if (count_ == 0) {
+      Fill(1, value);
+      return;
+    }
+    if (IsShared() && (PageValueIdentical(common_, value) || common_ == value)) {
+      ++count_;
+      return;
+    }
+    if (table_.isEmpty()) {
+      if (index_.isEmpty()) {
+        palette_ = QVector<T>{common_};
+        index_ = QVector<quint8>(count_, 0);
+      }
+      const int k = PaletteEntry(value);
+      if (k >= 0) {
+        index_.append(static_cast<quint8>(k));
+        ++count_;
+        return;
+      }
+      MakeTable();
+    }
+    table_.append(value);
+    ++count_;
+  }
+  // Keeps the first `count` pages; pages added take T().
+  void resize(int count) {
+    if (count <= count_) {
+      if (!table_.isEmpty()) table_.resize(count);
+      if (!index_.isEmpty()) index_.resize(count);
+      count_ = count;
+      return;
+    }
+    while (count_ < count) append(T());
+  }
+  QVector<T> ToVector() const {
+    QVector<T> values;
+    values.reserve(count_);
+    for (int i = 0; i < count_; ++i) values.append((*this)[i]);
+    return values;
+  }
+
+  class const_iterator {
+   public:
+    const_iterator(const PageValues* values, int index) : values_(values), index_(index) {}
+    const T& operator*() const { return (*values_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+    bool operator!=(const const_iterator& other) const { return index_ != other.index_; }
+
+   private:
+    const PageValues* values_;
+    int index_;
+  };
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, count_); }
+
+ private:
+  // The entry of `value` in the palette, added when new; -1 when the palette is full.
+  int PaletteEntry(const T& value) {
+    for (int k = 0; k < palette_.size(); ++k) {
+      if (PageValueIdentical(palette_.at(k), value)) return k;
+    }
+    if (palette_.size() >= kPaletteSize) return -1;
+    palette_.append(value);
+    return static_cast<int>(palette_.size()) - 1;
+  }
+  void MakeTable() {
+    table_ = ToVector();
+    palette_ = QVector<T>();
+    index_ = QVector<quint8>();
+  }
+
+  int count_ = 0;
+  // Every page's value while `index_` and `table_` are empty.
+  T common_{};
+  // The values the pages have and, per page, the entry of its value, while `table_` is empty.
+  QVector<T> palette_;
+  QVector<quint8> index_;
+  QVector<T> table_;
+};
+
 struct ViewGeometry {
   double viewportWidth = 0;
   double viewportHeight = 0;
@@ -81,10 +252,10 @@ struct ViewGeometry {
   int hBarExtent = 0;
   // Per page, index = page number - 1: the size of the item's scene bounding rectangle
   // (scaled and turned), its scale, its local bounding rectangle and its rotation in degrees.
-  QVector<QSizeF> sizes;
-  QVector<double> scales;
-  QVector<QRectF> bounds;
-  QVector<int> rotations;
+  PageValues<QSizeF> sizes;
+  PageValues<double> scales;
+  PageValues<QRectF> bounds;
+  PageValues<int> rotations;
   // The size of the union of the visible pages' scene rectangles, and the current page.
   QSizeF visibleSize;
   quint32 currentPage = 1;
@@ -157,7 +328,7 @@ class AbstractViewMode : public QObject {
   virtual QPoint PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset,
                                      bool hasLeft, bool hasTop) const;
   // The scale of every page for the fitting mode; empty when the mode changes nothing.
-  virtual QVector<double> FittingScales(const ViewGeometry& g) const = 0;
+  virtual PageValues<double> FittingScales(const ViewGeometry& g) const = 0;
   virtual ScrollRanges Ranges(const ViewGeometry& g) const = 0;
   virtual PageLayout Layout(const ViewGeometry& g, bool useValues) const = 0;
 

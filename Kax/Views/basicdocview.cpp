@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "Kax/Views/abstractpageitemfactory.h"
@@ -28,6 +29,7 @@ BasicDocView::BasicDocView(IReadOnlyDoc* document, std::shared_ptr<AbstractPageI
       horizontalBar_(scrollArea_->ScrollBar(Qt::Horizontal)),
       factory_(std::move(factory)),
       document_(document),
+      conversionDocument_(dynamic_cast<BasicConversionDocument*>(document)),
       renderer_(document->GetRenderer()),
       modeManager_(modeManager),
       viewKind_(viewKind) {
@@ -138,12 +140,10 @@ void BasicDocView::SetPageZoom(quint32 pageNo, double zoom) {
 void BasicDocView::SetAllPageZooms(double zoom) {
   commonZoom_ = zoom;
   pageZooms_.clear();
-  for (int i = 0; i < pageItems_.size(); ++i) {
-    if (BasicPageItem* item = pageItems_[i])
-      item->SetZoom(zoom);
-    else if (pageGeometryValid_ && i < pageGeometry_.PageCount())
-      RescalePageGeometry(i);
+  for (BasicPageItem* item : std::as_const(pageItems_)) {
+    if (item) item->SetZoom(zoom);
   }
+  if (pageGeometryValid_ && pageGeometry_.PageCount() == pageItems_.size()) RescaleAllPageGeometry();
 }
 
 void BasicDocView::FinishSetUp() {
@@ -180,9 +180,7 @@ void BasicDocView::DisconnectSliders() {
   disconnect(horizontalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged);
 }
 
-BasicConversionDocument* BasicDocView::GetDocument() const {
-  return dynamic_cast<BasicConversionDocument*>(document_);
-}
+BasicConversionDocument* BasicDocView::GetDocument() const { return conversionDocument_; }
 
 quint32 BasicDocView::GetCurrentPageNo() const { return document_->GetCurrentPageNo(); }
 
@@ -251,11 +249,14 @@ ViewGeometry BasicDocView::GetViewGeometry() const {
   g.hBarExtent = GetScrollBarExtent(1);
   const int n = pageItems_.size();
   if (!pageGeometryValid_ || pageGeometry_.PageCount() != n) {
-    pageGeometry_.sizes.resize(n);
-    pageGeometry_.scales.resize(n);
-    pageGeometry_.bounds.resize(n);
-    pageGeometry_.rotations.resize(n);
-    for (int i = 0; i < n; ++i) ReadPageGeometry(i);
+    // Every page as the first one, then each page's own where it differs: pages all alike
+    // leave one value of each.
+    const PageGeometryEntry first = n > 0 ? PageGeometryOf(0) : PageGeometryEntry();
+    pageGeometry_.sizes.Fill(n, first.size);
+    pageGeometry_.scales.Fill(n, first.scale);
+    pageGeometry_.bounds.Fill(n, first.bounds);
+    pageGeometry_.rotations.Fill(n, first.rotation);
+    for (int i = 1; i < n; ++i) ReadPageGeometry(i);
     pageGeometryValid_ = true;
     ++sizesVersion_;
   } else {
@@ -274,50 +275,87 @@ ViewGeometry BasicDocView::GetViewGeometry() const {
   return g;
 }
 
-// Writes only the values that changed, so that a copy handed out before stays shared; true when
-// the value changed.
-template <typename T>
-static bool BasicDocViewStore(QVector<T>& values, int index, const T& value) {
-  if (values.at(index) == value) return false;
-  values[index] = value;
-  return true;
-}
-
-void BasicDocView::ReadPageGeometry(int index) const {
+BasicDocView::PageGeometryEntry BasicDocView::PageGeometryOf(int index) const {
+  PageGeometryEntry entry;
   if (const BasicPageItem* item = pageItems_[index]) {
-    if (BasicDocViewStore(pageGeometry_.sizes, index, item->sceneBoundingRect().size())) ++sizesVersion_;
-    BasicDocViewStore(pageGeometry_.scales, index, item->scale());
-    BasicDocViewStore(pageGeometry_.bounds, index, item->boundingRect());
-    BasicDocViewStore(pageGeometry_.rotations, index, static_cast<int>(std::lround(item->rotation())));
-    return;
+    entry.size = item->sceneBoundingRect().size();
+    entry.scale = item->scale();
+    entry.bounds = item->boundingRect();
+    entry.rotation = static_cast<int>(std::lround(item->rotation()));
+    return entry;
   }
+  entry.scale = PageZoom(index);
   // A page without its item: the rectangle its item would have, turned and scaled about its
   // centre as the item's transformation does.
   IPage* page = document_->GetPage(static_cast<quint32>(index) + 1);
-  if (!page) {
-    if (BasicDocViewStore(pageGeometry_.sizes, index, QSizeF(0, 0))) ++sizesVersion_;
-    BasicDocViewStore(pageGeometry_.scales, index, PageZoom(index));
-    BasicDocViewStore(pageGeometry_.bounds, index, QRectF());
-    BasicDocViewStore(pageGeometry_.rotations, index, 0);
-    return;
+  if (!page) return entry;
+  entry.bounds = PageItemBounds(page);
+  entry.rotation = PageItemRotation(page);
+  entry.size = ScaledPageSize(entry.bounds, entry.rotation, entry.scale);
+  return entry;
+}
+
+QSizeF BasicDocView::ScaledPageSize(const QRectF& bounds, int rotation, double k) const {
+  if (bounds.isNull()) return QSizeF(0, 0);
+  // The pages of a document have few sizes: the last few worked out are kept.
+  for (const ScaledSizeMemo& memo : scaledSizes_) {
+    if (memo.valid && memo.rotation == rotation && memo.k == k && PageValueIdentical(memo.bounds, bounds))
+      return memo.size;
   }
-  BasicDocViewStore(pageGeometry_.bounds, index, PageItemBounds(page));
-  BasicDocViewStore(pageGeometry_.rotations, index, PageItemRotation(page));
-  RescalePageGeometry(index);
+  const QPointF centre = bounds.center();
+  QTransform transform;
+  transform.translate(centre.x(), centre.y());
+  transform.rotate(rotation);
+  transform.scale(k, k);
+  transform.translate(-centre.x(), -centre.y());
+  ScaledSizeMemo& memo = scaledSizes_[nextScaledSize_];
+  nextScaledSize_ = (nextScaledSize_ + 1) % static_cast<int>(std::size(scaledSizes_));
+  memo = {true, bounds, rotation, k, transform.mapRect(bounds).size()};
+  return memo.size;
+}
+
+void BasicDocView::ReadPageGeometry(int index) const {
+  const PageGeometryEntry entry = PageGeometryOf(index);
+  if (pageGeometry_.sizes.Set(index, entry.size)) ++sizesVersion_;
+  pageGeometry_.scales.Set(index, entry.scale);
+  pageGeometry_.bounds.Set(index, entry.bounds);
+  pageGeometry_.rotations.Set(index, entry.rotation);
 }
 
 void BasicDocView::RescalePageGeometry(int index) const {
   const double k = PageZoom(index);
-  const QRectF& bounds = pageGeometry_.bounds.at(index);
-  const QPointF centre = bounds.center();
-  QTransform transform;
-  transform.translate(centre.x(), centre.y());
-  transform.rotate(pageGeometry_.rotations.at(index));
-  transform.scale(k, k);
-  transform.translate(-centre.x(), -centre.y());
-  BasicDocViewStore(pageGeometry_.scales, index, k);
-  if (BasicDocViewStore(pageGeometry_.sizes, index, bounds.isNull() ? QSizeF(0, 0) : transform.mapRect(bounds).size()))
+  pageGeometry_.scales.Set(index, k);
+  const QSizeF size =
+      ScaledPageSize(pageGeometry_.bounds.at(index), pageGeometry_.rotations.at(index), k);
+  if (pageGeometry_.sizes.Set(index, size)) ++sizesVersion_;
+}
+
+void BasicDocView::RescaleAllPageGeometry() const {
+  // Made again page by page in order, so that pages all alike keep one value.
+  const int n = pageItems_.size();
+  PageValues<double> scales;
+  PageValues<QSizeF> sizes;
+  for (int i = 0; i < n; ++i) {
+    if (const BasicPageItem* item = pageItems_[i]) {
+      scales.append(item->scale());
+      sizes.append(item->sceneBoundingRect().size());
+      continue;
+    }
+    scales.append(commonZoom_);
+    sizes.append(ScaledPageSize(pageGeometry_.bounds.at(i), pageGeometry_.rotations.at(i), commonZoom_));
+  }
+  bool resized = false;
+  if (sizes.IsShared() && pageGeometry_.sizes.IsShared()) {
+    resized = n > 0 && !(sizes.at(0) == pageGeometry_.sizes.at(0));
+  } else {
+    for (int i = 0; i < n && !resized; ++i) resized = !(sizes.at(i) == pageGeometry_.sizes.at(i));
+  }
+  // Sizes all equal to the ones kept leave them, and the totals made from them, as they are.
+  if (resized) {
+    pageGeometry_.sizes = std::move(sizes);
     ++sizesVersion_;
+  }
+  pageGeometry_.scales = std::move(scales);
 }
 
 void BasicDocView::ApplyPageRotation(BasicPageItem* item) {

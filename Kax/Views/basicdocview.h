@@ -256,6 +256,8 @@ class BasicDocView : public QWidget {
   double pageMargin_ = 5.0;
   double pageSpacing_ = 2.0;
   IReadOnlyDoc* document_;
+  // The document as a conversion document, cast once: the layout asks for it for every page.
+  BasicConversionDocument* conversionDocument_;
   Renderer* renderer_;
   ModeManager* modeManager_;
   bool jumpPending_ = false;
@@ -275,18 +277,40 @@ class BasicDocView : public QWidget {
   QPointF firstPagePosition_;
   // The per-page part of GetViewGeometry (sizes, scales, bounds, rotations), read from the
   // pages once and then kept up to date page by page, so that a layout of a document of many
-  // thousand pages does not ask every page again. The entries of made items are read from the
-  // items at every call.
+  // thousand pages does not ask every page again; each is one value while all pages have the
+  // same. The entries of made items are read from the items at every call.
   mutable ViewGeometry pageGeometry_;
   mutable bool pageGeometryValid_ = false;
   // The layouts' totals over all pages, valid while `sizesVersion_` (raised at every change of a
   // page's size in `pageGeometry_`) stays.
   std::shared_ptr<GeometryTotals> geometryTotals_ = std::make_shared<GeometryTotals>();
   mutable quint64 sizesVersion_ = 0;
+  struct PageGeometryEntry {
+    QSizeF size{0, 0};
+    double scale = 1.0;
+    QRectF bounds;
+    int rotation = 0;
+  };
+  // Entry `index` as its item has it, or as its page, zoom and rotation give it when unmade.
+  PageGeometryEntry PageGeometryOf(int index) const;
+  // The size of the scene rectangle of an item of `bounds` turned by `rotation` and scaled by
+  // `k` about its centre.
+  QSizeF ScaledPageSize(const QRectF& bounds, int rotation, double k) const;
+  struct ScaledSizeMemo {
+    bool valid = false;
+    QRectF bounds;
+    int rotation = 0;
+    double k = 1.0;
+    QSizeF size;
+  };
+  mutable ScaledSizeMemo scaledSizes_[4];
+  mutable int nextScaledSize_ = 0;
   // Reads entry `index` from its item, or from its page, zoom and rotation when unmade.
   void ReadPageGeometry(int index) const;
   // Entry `index` for a new zoom from the bounds and rotation it holds.
   void RescalePageGeometry(int index) const;
+  // Every entry for the zoom all pages now share.
+  void RescaleAllPageGeometry() const;
 };
 
 }  // namespace Velmora::Kax

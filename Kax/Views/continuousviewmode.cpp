@@ -223,13 +223,15 @@ QPoint ContinuousViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 pa
   return position;
 }
 
-QVector<double> ContinuousViewMode::FittingScales(const ViewGeometry& g) const {
+PageValues<double> ContinuousViewMode::FittingScales(const ViewGeometry& g) const {
   if (g.fittingMode != 0 && g.fittingMode != 1) return {};
   const int n = g.PageCount();
   const int columns = TwoColumns(g) ? 2 : 1;
   double wu = 0;
   double hu = 0;
-  for (int i = 0; i < n; ++i) {
+  // Pages all of one size and scale: the first one stands for all.
+  const int walk = g.sizes.IsShared() && g.scales.IsShared() ? std::min(n, 1) : n;
+  for (int i = 0; i < walk; ++i) {
     if (g.scales[i] <= 0) continue;
     wu = std::max(wu, g.sizes[i].width() / g.scales[i]);
     hu = std::max(hu, g.sizes[i].height() / g.scales[i]);
@@ -241,7 +243,7 @@ QVector<double> ContinuousViewMode::FittingScales(const ViewGeometry& g) const {
     if (g.viewHeight - 2 * g.margin < k * hu) k = (g.viewHeight - 2 * g.margin) / hu;
   }
   k = std::clamp(k, g.minZoom, g.maxZoom);
-  return QVector<double>(n, k);
+  return PageValues<double>(n, k);
 }
 
 }  // namespace Velmora::Kax

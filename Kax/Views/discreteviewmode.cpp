@@ -182,11 +182,12 @@ QPoint DiscreteViewMode::PointScrollPosition(const ViewGeometry& g, quint32 page
   return QPoint(horizontal, static_cast<int>(kDiscreteRowUnits * (i / c) + kDiscreteRowUnits * u / h));
 }
 
-QVector<double> DiscreteViewMode::FittingScales(const ViewGeometry& g) const {
+PageValues<double> DiscreteViewMode::FittingScales(const ViewGeometry& g) const {
   if (g.fittingMode != 0 && g.fittingMode != 1) return {};
   const int n = g.PageCount();
   const int columns = Columns(g);
-  QVector<double> scales = g.scales;
+  // Made row by row in page order, so that rows all given one scale leave one value.
+  PageValues<double> scales;
   auto unscaled = [&g](int p) {
     const double k = g.scales[p - 1] > 0 ? g.scales[p - 1] : 1.0;
     return g.sizes[p - 1] / k;
@@ -201,11 +202,14 @@ QVector<double> DiscreteViewMode::FittingScales(const ViewGeometry& g) const {
       width += unscaled(last).width();
       height = std::max(height, unscaled(last).height());
     }
-    if (width <= 0 || height <= 0) continue;
+    if (width <= 0 || height <= 0) {
+      for (int p = first; p <= last; ++p) scales.append(g.scales.at(p - 1));
+      continue;
+    }
     double k = (g.viewportWidth - 2 * g.margin - g.spacing * (columns - 1)) / width;
     if (g.fittingMode == 1 && g.viewHeight - 2 * g.margin < k * height) k = (g.viewHeight - 2 * g.margin) / height;
     k = std::clamp(k, g.minZoom, g.maxZoom);
-    for (int p = first; p <= last; ++p) scales[p - 1] = k;
+    for (int p = first; p <= last; ++p) scales.append(k);
   }
   return scales;
 }

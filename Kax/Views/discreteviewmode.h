@@ -23,7 +23,7 @@ class DiscreteViewMode : public AbstractViewMode {
   QPoint PointScrollPosition(const ViewGeometry& g, quint32 pageNo, double x, double y) const override;
   QPoint PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset, bool hasLeft,
                              bool hasTop) const override;
-  QVector<double> FittingScales(const ViewGeometry& g) const override;
+  PageValues<double> FittingScales(const ViewGeometry& g) const override;
   ScrollRanges Ranges(const ViewGeometry& g) const override;
   PageLayout Layout(const ViewGeometry& g, bool useValues) const override;
 

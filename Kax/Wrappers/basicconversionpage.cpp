@@ -23,10 +23,7 @@ constexpr int kTolkPageTypeImage = 2;
 
 BasicConversionPage::BasicConversionPage(BasicConversionDocument* document, QObject* parent)
     : IPage(parent), m_document(document) {
-  m_cecPageConverter = new CECPageConverter(this, this);
-  m_conversionSelection = new PageConversionSelection(this);
-  connect(m_conversionSelection, &PageConversionSelection::SelectionChanged, this,
-          &BasicConversionPage::OnConversionSelectionChanged);
+  m_cecPageConverter = std::make_unique<CECPageConverter>(this);
 }
 
 void BasicConversionPage::OnConversionSelectionChanged() {
@@ -46,16 +43,24 @@ Lockable* BasicConversionPage::PageLock() {
 // The document notes the page before the change: the change's signal asks it already.
 bool BasicConversionPage::AddConversionArea(const QRectF& area) {
   if (m_document) m_document->NotePageWithConversionSelection(this);
-  return m_conversionSelection->AddArea(area);
+  if (!m_conversionSelection.AddArea(area)) return false;
+  OnConversionSelectionChanged();
+  return true;
 }
-void BasicConversionPage::ClearConversionSelection() { m_conversionSelection->Clear(); }
-void BasicConversionPage::RemoveLastConversionArea() { m_conversionSelection->RemoveLast(); }
+void BasicConversionPage::ClearConversionSelection() {
+  if (m_conversionSelection.Clear()) OnConversionSelectionChanged();
+}
+void BasicConversionPage::RemoveLastConversionArea() {
+  if (m_conversionSelection.RemoveLast()) OnConversionSelectionChanged();
+}
 bool BasicConversionPage::SelectWholePage() {
   if (m_document) m_document->NotePageWithConversionSelection(this);
-  return m_conversionSelection->SelectWholePage();
+  if (!m_conversionSelection.SelectWholePage()) return false;
+  OnConversionSelectionChanged();
+  return true;
 }
-bool BasicConversionPage::IsWholePageSelected() { return m_conversionSelection->IsWholePageSelected(); }
-const QList<QRectF>* BasicConversionPage::GetConversionAreas() { return &m_conversionSelection->GetAreas(); }
+bool BasicConversionPage::IsWholePageSelected() { return m_conversionSelection.IsWholePageSelected(); }
+const QList<QRectF>* BasicConversionPage::GetConversionAreas() { return &m_conversionSelection.GetAreas(); }
 
 QList<QRectF> BasicConversionPage::GetConversionTokenRects() {
   std::lock_guard lock(tokenRectsMutex_);
@@ -122,7 +127,7 @@ void BasicConversionPage::SetRangeBackgroundColor(const QColor& color) {
   emit CECRangeBackgroundColorChanged(color);
 }
 
-CECPageConverter* BasicConversionPage::GetCECPageConverter() { return m_cecPageConverter; }
+CECPageConverter* BasicConversionPage::GetCECPageConverter() { return m_cecPageConverter.get(); }
 QString BasicConversionPage::GetTag() { return m_tag; }
 void BasicConversionPage::SetTag(const QString& tag) { m_tag = tag; }
 QVector<QVector<QString>> BasicConversionPage::GetTablePreview() { return m_tablePreview; }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Kax/Conversion/pageconversionselection.h"
 #include "Kax/Wrappers/cectypes.h"
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/Wrappers/ipage.h"
@@ -25,7 +26,6 @@ namespace Velmora::Kax {
 
 class BasicConversionDocument;
 class CECPageConverter;
-class PageConversionSelection;
 class ProgressMonitor;
 
 // An affine map of the plane, row by row: x' = a·x + b·y + c, y' = d·x + e·y + f.
@@ -219,21 +219,20 @@ class BasicConversionPage : public IPage {
 
   BasicConversionDocument* m_document;
   std::shared_ptr<Tolk::Page> m_tolkPage;
-  PageConversionSelection* m_conversionSelection = nullptr;
+  PageConversionSelection m_conversionSelection;
   QList<QRectF> m_conversionTokenRects;
   bool m_isOCRPage = false;
   quint64 m_numberOfHorizontalLines = 0;
   QColor m_rangeBackgroundColor = Qt::transparent;
-  CECPageConverter* m_cecPageConverter = nullptr;
+  std::unique_ptr<CECPageConverter> m_cecPageConverter;
   QString m_tag;
   QVector<QVector<QString>> m_tablePreview;
 
- private slots:
+ private:
   // The page's conversion selection changed: the document is told directly (a connection per
   // page would cost memory on every page of a long document), then this page's watchers.
   void OnConversionSelectionChanged();
 
- private:
   struct Geometry {
     double x0 = 0, y0 = 0, width = 0, height = 0;
     int rotation = 0;

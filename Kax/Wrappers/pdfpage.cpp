@@ -38,7 +38,6 @@ PdfPage::PdfPage(BasicConversionDocument* document, std::shared_ptr<Mosk::DAL::P
   userUnit_ = page_->GetUserUnit();
   cropBox_ = PdfPageSceneRect(page_->GetCropBox());
   mediaBox_ = PdfPageSceneRect(page_->GetMediaBox());
-  formFieldsRenderInfo_ = new AcroFormsRenderJobInfo(this);
   static const int imageVectorType = qRegisterMetaType<ImageVector>("ImageVector");
   (void)imageVectorType;
   // The first pages can be edited without waiting for their content to be read.

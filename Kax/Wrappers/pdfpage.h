@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Kax/AcroForms/acroformsrenderjobinfo.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 
 namespace Velmora::Mosk::DAL {
@@ -20,7 +21,6 @@ class Page;
 namespace Velmora::Kax {
 
 class AcroFormField;
-class AcroFormsRenderJobInfo;
 class Annotation;
 class MarkupAnnotation;
 class PDFPageContentEditor;
@@ -115,7 +115,7 @@ class PdfPage : public BasicConversionPage {
   // unit, sent by FormFieldsAreRenderedSignal, and the render remembered. A page without fields
   // does nothing. Errors pass to the caller, with nothing sent and nothing remembered.
   void RenderFormFields(double zoom, double scaleX, double scaleY, int width, int height);
-  const AcroFormsRenderJobInfo* GetFormFieldsRenderInfo() const { return formFieldsRenderInfo_; }
+  const AcroFormsRenderJobInfo* GetFormFieldsRenderInfo() const { return &formFieldsRenderInfo_; }
 
   // ---- annotations (pdfpage_annotations.cpp) ----
   // A model of each annotation the library lists for the page (pop-ups, replies and kinds
@@ -223,7 +223,7 @@ class PdfPage : public BasicConversionPage {
   double userUnit_ = 1.0;
   bool renderable_ = true;
   PDFPageContentEditor* contentEditor_ = nullptr;
-  AcroFormsRenderJobInfo* formFieldsRenderInfo_ = nullptr;
+  AcroFormsRenderJobInfo formFieldsRenderInfo_;
 };
 
 }  // namespace Velmora::Kax

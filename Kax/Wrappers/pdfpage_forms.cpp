@@ -209,7 +209,7 @@ void PdfPage::RemoveFormFields(QList<int> indices, Error* err) {
 }
 
 bool PdfPage::FormFieldsNeedRendering(double zoom, int width, int height) const {
-  return formFieldsRenderInfo_->Differs(zoom, width, height);
+  return formFieldsRenderInfo_.Differs(zoom, width, height);
 }
 
 void PdfPage::RenderFormFields(double zoom, double scaleX, double scaleY, int width, int height) {
@@ -249,7 +249,7 @@ void PdfPage::RenderFormFields(double zoom, double scaleX, double scaleY, int wi
   }
   LogLine(BeginLogLine(__FILE__, __LINE__, kName))
       << "Render form fields is finished for page " << pageNumber_;
-  formFieldsRenderInfo_->Set(zoom, width, height);
+  formFieldsRenderInfo_.Set(zoom, width, height);
   emit FormFieldsAreRenderedSignal(result);
 }
 

@@ -485,8 +485,19 @@ TEST_F(KaxDocViewPagesTest, ThousandsOfPagesMakeItemsForThePagesInSightOnly) {
 }
 
 // The view keeps the sizes of the pages whose items are not made between layouts, brought up to
-// date by zooms and rotations: once made, every item has the size the layout gave its page.
+// date by zooms and rotations: once made, every item has the size the layout gave its page. Both
+// in a document of many sizes and in one whose pages are all of one size but one (page 21 of
+// 40), which the view keeps as one size with an exception.
 TEST_F(KaxDocViewPagesTest, KeptPageSizesMatchTheItemsMadeLater) {
+  if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  Velmora::Testing::ScratchFolder scratch;
+  // Pages 1, 3, 4 and 5 of pages.pdf are Letter, page 2 is smaller.
+  const std::filesystem::path oneOther = scratch.Path() / "oneother.pdf";
+  std::string range = "1";
+  for (int i = 2; i <= 40; ++i) range += i == 21 ? ",2" : ",1";
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --empty --pages " +
+                                          Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) + " " +
+                                          range + " -- " + Velmora::Testing::ShellQuote(oneOther)));
   struct Case {
     const char* name;
     std::function<void(MainDocView*)> apply;
@@ -519,25 +530,34 @@ TEST_F(KaxDocViewPagesTest, KeptPageSizesMatchTheItemsMadeLater) {
          view->SetZoom(QVariant(1.2));
        }},
   };
-  for (const Case& c : cases) {
-    ViewKitWindow kit(KaxOpenFixture("mixed40.pdf"));
-    ASSERT_TRUE(kit.Exposed());
-    MainDocView* view = kit.View();
-    c.apply(view);
-    const ViewGeometry kept = view->GetViewGeometry();
-    ASSERT_EQ(kept.PageCount(), 40) << c.name;
-    int unmade = 0;
-    for (quint32 n = 1; n <= 40; ++n) {
-      if (!view->GetMadePageItem(n)) ++unmade;
-      view->GetPageItem(n);
-    }
-    EXPECT_GT(unmade, 20) << c.name;
-    const ViewGeometry made = view->GetViewGeometry();
-    for (int i = 0; i < 40; ++i) {
-      EXPECT_NEAR(kept.sizes[i].width(), made.sizes[i].width(), 1e-6) << c.name << ", page " << i + 1;
-      EXPECT_NEAR(kept.sizes[i].height(), made.sizes[i].height(), 1e-6) << c.name << ", page " << i + 1;
-      EXPECT_DOUBLE_EQ(kept.scales[i], made.scales[i]) << c.name << ", page " << i + 1;
-      EXPECT_EQ(kept.rotations[i], made.rotations[i]) << c.name << ", page " << i + 1;
+  for (const std::filesystem::path& file : {KaxOpenFixture("mixed40.pdf"), oneOther}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(file.filename().string() + ", " + c.name);
+      ViewKitWindow kit(file);
+      ASSERT_TRUE(kit.Exposed());
+      MainDocView* view = kit.View();
+      c.apply(view);
+      const ViewGeometry kept = view->GetViewGeometry();
+      ASSERT_EQ(kept.PageCount(), 40);
+      int unmade = 0;
+      for (quint32 n = 1; n <= 40; ++n) {
+        if (!view->GetMadePageItem(n)) ++unmade;
+        view->GetPageItem(n);
+      }
+      EXPECT_GT(unmade, 20);
+      const ViewGeometry made = view->GetViewGeometry();
+      for (int i = 0; i < 40; ++i) {
+        EXPECT_NEAR(kept.sizes[i].width(), made.sizes[i].width(), 1e-6) << "page " << i + 1;
+        EXPECT_NEAR(kept.sizes[i].height(), made.sizes[i].height(), 1e-6) << "page " << i + 1;
+        EXPECT_DOUBLE_EQ(kept.scales[i], made.scales[i]) << "page " << i + 1;
+        EXPECT_EQ(kept.rotations[i], made.rotations[i]) << "page " << i + 1;
+      }
+      // The one other page keeps its own size; its neighbours have the size of all the rest.
+      if (file == oneOther) {
+        EXPECT_FALSE(made.sizes[20] == made.sizes[19]);
+        EXPECT_TRUE(made.sizes[19] == made.sizes[21]);
+        EXPECT_TRUE(made.sizes[0] == made.sizes[39]);
+      }
     }
   }
 }

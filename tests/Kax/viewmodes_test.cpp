@@ -37,6 +37,13 @@ ViewGeometry SevenPages(bool twoPage) {
 
 QSet<quint32> Pages(std::initializer_list<quint32> pages) { return QSet<quint32>(pages); }
 
+// The sizes at twice the zoom.
+PageValues<QSizeF> Doubled(const PageValues<QSizeF>& sizes) {
+  PageValues<QSizeF> doubled;
+  for (const QSizeF& size : sizes) doubled.append(size * 2);
+  return doubled;
+}
+
 TEST(KaxViewModesTest, LayoutTable) {
   ContinuousViewMode continuous(nullptr);
   DiscreteViewMode discrete(nullptr);
@@ -138,18 +145,18 @@ TEST(KaxViewModesTest, FittingScales) {
   ViewGeometry g = SevenPages(false);
   // Unscaled: A4 794 x 1122, landscape 1122 x 794, Letter 816 x 1056.
   g.fittingMode = 1;
-  const QVector<double> rows = discrete.FittingScales(g);
+  const QVector<double> rows = discrete.FittingScales(g).ToVector();
   ASSERT_EQ(rows.size(), 7);
   EXPECT_NEAR(rows[0], 590.0 / 1122, 1e-9);  // the height limits a portrait page
   EXPECT_NEAR(rows[1], 790.0 / 1122, 1e-9);  // the width a landscape one
   EXPECT_NEAR(rows[2], 590.0 / 1056, 1e-9);
   g.fittingMode = 0;
-  const QVector<double> column = continuous.FittingScales(g);
+  const QVector<double> column = continuous.FittingScales(g).ToVector();
   ASSERT_EQ(column.size(), 7);
   for (double k : column) EXPECT_NEAR(k, 790.0 / 1122, 1e-9);
   // Two to a row: each row its own scale, a lone last page counted twice.
   g.twoPage = true;
-  const QVector<double> pairs = discrete.FittingScales(g);
+  const QVector<double> pairs = discrete.FittingScales(g).ToVector();
   EXPECT_NEAR(pairs[0], 788.0 / (794 + 1122), 1e-9);
   EXPECT_DOUBLE_EQ(pairs[0], pairs[1]);
   EXPECT_NEAR(pairs[6], 788.0 / (2 * 794), 1e-9);
@@ -171,7 +178,7 @@ TEST(KaxViewModesTest, ScrollRangesKeepThePositionAndStayInRange) {
   g.hValue = 100;
   g.hMax = 561;
   ViewGeometry zoomed = g;
-  for (QSizeF& size : zoomed.sizes) size *= 2;
+  zoomed.sizes = Doubled(zoomed.sizes);
   const ScrollRanges r = continuous.Ranges(zoomed);
   EXPECT_EQ(r.vMax, 2 * 3533 + 70 - 600);
   EXPECT_NEAR(double(r.vValue) / r.vMax, 1500.0 / 3003, 1e-3);
@@ -208,7 +215,7 @@ TEST(KaxViewModesTest, PlacesLandAtTheTopLeftCorner) {
     for (AbstractViewMode* mode :
          {static_cast<AbstractViewMode*>(&continuous), static_cast<AbstractViewMode*>(&discrete)}) {
       ViewGeometry g = SevenPages(twoPage);
-      for (QSizeF& size : g.sizes) size *= 2;
+      g.sizes = Doubled(g.sizes);
       g.scales = QVector<double>(7, 1.0);
       const ScrollRanges ranges = mode->Ranges(g);
       g.vMax = ranges.vMax;
@@ -345,6 +352,64 @@ TEST(KaxViewModesTest, PageAndPointPositions) {
   EXPECT_EQ(continuous.PointScrollPosition(g, 3, 0, 264).y(), 983 + 132 - 300);
 }
 
+// Per-page values kept as what the pages share: every page reads what was written for it
+// through one shared value, a few values with a byte a page and, past those, a table; a
+// copy taken before a write keeps what it had.
+TEST(KaxViewModesTest, PageValuesReadWhatWasWrittenPerPage) {
+  struct Case {
+    const char* name;
+    // Page and value written, in order, over 1000 pages of 1.0.
+    std::vector<std::pair<int, double>> writes;
+    bool shared;
+  };
+  std::vector<std::pair<int, double>> many;
+  for (int i = 0; i < 300; ++i) many.emplace_back(i * 3, 2.0 + i);
+  // 1.0 and as many other values as make the few kept with a byte a page, then one more.
+  std::vector<std::pair<int, double>> full;
+  for (int i = 1; i < PageValues<double>::kPaletteSize; ++i) full.emplace_back(i * 7, 1.0 + i);
+  std::vector<std::pair<int, double>> beyond = full;
+  beyond.emplace_back(999, 100.0);
+  beyond.emplace_back(7, 1.0);
+  const Case cases[] = {
+      {"nothing written", {}, true},
+      {"the value every page has", {{0, 1.0}, {999, 1.0}}, true},
+      {"one page of another value", {{500, 2.0}}, false},
+      {"another value, then back", {{500, 2.0}, {500, 1.0}}, false},
+      {"three values", {{0, 2.0}, {999, 3.0}, {10, 2.0}, {0, 3.0}}, false},
+      {"as many values as are kept with a byte a page", full, false},
+      {"one value more", beyond, false},
+      {"more values than the few kept with a byte a page", many, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageValues<double> values(1000, 1.0);
+    QVector<double> model(1000, 1.0);
+    const PageValues<double> before = values;
+    for (const auto& [page, value] : c.writes) {
+      EXPECT_EQ(values.Set(page, value), model[page] != value);
+      model[page] = value;
+    }
+    EXPECT_EQ(values.IsShared(), c.shared);
+    ASSERT_EQ(values.size(), 1000);
+    EXPECT_EQ(values.ToVector(), model);
+    EXPECT_EQ(before.ToVector(), QVector<double>(1000, 1.0));
+    // Appended and cut back, the pages read the same.
+    PageValues<double> appended;
+    for (double value : model) appended.append(value);
+    EXPECT_EQ(appended.ToVector(), model);
+    appended.resize(600);
+    EXPECT_EQ(appended.ToVector(), model.mid(0, 600));
+  }
+  // Values made one by one are shared while they are all alike.
+  EXPECT_TRUE(PageValues<QSizeF>({kA4, kA4, kA4}).IsShared());
+  EXPECT_FALSE(PageValues<QSizeF>({kA4, kA4Wide, kA4}).IsShared());
+  // Pages written back to one value are uniform again, as a fitting zoom for all asks.
+  PageValues<double> two({2.0, 1.0});
+  EXPECT_FALSE(two.IsUniform());
+  two.Set(1, 2.0);
+  EXPECT_TRUE(two.IsUniform());
+}
+
 // The totals a view keeps between layouts (rows, largest width, the positions' storage) give the
 // layout a geometry without them gives, and are made again once the sizes' version changes:
 // a page grown and a column turned into two pages a row both show in the next layout.
@@ -376,7 +441,7 @@ TEST(KaxViewModesTest, KeptTotalsFollowTheSizes) {
   totals->GiveBackPositions(std::move(layout.positions));
   same(discrete.Layout(kept, true), discrete.Layout(plain, true));
 
-  plain.sizes[0] = QSizeF(900, 1200);
+  plain.sizes.Set(0, QSizeF(900, 1200));
   kept.sizes = plain.sizes;
   kept.sizesVersion = 2;
   same(continuous.Layout(kept, true), continuous.Layout(plain, true));
