@@ -231,8 +231,10 @@ void MainController::OnDocumentOpen(MainDocView* view) {
   connect(view, &MainDocView::ErrorOccured, mainWindow_, &MainWindow::ShowErrorMessageBox,
           Qt::UniqueConnection);
   if (view) {
+    // Queued: the message box runs an event loop of its own, in which the window may close,
+    // and it must not do so under the rest of the opening that reports the problem.
     connect(view, &MainDocView::FormFieldProblem, mainWindow_, &MainWindow::ShowFormFieldProblem,
-            Qt::UniqueConnection);
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     view->FlushFormFieldProblems();
   }
   if (view && mainWindow_->GetMainTabWidget()->GetCurrentDocView() == view && currentView_ != view)

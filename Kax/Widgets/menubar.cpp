@@ -242,6 +242,9 @@ void MenuBar::SetupElements() {
 }
 
 void MenuBar::RebuildRecentFiles() {
+  // The window is closing and its actions are gone: there is no menu left to rebuild.
+  for (const QPointer<Action>& action : recentActions_)
+    if (action.isNull()) return;
   const QStringList recent = RecentFiles::Instance().GetList();
   const int count = int(std::min<qsizetype>(recent.size(), 4));
   Action* exit = MenuAction(11);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSignalMapper>
 #include <QString>
 
@@ -102,7 +103,9 @@ class MenuBar : public QMenuBar, public ModeObjectItem, public DocumentSwap {
   QActionGroup* ocrGroup_ = nullptr;
   QActionGroup* viewModeGroup_ = nullptr;
   QActionGroup* zoomGroup_ = nullptr;
-  Action* recentActions_[4] = {nullptr, nullptr, nullptr, nullptr};
+  // Guarded: the registry deletes its actions when the window closes, which a message box
+  // shown while a document opens lets happen before the opening asks for its recent entry.
+  QPointer<Action> recentActions_[4];
   // The paths the recent-file entries open; their menu texts have every "&" doubled.
   QString recentPaths_[4];
   MenuBarSignalMapper* mapper_ = nullptr;

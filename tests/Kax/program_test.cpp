@@ -64,18 +64,23 @@ echo "status=$?"
 // one is up, so for those ways the messages are then dismissed one by one and the closing is done again, over
 // the password entry left open. Prints "<key>_<way>=<value>" lines.
 constexpr const char* kProgramCloseScript = R"sh(
-home="$1"; program="$2"; tools="$3"; shift 3
+home="$1"; program="$2"; tools="$3"; waits="$4"; shift 4
 log="$home/data/Velmora Inc/Qelt/7.0/Qelt.log"
 main="Quarlin Vavivavizozo"
+shown() {
+  case "$waits" in
+    # One critical box: the fields of an opened file that could not be read.
+    form) "$tools" wait Error 60 1 ;;
+    # The libraries' errors show in the error dialog, the unsupported kind in the critical box.
+    *) "$tools" wait "Error!" 60 3 && "$tools" wait Error 60 1 &&
+       timeout 60 sh -c 'until grep -q "OnWrongPasswordForDocOpen.*end" "$1" 2>/dev/null; do sleep 0.1; done' sh "$log" ;;
+  esac
+}
 for way in term window key; do
   rm -f "$log"
   "$program" "$@" 2>"$home/stderr-$way" &
   pid=$!
-  # The libraries' errors show in the error dialog, the unsupported kind in the critical box.
-  if "$tools" wait "Error!" 60 3 && "$tools" wait Error 60 1 &&
-     timeout 60 sh -c 'until grep -q "OnWrongPasswordForDocOpen.*end" "$1" 2>/dev/null; do sleep 0.1; done' sh "$log"; then
-    echo "shown_$way=1"
-  fi
+  if shown; then echo "shown_$way=1"; fi
   close() {
     case "$way" in
       term) kill -TERM "$pid" ;;
@@ -415,21 +420,11 @@ TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
   EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid")), std::vector<std::string>());
 }
 
-// Closing the program while open failures are being reported: the window, the dispatcher and
-// the factories go inside the messages' event loops, and the slots that show them touch none
-// of them afterwards.
-TEST(KaxProgramTest, ClosingOverFailureMessagesAndThePasswordEndsCleanly) {
-  if (const std::string reason = ProgramSkipReason(false, true); !reason.empty()) GTEST_SKIP() << reason;
-  ProgramHome home;
-  std::vector<std::string> arguments = {home.scratch.Path().string(), Velmora::Testing::Paths::Quarlin(),
-                                        Velmora::Testing::Paths::XWindows()};
-  for (const std::filesystem::path& file : KaxOpenWriteUnopenablePdfs(home.scratch.Path()))
-    arguments.push_back(file.string());
-  // A file of a kind the program does not open, with its message too.
-  Velmora::Testing::WriteFile(home.scratch / "table.csv", "a,b\n1,2\n");
-  arguments.push_back((home.scratch / "table.csv").string());
-  arguments.push_back(KaxOpenFixture("encrypted.pdf").string());
-  const std::string output = home.Run(kProgramCloseScript, arguments);
+namespace {
+
+// What kProgramCloseScript printed for each way of closing: the messages were shown, and the
+// program ended in time, with status 0 and without a sanitizer's report.
+void ExpectClosedCleanlyEachWay(const ProgramHome& home, const std::string& output) {
   for (const std::string way : {"term", "window", "key"}) {
     SCOPED_TRACE(way);
     EXPECT_EQ(ProgramValue(output, "shown_" + way), "1") << output;
@@ -438,6 +433,47 @@ TEST(KaxProgramTest, ClosingOverFailureMessagesAndThePasswordEndsCleanly) {
     EXPECT_EQ(ProgramValue(output, "report_" + way), "")
         << Velmora::Testing::ReadFile(home.scratch / ("stderr-" + way));
   }
+}
+
+}  // namespace
+
+// Closing the program while open failures are being reported: the window, the dispatcher and
+// the factories go inside the messages' event loops, and the slots that show them touch none
+// of them afterwards.
+TEST(KaxProgramTest, ClosingOverFailureMessagesAndThePasswordEndsCleanly) {
+  if (const std::string reason = ProgramSkipReason(false, true); !reason.empty()) GTEST_SKIP() << reason;
+  ProgramHome home;
+  std::vector<std::string> arguments = {home.scratch.Path().string(), Velmora::Testing::Paths::Quarlin(),
+                                        Velmora::Testing::Paths::XWindows(), "all"};
+  for (const std::filesystem::path& file : KaxOpenWriteUnopenablePdfs(home.scratch.Path()))
+    arguments.push_back(file.string());
+  // A file of a kind the program does not open, with its message too.
+  Velmora::Testing::WriteFile(home.scratch / "table.csv", "a,b\n1,2\n");
+  arguments.push_back((home.scratch / "table.csv").string());
+  arguments.push_back(KaxOpenFixture("encrypted.pdf").string());
+  const std::string output = home.Run(kProgramCloseScript, arguments);
+  ExpectClosedCleanlyEachWay(home, output);
+}
+
+// A file that opens with a field the program cannot read, written as some makers write a
+// holder of fields: a widget of its own with Kids that are fields and widgets too, none
+// pointing back. The message about it comes up while the document's tab is made; closing the
+// program over it, by a signal, the window's close or the key, ends it cleanly, where the
+// opening used to go on over the window's deleted actions once the message's loop ended.
+TEST(KaxProgramTest, ClosingOverTheFormMessageOfAnOpeningEndsCleanly) {
+  if (const std::string reason = ProgramSkipReason(false, true); !reason.empty()) GTEST_SKIP() << reason;
+  ProgramHome home;
+  const std::filesystem::path file = home.scratch / "holder.pdf";
+  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+                         "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R] >>",
+                         "<< /Fields [5 0 R] >>",
+                         "<< /Kids [6 0 R 7 0 R] /Rect [10 10 290 290] /Subtype /Widget /T (Holder) /Type /Annot >>",
+                         "<< /FT /Tx /Rect [20 20 120 40] /Subtype /Widget /T (Left) /Type /Annot >>",
+                         "<< /FT /Tx /Rect [150 20 250 40] /Subtype /Widget /T (Right) /Type /Annot >>"});
+  const std::string output = home.Run(kProgramCloseScript, {home.scratch.Path().string(), Velmora::Testing::Paths::Quarlin(),
+                                                            Velmora::Testing::Paths::XWindows(), "form", file.string()});
+  ExpectClosedCleanlyEachWay(home, output);
 }
 
 }  // namespace Velmora::Kax::Testing
