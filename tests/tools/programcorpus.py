@@ -35,8 +35,9 @@ import time
 
 PAGE_DRAWN = re.compile(rb"Emit that rendering of page +1 +is finished")
 PASSWORD = re.compile(rb"OnWrongPasswordForDocOpen[^\n]*end")
-# The titles of the program's message boxes: a failure to open, an error, an information.
-MESSAGE_TITLES = {"Quarlin", "Error", "Information"}
+# The titles of the program's message boxes: a failure to open, an error, an information, and
+# the error dialog that names a library's error with its details.
+MESSAGE_TITLES = {"Quarlin", "Error", "Error!", "Information"}
 SANITIZER = re.compile(rb"Sanitizer|runtime error")
 
 
