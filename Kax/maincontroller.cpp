@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <memory>
@@ -231,11 +232,12 @@ void MainController::OnDocumentOpen(MainDocView* view) {
   connect(view, &MainDocView::ErrorOccured, mainWindow_, &MainWindow::ShowErrorMessageBox,
           Qt::UniqueConnection);
   if (view) {
-    // Queued: the message box runs an event loop of its own, in which the window may close,
-    // and it must not do so under the rest of the opening that reports the problem.
     connect(view, &MainDocView::FormFieldProblem, mainWindow_, &MainWindow::ShowFormFieldProblem,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    view->FlushFormFieldProblems();
+            Qt::UniqueConnection);
+    // The problems found while the view was made are told from the event loop: a message box
+    // runs a loop of its own, in which the window may close, and it must not close under the
+    // rest of the opening that is telling them.
+    QTimer::singleShot(0, view, &MainDocView::FlushFormFieldProblems);
   }
   if (view && mainWindow_->GetMainTabWidget()->GetCurrentDocView() == view && currentView_ != view)
     OnMainTabWidgetTabChanged();
