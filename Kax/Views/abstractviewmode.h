@@ -98,6 +98,7 @@ class PageValues {
   bool IsShared() const { return index_.isEmpty() && table_.isEmpty(); }
   // Whether every page has the same value, shared or not.
   bool IsUniform() const {
+    if (IsShared()) return true;
     for (int i = 1; i < count_; ++i) {
       if (!((*this)[i] == (*this)[0])) return false;
     }

@@ -40,7 +40,7 @@ Lockable* BasicConversionPage::PageLock() {
   return document ? static_cast<Lockable*>(document) : nullptr;
 }
 
-// The document notes the page before the change: the change's signal asks it already.
+// The document notes the page before the change: the change's notice asks it already.
 bool BasicConversionPage::AddConversionArea(const QRectF& area) {
   if (m_document) m_document->NotePageWithConversionSelection(this);
   if (!m_conversionSelection.AddArea(area)) return false;
