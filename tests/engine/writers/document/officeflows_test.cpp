@@ -7,11 +7,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <optional>
 #include <regex>
 
 #include "engine/base/error.h"
 #include "engine/base/namedmutexlock.h"
 #include "platform/folders.h"
+#include "tests/pdf/io/scratchfolder.h"
 #include "tests/engine/writers/document/officekit.h"
 #include "tests/engine/writers/document/officereplay.h"
 #include "tests/engine/writers/document/writerkit.h"
@@ -99,7 +101,27 @@ std::vector<std::string> PowerPointSlideLines(int n, const std::string& setup = 
 
 }  // namespace
 
-class OfficeFlowsTest : public WriterEngineTest {};
+// The lock lives in the per-user runtime folder, which the other office tests running beside
+// this one share: each test takes a runtime folder of its own, so that what it sees of the lock
+// is its own conversion's doing.
+class OfficeFlowsTest : public WriterEngineTest {
+ protected:
+  void SetUp() override {
+    WriterEngineTest::SetUp();
+    const std::filesystem::path runtime = Path("run");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    runtime_.emplace("XDG_RUNTIME_DIR", runtime.string());
+    ASSERT_EQ(Platform::PrivateTempRoot(), runtime);
+  }
+  void TearDown() override {
+    runtime_.reset();
+    WriterEngineTest::TearDown();
+  }
+
+ private:
+  std::optional<QuarlinTest::ScopedEnv> runtime_;
+};
 
 TEST_F(OfficeFlowsTest, PublisherPagesAndSave) {
   const std::string out = U16ToU8(Wide("out.pub"));
