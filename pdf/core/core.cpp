@@ -40,7 +40,7 @@ void AdoptListedWidget(FieldPtr& entry, std::unordered_set<const ObjRep*>& liste
   {
     const Sarn::Memory::AutoLockPtr pin(parent);
     // A parent that is a widget itself has no place for widget kids.
-    if (parent->HasWidget != 0) return;
+    if (IsWidgetDictionary(*parent)) return;
     const auto& kids = parent->Kids;
     if (std::any_of(kids.begin(), kids.end(),
                     [&widget](const FieldPtr& kid) { return SameObject(kid, widget); }))

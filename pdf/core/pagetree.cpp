@@ -206,9 +206,13 @@ bool FormFieldEntriesMissing(FieldPtr field) {
          f.Opt.IsNull() && f.MaxLen.IsNull() && f.TI.IsNull() && f.I.IsNull() && f.Lock.IsNull() && f.SV.IsNull();
 }
 
+bool IsWidgetDictionary(const Sarn::Dictionary_InteractiveForm_Field& field) {
+  return field.HasWidget != 0 && field.Kids.empty();
+}
+
 std::int32_t GetFieldWidgetKind(FieldPtr field) {
   if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::GetFieldWidgetKind", __LINE__);
-  if (field->HasWidget == 0) return 0;
+  if (!IsWidgetDictionary(*field)) return 0;
   if (FormFieldEntriesMissing(field)) return 2;
   const FieldPtr parent = field->Parent;
   if (parent.IsNull()) return 1;
@@ -268,7 +272,7 @@ std::vector<std::int32_t> KidKinds(const FieldPtr& field) {
     }
     if (!SameObject(kid->Parent, field)) {
       kinds[i] = GetFieldWidgetKind(kid);
-    } else if (kid->HasWidget == 0) {
+    } else if (!IsWidgetDictionary(*kid)) {
       kinds[i] = 0;
     } else if (missing[i]) {
       kinds[i] = 2;
@@ -281,12 +285,12 @@ std::vector<std::int32_t> KidKinds(const FieldPtr& field) {
   return kinds;
 }
 
-// True when `node` is a node without a name and without a widget that holds kids of its own:
-// some writers put a button of a group one level further down under such a node, whose
-// widgets then belong to the field above it.
+// True when `node` is a node without a name that holds kids of its own (kids make it no
+// widget): some writers put a button of a group one level further down under such a node,
+// whose widgets then belong to the field above it.
 bool IsNamelessHolder(const FieldPtr& node) {
   const AutoLockPtr pin(node);
-  return node->HasWidget == 0 && node->T.IsNull() && !node->Kids.empty();
+  return node->T.IsNull() && !node->Kids.empty();
 }
 
 // True when everything below the nameless holder `node` is a widget, or another such holder

@@ -55,6 +55,9 @@ bool IsSpecialColorSpace(Sarn::SwapablePtr<Sarn::ColorSpace> space);
 // no Parent, or a Parent and no field entry. A widget with a Parent, without T and without
 // Kids counts as one even when it repeats its field's FT, Ff, DA or value.
 bool FormFieldEntriesMissing(FieldPtr field);
+// True when `field` is a widget: it carries widget entries and holds no kids. Some writers give
+// a field that has kids a Subtype (even a Rect) of its own; its kids make it a node of the tree.
+bool IsWidgetDictionary(const Sarn::Dictionary_InteractiveForm_Field& field);
 // 0 not a widget, 1 a field merged with its widget, 2 a widget of a field.
 std::int32_t GetFieldWidgetKind(FieldPtr field);
 // Appends the terminal fields below `field` (itself included) to `list`. A kid without T and

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pdf/core/handles.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/core/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
@@ -115,7 +116,7 @@ void FormField::Validate() {
   }
   if (SameObject(fieldDict_, widgetDict_)) {
     if (fieldDict_->HasWidget != 1) throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
-  } else if (fieldDict_->HasWidget != 0 || widgetDict_->HasWidget != 1) {
+  } else if (IsWidgetDictionary(*fieldDict_) || widgetDict_->HasWidget != 1) {
     throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
   }
 }

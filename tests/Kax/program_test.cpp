@@ -455,22 +455,23 @@ TEST(KaxProgramTest, ClosingOverFailureMessagesAndThePasswordEndsCleanly) {
   ExpectClosedCleanlyEachWay(home, output);
 }
 
-// A file that opens with a field the program cannot read, written as some makers write a
-// holder of fields: a widget of its own with Kids that are fields and widgets too, none
-// pointing back. The message about it comes up while the document's tab is made; closing the
-// program over it, by a signal, the window's close or the key, ends it cleanly, where the
-// opening used to go on over the window's deleted actions once the message's loop ended.
+// A file that opens with a field the program cannot read: a field whose kids are a widget and
+// a field with a widget of its own, so that the first widget cannot be told which field it shows. The
+// message about it comes up while the document's tab is made; closing the program over it, by
+// a signal, the window's close or the key, ends it cleanly, where the opening used to go on
+// over the window's deleted actions once the message's loop ended.
 TEST(KaxProgramTest, ClosingOverTheFormMessageOfAnOpeningEndsCleanly) {
   if (const std::string reason = ProgramSkipReason(false, true); !reason.empty()) GTEST_SKIP() << reason;
   ProgramHome home;
   const std::filesystem::path file = home.scratch / "holder.pdf";
   KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
                          "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R] >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 8 0 R] >>",
                          "<< /Fields [5 0 R] >>",
-                         "<< /Kids [6 0 R 7 0 R] /Rect [10 10 290 290] /Subtype /Widget /T (Holder) /Type /Annot >>",
-                         "<< /FT /Tx /Rect [20 20 120 40] /Subtype /Widget /T (Left) /Type /Annot >>",
-                         "<< /FT /Tx /Rect [150 20 250 40] /Subtype /Widget /T (Right) /Type /Annot >>"});
+                         "<< /FT /Tx /Kids [6 0 R 7 0 R] /T (Holder) >>",
+                         "<< /Parent 5 0 R /Rect [20 20 120 40] /Subtype /Widget /Type /Annot >>",
+                         "<< /Parent 5 0 R /T (Right) /Kids [8 0 R] >>",
+                         "<< /Parent 7 0 R /Rect [150 20 250 40] /Subtype /Widget /Type /Annot >>"});
   const std::string output = home.Run(kProgramCloseScript, {home.scratch.Path().string(), Velmora::Testing::Paths::Quarlin(),
                                                             Velmora::Testing::Paths::XWindows(), "form", file.string()});
   ExpectClosedCleanlyEachWay(home, output);

@@ -128,11 +128,6 @@ TEST_F(FormFieldBaseTest, KindsAndNamesAgreeWithQpdf) {
           continue;
         }
         EXPECT_EQ(FormField::GetFieldType(field), kind);
-        if (merged && !field->Kids.empty()) {
-          // Widget keys on a field that has widget kids contradict the pairing.
-          EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field)->GetName(); }), ERR_INCONSISTENCY);
-          continue;
-        }
         const FieldPtr widget = merged ? field : FieldPtr(field->Kids[0]);
         const auto wrapped =
             Testing::WrapProbe(*document, field, widget, static_cast<FormField::FieldType>(kind));
@@ -205,12 +200,14 @@ TEST_F(FormFieldBaseTest, HierarchiesGiveKindsNamesAndPairings) {
   EXPECT_EQ(ErrorOf([&] { probeC->GetFlag(FormField::FLAG_MULTI_SELECT); }).GetSecondaryCode(), 40);
   EXPECT_EQ(CodeOf([&] { probeC->GetFlag(FormField::FLAG_MULTI_SELECT); }), ERR_WRONG_PARAM);
 
-  // A field given as its own widget while it has kids becomes the field over its first kid;
-  // a field marked as widget with a separate widget, or a field with none, is inconsistent.
+  // A field given as its own widget while it has kids becomes the field over its first kid.
+  // Kids make a field with widget entries of its own a node over them, as some writers make
+  // radio groups; a widget paired with a separate widget, or a field with none, is inconsistent.
   const auto overKids = Testing::WrapProbe(*document, field(parentWithKid));
   EXPECT_EQ(ToU16String(overKids->GetPartialName()), u"p");
   EXPECT_EQ(overKids->GetWidgetDictionary().GetObjNum(), kid);
-  EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field(markedBoth), field(kid))->Validate(); }),
+  EXPECT_EQ(ErrorOf([&] { Testing::WrapProbe(*document, field(markedBoth), field(kid))->Validate(); }).GetCode(), 0);
+  EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field(noType), field(kid))->Validate(); }),
             ERR_INCONSISTENCY);
   EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field(fieldNoWidget))->Validate(); }),
             ERR_INCONSISTENCY);

@@ -49,10 +49,9 @@ TEST_F(PdfFieldsTest, ListingAgreesWithQpdf) {
   const fs::path corpus(QUARLIN_CORPUS_DIR);
   if (fs::exists(corpus / "samples/libreoffice-form.pdf"))
     files.push_back(corpus / "samples/libreoffice-form.pdf");
-  // The pdfium files with form fields; the last three list otherwise than qpdf: the core's
-  // enumeration refuses annotiter.pdf's form, qpdf reads links_highlights_annots.pdf's
-  // parent as the field where its kids carry their own names, and multiple_form_types.pdf
-  // has a field marked as a widget over a kid, a pairing the library refuses.
+  // The pdfium files with form fields; the last two list otherwise than qpdf, which reads
+  // their parent (in annotiter.pdf one with widget entries of its own) as the field where its
+  // kids carry their own names and types.
   const char* const pdfium[] = {"344775293.pdf",
                                 "annot_javascript.pdf",
                                 "annots.pdf",
@@ -81,11 +80,11 @@ TEST_F(PdfFieldsTest, ListingAgreesWithQpdf) {
                                 "text_form_multiline.pdf",
                                 "text_form_multiple.pdf",
                                 "text_form_negative_fontsize.pdf",
+                                "multiple_form_types.pdf",
                                 "two_signatures.pdf",
                                 "annotiter.pdf",
-                                "links_highlights_annots.pdf",
-                                "multiple_form_types.pdf"};
-  const std::size_t compared = files.size() + std::size(pdfium) - 3;
+                                "links_highlights_annots.pdf"};
+  const std::size_t compared = files.size() + std::size(pdfium) - 2;
   for (const char* name : pdfium)
     if (fs::exists(corpus / "pdfium" / name)) files.push_back(corpus / "pdfium" / name);
   for (std::size_t i = 0; i < files.size(); ++i) {
