@@ -930,13 +930,16 @@ TEST_F(FormFieldFills, ADamagedFieldIsNamedOnceAndTheOthersWork) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QLatin1String("f4"))) << messages[0].toStdString();
     EXPECT_FALSE(messages[0].contains(QLatin1String("Function"))) << messages[0].toStdString();
-    ASSERT_EQ(fields_->GetItemCount(), 10);
+    // A field with a bad Rect keeps a placeholder item; one whose kids loop back is no field
+    // the walk can list, and gets no item at all.
+    const int items = std::string(kind) == "rect" ? 10 : 9;
+    ASSERT_EQ(fields_->GetItemCount(), items);
     int made = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < items; ++i) {
       ProxyFormFieldItem* item = fields_->GetItem(quint32(i));
       if (!item->GetModel()) continue;
+      EXPECT_EQ(item->GetName(), QStringLiteral("f%1").arg(made < 4 ? made : made + 1));
       ++made;
-      EXPECT_EQ(item->GetName(), QStringLiteral("f%1").arg(i));
     }
     EXPECT_EQ(made, 9);
     // One background for each item, the placeholder's included: none is left over.
@@ -944,7 +947,7 @@ TEST_F(FormFieldFills, ADamagedFieldIsNamedOnceAndTheOthersWork) {
     for (QGraphicsItem* child :
          view_->GetPageItem(1)->GetLayerItem(MainDocViewPageItem::FormFieldLayer)->childItems())
       if (dynamic_cast<BackgroundWidgetItem*>(child)) ++backgrounds;
-    EXPECT_EQ(backgrounds, 10);
+    EXPECT_EQ(backgrounds, items);
     // A neighbour is filled as usual.
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("f5")));
     QTest::keyClick(Viewport(), Qt::Key_End);

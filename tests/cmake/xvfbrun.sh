@@ -5,7 +5,19 @@
 set -euo pipefail
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/quarlin-kax-XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+# The office that the tests' checkers keep up for the whole test program is ended by a watcher
+# of its own once the program has ended, and may still write to its profile in the scratch
+# folder then: it and its watcher (both named by a path in that folder) are ended first, so
+# that the folder goes whole. What is left of it fails no run.
+clean_up() {
+  local pid
+  for pid in $(pgrep -f -- "$scratch/" || true); do
+    kill -KILL "$pid" 2>/dev/null || continue
+    timeout 10 tail --pid="$pid" -s 0.05 -f /dev/null || true
+  done
+  rm -rf "$scratch" 2>/dev/null || rm -rf "$scratch" 2>/dev/null || true
+}
+trap clean_up EXIT
 mkdir -m 700 "$scratch/home" "$scratch/data" "$scratch/runtime" "$scratch/tmp"
 
 export HOME="$scratch/home"
