@@ -255,6 +255,12 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // handed to the analyser as an object.
   void DrawFieldAppearance(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_InteractiveForm_Field>& widget,
                            float left, float top, float right, float bottom);
+  // Form mode 3 for a text, combo or list box without a look of its own: the look readers build
+  // from its value (the library's, drawn in memory, the document unchanged) as a picture of
+  // `width` x `height` pixels over its box; nothing for other widgets, when the look cannot be
+  // built, or when it draws nothing (an empty field without a frame).
+  void DrawLooklessField(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_InteractiveForm_Field>& widget,
+                         float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height);
   // The clipping path's outlines over the picture at (left, top, width, height) into the
   // page's clip outlines; the id they got, or -1 when the clip is its own bounding box or
   // leaves the picture whole.

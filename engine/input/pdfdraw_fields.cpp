@@ -17,6 +17,11 @@
 #include "engine/layout/tokenizer.h"
 #include "engine/limits.h"
 #include "pdf/content/content.h"
+#include "pdf/dal/buttonstate.h"
+#include "pdf/dal/combobox.h"
+#include "pdf/dal/listbox.h"
+#include "pdf/dal/text.h"
+#include "pdf/error.h"
 #include "pdf/limits.h"
 #include "pdf/render/pixarray.h"
 #include "pdf/render/renderer.h"
@@ -83,16 +88,43 @@ Mosk::DAL::FormPtr NormalAppearance(const Field& widget) {
   return found == states.end() ? Mosk::DAL::FormPtr() : found->second;
 }
 
+// The text, combo or list box of a widget without a look of its own, wrapped as its kind, so
+// that it draws the look readers build from its value; empty for a widget of another kind or
+// one that has a look. The field is the widget itself, or its Parent when it has no name.
+std::shared_ptr<Mosk::DAL::FormField> LooklessField(const Mosk::DAL::CorePtr& core, const Mosk::DAL::PagePtr& page,
+                                                    const FieldPtr& widget) {
+  using Mosk::DAL::FormField;
+  if (!core || page.IsNull() || !Mosk::DAL::ButtonState::LacksStateLooks(widget)) return {};
+  const FieldPtr field = widget->T.IsNull() && widget->Parent.IsNotNull() ? FieldPtr(widget->Parent) : widget;
+  switch (FormField::GetFieldType(field)) {
+    case FormField::FIELD_TEXT:
+      return std::allocate_shared<Mosk::DAL::Text>(Mosk::Memory::Allocator<Mosk::DAL::Text>(), core, page, field,
+                                                   widget);
+    case FormField::FIELD_COMBO_BOX:
+      return std::allocate_shared<Mosk::DAL::ComboBox>(Mosk::Memory::Allocator<Mosk::DAL::ComboBox>(), core, page,
+                                                       field, widget);
+    case FormField::FIELD_LIST_BOX:
+      return std::allocate_shared<Mosk::DAL::ListBox>(Mosk::Memory::Allocator<Mosk::DAL::ListBox>(), core, page,
+                                                      field, widget);
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 void Draw::DrawFieldAppearance(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_InteractiveForm_Field>& widget,
                                float left, float top, float right, float bottom) {
   using namespace Mosk::DAL::Rendering;
   const Mosk::DAL::FormPtr form = NormalAppearance(*widget);
-  if (form.IsNull()) return;
   const double scale = pdfDocument->GetOptions().GetBackgroundImageSPI() / 72.0;
   const double wide = std::ceil((right - left) * scale), high = std::ceil((bottom - top) * scale);
   if (!(wide >= 1 && high >= 1) || !(wide * high <= static_cast<double>(Limits::kMaxPixels))) return;
+  if (form.IsNull()) {
+    DrawLooklessField(widget, left, top, right, bottom, static_cast<std::uint32_t>(wide),
+                      static_cast<std::uint32_t>(high));
+    return;
+  }
   std::array<double, 4> box{};
   std::array<double, 6> matrix{};
   Mosk::DAL::ResourcePtr resources;
@@ -128,6 +160,39 @@ void Draw::DrawFieldAppearance(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Diction
     renderer.RenderWithMonitor(target, drawn, drawn, turn, 2, nullptr, 1000);
   }
   // With the negative stride the top row of the picture comes first in memory.
+  auto picture = std::make_shared<Image>(pixels.data(), pixels.size(), width, height);
+  if (countPictures) pdfPage->pictureCount = pdfPage->pictureCount < 0 ? 1 : pdfPage->pictureCount + 1;
+  page->tokenizer->CreateTokens(u'P', left, bottom, right - left, bottom - top, 0xff000000u, nullptr, 1, picture,
+                                0xff000000u, 0xff000000u, 0, 0, 0, 0, operatorCount, nullptr, -1, 0, 0, 0);
+  ++operatorCount;
+}
+
+void Draw::DrawLooklessField(const FieldPtr& widget, float left, float top, float right, float bottom,
+                             std::uint32_t width, std::uint32_t height) {
+  using namespace Mosk::DAL::Rendering;
+  const std::uint64_t stride = std::uint64_t{width} * 3;
+  std::vector<std::uint8_t> pixels(stride * height, 0xff);
+  try {
+    const std::shared_ptr<Mosk::DAL::FormField> field =
+        LooklessField(pdfPage->GetCore(), pdfPage->GetPageDictionary(), widget);
+    if (!field) return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    field->GetCoordinates(x1, y1, x2, y2);
+    if (!(x2 > x1) || !(y2 > y1)) return;
+    RenderOptions options;
+    options.CallerFlag = true;
+    options.ImagePreReduction = false;
+    PixArray target(pixels.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), kFormatRgb,
+                    3, {1.0, 1.0, 1.0}, nullptr, nullptr, -static_cast<std::int32_t>(stride));
+    // The look is drawn in the widget's box, turned with the page.
+    field->Render(Mosk::DAL::FormField::AP_NORMAL, target, 0, x2 - x1, 0, y2 - y1,
+                  static_cast<std::int32_t>(page->GetPageRotation() % 360), options);
+  } catch (const Mosk::Error&) {
+    // A field whose look cannot be built shows nothing, as before.
+    return;
+  }
+  // An empty field without a frame draws nothing: no picture for it.
+  if (std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t sample) { return sample == 0xff; })) return;
   auto picture = std::make_shared<Image>(pixels.data(), pixels.size(), width, height);
   if (countPictures) pdfPage->pictureCount = pdfPage->pictureCount < 0 ? 1 : pdfPage->pictureCount + 1;
   page->tokenizer->CreateTokens(u'P', left, bottom, right - left, bottom - top, 0xff000000u, nullptr, 1, picture,

@@ -383,9 +383,10 @@ class FormField : public Memory::MemCountable {
   Sarn::SwapablePtr<Sarn::Dictionary_Resource> TextResources(bool write);
   // Sets `content` to the look `make` draws from the field's value, for a field whose stored
   // look does not show it: one with a value waiting for the next save (an error of `make`
-  // passes on), or any field of a form that asks readers to build its looks, whose stored
-  // ones are often empty (an error of `make` answers false, and the stored look is drawn).
-  // False when neither applies.
+  // passes on), any field of a form that asks readers to build its looks, whose stored
+  // ones are often empty, or a widget with no stream in N, which readers draw from its value
+  // all the same (for these two an error of `make` answers false, and the stored look, if
+  // any, is drawn). False when none applies. The document is left as it is.
   bool DrawnFromValue(const std::function<Mosk::String()>& make, Mosk::String& content);
   // The decoded data of the widget's stored appearance for `state`: R (state 1) or D
   // (state 2) when present, else N; an entry that is a state dictionary gives its first

@@ -8,6 +8,7 @@
 
 #include "pdf/content/operators.h"
 #include "pdf/core/handles.h"
+#include "pdf/dal/buttonstate.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "pdf/geometry/matrix.h"
@@ -52,7 +53,9 @@ bool FormField::DrawnFromValue(const std::function<Mosk::String()>& make, Mosk::
     content = make();
     return true;
   }
-  if (!FormNeedsAppearances()) return false;
+  // A widget without a look of its own is drawn as readers build one, from its value, as
+  // is every widget of a form that asks readers to build its looks.
+  if (!FormNeedsAppearances() && !ButtonState::LacksStateLooks(widgetDict_)) return false;
   try {
     content = make();
   } catch (const Error&) {

@@ -55,7 +55,8 @@ Sarn::SwapablePtr<Sarn::Dictionary_Resource> FormField::TextResources(bool write
     resources->Font.insert_or_assign(layoutFontKey_,
                                      write ? Core::NewStandardTextFont(ToStdString(layoutFontKey_))
                                            : core_->GetStandardTextFont());
-  layoutText_->AddFonts(resources->Font, layoutFallbackNames_, write ? &core_->GetDocument() : nullptr);
+  layoutText_->AddFonts(resources->Font, layoutFallbackNames_, write ? &core_->GetDocument() : nullptr,
+                       &core_->GetFonts());
   return resources;
 }
 

@@ -256,7 +256,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
 
   // The changes, in one go.
   Sarn::Document& document = core_->GetDocument();
-  if (shown) shown->AddFonts(resources->Font, document);
+  if (shown) shown->AddFonts(resources->Font, *core_);
   annotation_.MakeWritable();
   annotation_->C.clear();
   if (hasFill) {

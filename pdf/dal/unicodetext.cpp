@@ -8,6 +8,7 @@
 #include "pdf/util.h"
 #include "pdf/content/operators.h"
 #include "pdf/error.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/fonts/simplefont.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/document.h"
@@ -202,11 +203,13 @@ std::vector<Mosk::String> UnicodeText::FallbackNames(
 }
 
 void UnicodeText::AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts,
-                           const std::vector<Mosk::String>& names, Sarn::Document* document) {
+                           const std::vector<Mosk::String>& names, Sarn::Document* document,
+                           Fonts* drawn) {
   for (std::size_t i = 0; i < faces_.size() && i < names.size(); ++i) {
     const FontDictionaryPtr font = document != nullptr
                                        ? fallbacks_.DocumentFont(faces_[i], usedGlyphs_[i], *document)
                                        : fallbacks_.PreviewFont(faces_[i], usedGlyphs_[i]);
+    if (document != nullptr && drawn != nullptr) drawn->Forget(font);
     fonts.insert_or_assign(names[i], font);
   }
 }
@@ -274,9 +277,8 @@ void ShownLines::Append(Sarn::Content::Operators& out, std::string_view utf8, do
   UnicodeText::AppendShowOperators(out, glyphs, fontName_, names_, fontSize, font_);
 }
 
-void ShownLines::AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts,
-                          Sarn::Document& document) {
-  text_.AddFonts(fonts, names_, &document);
+void ShownLines::AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts, Core& core) {
+  text_.AddFonts(fonts, names_, &core.GetDocument(), &core.GetFonts());
 }
 
 ShownLineReader::ShownLineReader(Core& core, Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources)

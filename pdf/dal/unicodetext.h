@@ -34,6 +34,8 @@ class Core;
 
 namespace Velmora::Mosk::DAL::Helpers {
 
+class Fonts;
+
 class UnicodeText {
  public:
   // `font`: the appearance's own font; `fallbacks`: the document's registry.
@@ -48,8 +50,10 @@ class UnicodeText {
   std::vector<Mosk::String> FallbackNames(const Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& taken) const;
   // Puts the fallback fonts into `fonts` under `names`: the document's own fonts (made or
   // grown, see FallbackFonts::DocumentFont) when `document` is given, else drawing copies.
+  // With `drawn`, the helpers it caches of the document's fonts are dropped, since a font grown
+  // in place shows glyphs its cached helper lacks.
   void AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts,
-                const std::vector<Mosk::String>& names, Sarn::Document* document);
+                const std::vector<Mosk::String>& names, Sarn::Document* document, Fonts* drawn = nullptr);
 
   // Appends the operators that show `glyphs` at the current point to `out`: a Tf where the
   // font changes (`font` follows it; 0 names `baseName`), a Tj or TJ per run of one font.
@@ -86,8 +90,9 @@ class ShownLines {
 
   // Appends the operators that show `utf8` at the current point (see AppendShowOperators).
   void Append(Sarn::Content::Operators& out, std::string_view utf8, double fontSize);
-  // Puts the document's fallback fonts the lines use into `fonts`.
-  void AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts, Sarn::Document& document);
+  // Puts the document's fallback fonts the lines use into `fonts` (UnicodeText::AddFonts,
+  // the core's cached helpers of them dropped).
+  void AddFonts(Sarn::Dictionary<Sarn::SwapablePtr<Sarn::Dictionary_Font>>& fonts, Core& core);
 
  private:
   Mosk::String fontName_;

@@ -109,6 +109,13 @@ BasicFontPtr Fonts::CacheFont(const FontDictionaryPtr& font) {
   return helper;
 }
 
+void Fonts::Forget(const FontDictionaryPtr& font) {
+  if (font.IsNull()) return;
+  std::erase_if(helpers_, [&](const BasicFontPtr& helper) {
+    return helper->GetFontDictionary().GetRep() == font.GetRep();
+  });
+}
+
 void Fonts::Trim() {
   if (helpers_.size() < kMinHelpersBeforeTrim) return;
   const std::uint64_t allocated = allocatedForTesting_ ? *allocatedForTesting_ : Memory::GetAllocatedSize();

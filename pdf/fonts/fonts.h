@@ -43,6 +43,9 @@ class Fonts : public Memory::MemCountable {
   // than Type1, MMType1, TrueType, Type3 and Type0 is ERR_INCONSISTENCY. A failure caches
   // nothing, so that the next request tries again.
   BasicFontPtr CacheFont(const FontDictionaryPtr& font);
+  // Drops the cached helper of `font` (the same typed object), so that the next request reads
+  // the font afresh: for a font whose program grew in place. Holders of the old helper keep it.
+  void Forget(const FontDictionaryPtr& font);
 
   const std::vector<BasicFontPtr>& GetHelpers() const { return helpers_; }
   // The process's collection, taken now if no request has taken it yet.

@@ -131,6 +131,27 @@ class FormFieldLooks : public ::testing::Test {
     return ViewKitPsnr(images[0], peers.poppler.copy(crop)) - bar;
   }
 
+  // The dark opaque pixels of the model's image 0 at two pixels a point, and the dark pixels
+  // of the same area of pdftoppm's page.
+  std::pair<int, int> InkBesidePoppler(int index, const PeerPages& peers) const {
+    QVector<QImage> images(3);
+    const std::shared_ptr<AcroFormField> model = Item(index)->GetModel();
+    model->Render(2, 1, 1, &images);
+    const QRectF rect = model->GetSceneRect();
+    const QImage theirs = peers.poppler.copy(int(std::lround(rect.left() * 2)), int(std::lround((792 + rect.top()) * 2)),
+                                             images[0].width(), images[0].height());
+    auto ink = [](const QImage& image) {
+      int dark = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb pixel = image.pixel(x, y);
+          dark += qAlpha(pixel) > 128 && qGray(pixel) < 128 ? 1 : 0;
+        }
+      return dark;
+    };
+    return {ink(images[0]), ink(theirs)};
+  }
+
   ScratchFolder folder_;
   fs::path file_;
   std::unique_ptr<ViewKitWindow> window_;
@@ -147,6 +168,14 @@ TEST_F(FormFieldLooks, FieldsLookAsTheFileSaysAndAnswerClicks) {
   EXPECT_GE(AgreementWithPeers(kTick, peers), 0);
   EXPECT_GE(AgreementWithPeers(kCross, peers), 0);
   EXPECT_GE(AgreementWithPeers(kJob, peers), -kGlyphs);
+  // The drop-down has no look of its own in a form that does not ask for them: the peers build
+  // one from its value ("Small"), and so does this program, as much ink as poppler's.
+  EXPECT_GE(AgreementWithPeers(kSize, peers), -kGlyphs);
+  const auto [ours, poppler] = InkBesidePoppler(kSize, peers);
+  EXPECT_GT(poppler, 100);
+  EXPECT_GT(ours, poppler / 2);
+  EXPECT_LT(ours, poppler * 2);
+  EXPECT_TRUE(window_->Document()->GetUndoStack()->IsClean());
   for (const int index : {kGone, kUnseen}) {
     SCOPED_TRACE(index);
     EXPECT_FALSE(Item(index)->isVisible());

@@ -708,5 +708,34 @@ TEST_F(XObjectDrawTest, FormModeThreeDrawsAppearances) {
   EXPECT_EQ(XObjectPixel(*converter, 10, 5), (std::vector<std::uint8_t>{0, 0, 0}));
 }
 
+// A text field and a list box without a look of their own, in a form that does not ask for
+// looks, are drawn as the looks readers build from their values; an empty field draws nothing
+// and gives no picture.
+TEST_F(XObjectDrawTest, FormModeThreeDrawsFieldsWithoutLooksFromTheirValues) {
+  const std::vector<std::string> objects = {
+      "<< /FT /Tx /T (a) /Subtype /Widget /Rect [72 700 172 720] /V (Hello) /DA (/Helv 12 Tf 0 g) >>",
+      "<< /FT /Tx /T (b) /Subtype /Widget /Rect [72 600 172 620] /DA (/Helv 12 Tf 0 g) >>",
+      "<< /FT /Ch /T (c) /Subtype /Widget /Rect [72 500 172 540] /Opt [(One) (Two)] /V (Two) "
+      "/DA (/Helv 12 Tf 0 g) >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+  };
+  const auto pdf = MakeFile(objects, "<< >>", "", "/Annots [3 0 R 4 0 R 5 0 R]",
+                            "/AcroForm << /Fields [3 0 R 4 0 R 5 0 R] /DR << /Font << /Helv 6 0 R >> >> >>");
+  const auto document = Analysed(pdf, 3);
+  const auto pictures = TokensOf(*document, Token::kObject);
+  ASSERT_EQ(pictures.size(), 2u);
+  for (const auto* picture : pictures) {
+    SCOPED_TRACE(picture->baseline);
+    EXPECT_NEAR(picture->left, 72, 0.01);
+    ASSERT_TRUE(picture->object);
+    const auto converter = std::static_pointer_cast<PDF::Image>(picture->object)->CreateConverter(0, nullptr, false, 0);
+    ASSERT_NE(converter, nullptr);
+    int dark = 0;
+    for (std::uint32_t y = 0; y < converter->GetHeight(); ++y)
+      for (std::uint32_t x = 0; x < converter->GetWidth(); ++x) dark += XObjectPixel(*converter, x, y)[0] < 128;
+    EXPECT_GT(dark, 10);
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk::Testing

@@ -640,8 +640,8 @@ TEST_F(TextFieldTest, FixtureFieldsWithMK) {
   }
 }
 
-// The text fields of the shared corpus draw without fault: those without AP paint nothing on
-// the renderer's white.
+// The text fields of the shared corpus draw without fault: those without AP show their value,
+// as the peers draw it, and paint nothing on the renderer's white without one.
 TEST_F(TextFieldTest, CorpusTextFieldsDraw) {
   const fs::path folder = fs::path(QUARLIN_SOURCE_DIR) / "../shared/corpus/pdfium";
   if (!fs::exists(folder)) GTEST_SKIP() << "no corpus";
@@ -660,7 +660,8 @@ TEST_F(TextFieldTest, CorpusTextFieldsDraw) {
       const bool stored = widget->AP.IsNotNull();
       const Raster r = Draw(*text, 1, 77);
       if (!stored) {
-        EXPECT_EQ(r.Pixels, std::vector<std::uint8_t>(r.Pixels.size(), 255));
+        const bool blank = r.Pixels == std::vector<std::uint8_t>(r.Pixels.size(), 255);
+        EXPECT_EQ(blank, text->GetValue().empty());
       }
       ++drawn;
     }

@@ -35,7 +35,7 @@ using Testing::TextFieldTest;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-WString Wide(const std::u16string& text) { return WString(text.data(), text.size()); }
+WString UnicodeWide(const std::u16string& text) { return WString(text.data(), text.size()); }
 
 // Prints the file's AcroForm /DA, its DR font keys with their object numbers, and for each
 // widget with an appearance: its name, the font keys of its normal appearance's resources
@@ -118,7 +118,7 @@ class UnicodeTextTest : public TextFieldTest {
   static void AddFreeText(const Document& document, const std::array<double, 4>& rect,
                           const FreeText::TextLines& lines) {
     const auto page = document.GetPages().at(0);
-    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, Wide(u"box"))));
+    const auto box = std::dynamic_pointer_cast<FreeText>(page->CreateAnnotation(page->AddAnnotation(2, UnicodeWide(u"box"))));
     ASSERT_TRUE(box);
     box->SetCoordinates(rect);
     box->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, Path(), lines);
@@ -160,22 +160,22 @@ TEST_F(UnicodeTextTest, FieldsKeepEveryLetter) {
     const auto document = OpenForFields(path, true);
     for (const Case& c : cases) {
       const auto field = WrapText(*document, Testing::FindFieldByName(*document, c.field));
-      field->SetValue(Wide(c.value));
+      field->SetValue(UnicodeWide(c.value));
     }
     auto combo = std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), document->GetCore(),
                                                 document->GetPages().at(0)->GetDictionary(),
                                                 Testing::FindFieldByName(*document, u"combo"),
                                                 Testing::FindFieldByName(*document, u"combo"));
-    combo->SetOptions({Wide(u"a"), Wide(u"b")}, {Wide(u"Ёлка"), Wide(u"b")});
-    combo->SetSelection(Wide(u"a"));
+    combo->SetOptions({UnicodeWide(u"a"), UnicodeWide(u"b")}, {UnicodeWide(u"Ёлка"), UnicodeWide(u"b")});
+    combo->SetSelection(UnicodeWide(u"a"));
     auto list = std::allocate_shared<ListBox>(Memory::Allocator<ListBox>(), document->GetCore(),
                                               document->GetPages().at(0)->GetDictionary(),
                                               Testing::FindFieldByName(*document, u"list"),
                                               Testing::FindFieldByName(*document, u"list"));
-    list->SetOptions({Wide(u"a"), Wide(u"b")}, {Wide(u"Привет"), Wide(u"日本")});
+    list->SetOptions({UnicodeWide(u"a"), UnicodeWide(u"b")}, {UnicodeWide(u"Привет"), UnicodeWide(u"日本")});
     PushButton button(document->GetCore(), document->GetPages().at(0)->GetDictionary(),
                       Testing::FindFieldByName(*document, u"go"), Testing::FindFieldByName(*document, u"go"));
-    button.SetNormalCaption(Wide(u"Пуск"));
+    button.SetNormalCaption(UnicodeWide(u"Пуск"));
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
 
@@ -248,7 +248,7 @@ TEST_F(UnicodeTextTest, WrappedRightToLeftParagraphKeepsItsLineOrder) {
   {
     const auto document = OpenForFields(path, true);
     WrapText(*document, Testing::FindFieldByName(*document, u"story"))
-        ->SetValue(Wide(u"الأول الثاني الثالث الرابع الخامس السادس السابع"));
+        ->SetValue(UnicodeWide(u"الأول الثاني الثالث الرابع الخامس السادس السابع"));
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
   const std::string text = TextOf(saved, scratch_.Slash());
@@ -319,7 +319,7 @@ TEST_F(UnicodeTextTest, IndicAndThaiComeFromTheFaceThatCoversThem) {
     double top = 270;
     FreeText::TextLines lines;
     for (const auto& row : rows) {
-      NewText(*document, row.name, 20, top - 20, 380, top)->SetValue(Wide(row.value));
+      NewText(*document, row.name, 20, top - 20, 380, top)->SetValue(UnicodeWide(row.value));
       top -= 40;
       lines.push_back({Util::U16ToU8(std::u16string_view(row.value)), lines.empty() ? 25.0 : 0.0,
                        lines.empty() ? 100.0 : -20.0});
@@ -363,7 +363,7 @@ TEST_F(UnicodeTextTest, ShapedWordsReadBackExactlyAsSet) {
     FreeText::TextLines lines;
     for (std::size_t i = 0; i < std::size(values); ++i) {
       NewText(*document, u"f" + std::u16string(1, char16_t(u'0' + i)), 20, top - 20, 380, top)
-          ->SetValue(Wide(values[i]));
+          ->SetValue(UnicodeWide(values[i]));
       top -= 40;
       lines.push_back({Util::U16ToU8(std::u16string_view(values[i])), lines.empty() ? 25.0 : 0.0,
                        lines.empty() ? 160.0 : -25.0});
@@ -422,7 +422,7 @@ TEST_F(UnicodeTextTest, CffOutlinesEmbedAsCidFontType0) {
     ASSERT_GE(document->GetCore()->GetFallbackFonts().OpenFace(match.substr(0, colon),
                                                                std::stoi(match.substr(colon + 1))),
               0);
-    NewText(*document, u"han", 20, 250, 380, 270)->SetValue(Wide(u"中文 漢字"));
+    NewText(*document, u"han", 20, 250, 380, 270)->SetValue(UnicodeWide(u"中文 漢字"));
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
   int status = -1;
@@ -440,7 +440,7 @@ TEST_F(UnicodeTextTest, UncoveredCharactersBecomeQuestionMarks) {
   if (!HaveImg2Pdf()) GTEST_SKIP() << "img2pdf missing";
   const auto document = OpenForFields(BlankPage("uncovered"), true);
   const auto field = NewText(*document, u"uncovered", 20, 20, 170, 40);
-  Helpers::TypeSetter setter(field->LayoutSettings(150, 20, Wide(u"a\u0378b\U0010FFFD"), "F1"));
+  Helpers::TypeSetter setter(field->LayoutSettings(150, 20, UnicodeWide(u"a\u0378b\U0010FFFD"), "F1"));
   const std::string content = ToStdString(setter.Generate_FormXObjectString());
   EXPECT_NE(content.find("(a?b?) Tj"), std::string::npos) << content;
   EXPECT_EQ(content.find("Tf \n/"), std::string::npos) << content;
@@ -468,7 +468,7 @@ TEST_F(UnicodeTextTest, CodesWithoutWidthGoToAFallbackFace) {
                        MiniPdf::Ref(widget) + "] /DR << /Font << /F2 " + MiniPdf::Ref(font) + " >> >> >> >>");
   const auto document = OpenForFields(WriteScratch("office.pdf", pdf.Bytes(catalog)), true);
   const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"office"));
-  Helpers::TypeSetter setter(field->LayoutSettings(350, 20, Wide(u"Grüße \u20AC5"), "F2"));
+  Helpers::TypeSetter setter(field->LayoutSettings(350, 20, UnicodeWide(u"Grüße \u20AC5"), "F2"));
   const std::string content = ToStdString(setter.Generate_FormXObjectString());
   EXPECT_EQ(content.find('\x80'), std::string::npos) << content;
   EXPECT_NE(content.find("(Gr\xFC\xDF"), std::string::npos) << content;
@@ -485,15 +485,15 @@ TEST_F(UnicodeTextTest, FallbackFontFollowsUndo) {
     const auto first = NewText(*document, u"first", 20, 250, 380, 270);
     const auto second = NewText(*document, u"second", 20, 220, 380, 240);
     document->TakeSnapshot();
-    first->SetValue(Wide(u"Иван"));
+    first->SetValue(UnicodeWide(u"Иван"));
     document->Undo(true);
     document->TakeSnapshot();
-    first->SetValue(Wide(u"Пётр"));
+    first->SetValue(UnicodeWide(u"Пётр"));
     document->TakeSnapshot();
-    second->SetValue(Wide(u"Щука"));
+    second->SetValue(UnicodeWide(u"Щука"));
     document->Undo(true);
     document->TakeSnapshot();
-    second->SetValue(Wide(u"Юля"));
+    second->SetValue(UnicodeWide(u"Юля"));
     document->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
   }
   int status = -1;
