@@ -172,7 +172,7 @@ void CreationExpectNumbers(const std::string& printed, const std::vector<double>
 class AnnotationCreationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") || !HaveTool("pdftoppm") ||
+    if (!HaveTool("python3") || !PythonImports("import pikepdf, PIL") || !HaveTool("pdftoppm") ||
         !HaveTool("qpdf"))
       GTEST_SKIP() << "pikepdf, PIL, pdftoppm and qpdf are needed";
     ui_ = std::make_unique<UiDriver>();

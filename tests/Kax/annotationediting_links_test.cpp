@@ -131,7 +131,7 @@ AnswerModal::Action LinksPick(QColor colour) {
 class AnnotationEditingLinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
+    if (!HaveTool("python3") || !PythonImports("import pikepdf"))
       GTEST_SKIP() << "pikepdf is needed";
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
@@ -170,7 +170,7 @@ class AnnotationEditingLinksTest : public ::testing::Test {
 class AnnotationEditingEmptyColourLinkTest : public AnnotationEditingLinksTest {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
+    if (!HaveTool("python3") || !PythonImports("import pikepdf"))
       GTEST_SKIP() << "pikepdf is needed";
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
@@ -377,7 +377,7 @@ TEST_F(AnnotationEditingLinksTest, ScreenDialogWritesColourWidthAndDashes) {
 // pdftoppm draws it upright-tall inside the new rectangle. A singular matrix the library
 // refuses shows the error dialog and leaves no command.
 TEST_F(AnnotationEditingLinksTest, StampTurnsKeepingItsAppearance) {
-  if (!HaveTool("pdftoppm") || !ExitsWith("/usr/bin/python3 -c 'import PIL'"))
+  if (!HaveTool("pdftoppm") || !PythonImports("import PIL"))
     GTEST_SKIP() << "pdftoppm and PIL are needed";
   const std::vector<std::string> original = LinksRun(kLinksStamp, file_, std::to_string(kStamp));
   ASSERT_EQ(original.size(), 3u);

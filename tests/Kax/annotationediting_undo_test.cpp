@@ -152,7 +152,7 @@ using AnnotationEditingUndoTest = AnnotationKitEditing;
 
 TEST_F(AnnotationEditingUndoTest, TenEditsSavedDrawnUndoneAndRedone) {
   if (!HaveTool("pdftoppm") || !HaveTool("mutool") || !HaveTool("qpdf") ||
-      !ExitsWith("/usr/bin/python3 -c 'import numpy, PIL'"))
+      !PythonImports("import numpy, PIL"))
     GTEST_SKIP() << "poppler-utils, mupdf-tools, qpdf, numpy and PIL are needed";
   const fs::path file = scratch_ / "annots.pdf";
   fs::copy_file(KaxOpenFixture("annots.pdf"), file);

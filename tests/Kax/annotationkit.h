@@ -245,7 +245,7 @@ class AnnotationKitEditing : public ::testing::Test, protected KaxWindowKit {
   void SetUp() override {
     KaxOpenStartLibraries();
     if (!Velmora::Testing::HaveTool("python3") ||
-        !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
+        !Velmora::Testing::PythonImports("import pikepdf"))
       GTEST_SKIP() << "pikepdf is needed";
     ASSERT_TRUE(StartWindow());
   }

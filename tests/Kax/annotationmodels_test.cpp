@@ -155,7 +155,7 @@ std::map<int, Annotation*> ModelsByIndex(PdfDocument& document, quint32 number) 
 
 // Every model of the files reads what pikepdf reads from its dictionary.
 TEST(AnnotationModels, ReadTheDictionariesAsPikepdfDoes) {
-  if (!ExitsWith("/usr/bin/python3 -c 'import pikepdf' 2>/dev/null")) GTEST_SKIP() << "pikepdf missing";
+  if (!PythonImports("import pikepdf")) GTEST_SKIP() << "pikepdf missing";
   KaxOpenStartLibraries();
   const std::vector<fs::path> files = {ModelsFixture("kax/annots.pdf"), ModelsFixture("typed/pdfmark-annotations.pdf"),
                                        ModelsFixture("typed/annotkinds.pdf")};
@@ -211,7 +211,7 @@ TEST(AnnotationModels, ReadTheDictionariesAsPikepdfDoes) {
 // The setters' values reach the saved file and a reopened model; a moved stamp keeps its
 // appearance through the save.
 TEST(AnnotationModels, SettersReachTheSavedFile) {
-  if (!ExitsWith("/usr/bin/python3 -c 'import pikepdf' 2>/dev/null")) GTEST_SKIP() << "pikepdf missing";
+  if (!PythonImports("import pikepdf")) GTEST_SKIP() << "pikepdf missing";
   KaxOpenStartLibraries();
   ScratchFolder scratch;
   const fs::path saved = scratch / "saved.pdf";

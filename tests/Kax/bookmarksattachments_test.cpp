@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 fs::path Navigation(const char* name) { return fs::path(Paths::TestData()) / "dalnavigation" / name; }
 
 bool HavePikepdf() {
-  static const bool have = ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+  static const bool have = PythonImports("import pikepdf");
   return have;
 }
 

@@ -82,7 +82,7 @@ std::string SavedValue(const fs::path& file, const std::string& name, const std:
 }
 
 bool HaveOracles() {
-  return HaveTool("qpdf") && HaveTool("pdftotext") && ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+  return HaveTool("qpdf") && HaveTool("pdftotext") && PythonImports("import pikepdf");
 }
 
 // Runs a pikepdf edit of fieldkinds.pdf (`pdf` open, `fields` by name) and saves it as `out`.

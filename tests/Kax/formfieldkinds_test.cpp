@@ -77,7 +77,7 @@ const char* kDumpFields =
     "       'states':sorted(str(k) for k in ap.keys()) if isinstance(ap,pikepdf.Dictionary) else None}\n"
     "    print(json.dumps(d))\n";
 
-bool HavePikepdf() { return HaveTool("qpdf") && ExitsWith("/usr/bin/python3 -c 'import pikepdf'"); }
+bool HavePikepdf() { return HaveTool("qpdf") && PythonImports("import pikepdf"); }
 
 // The widgets of a file as kDumpFields lists them, keyed "page:index".
 std::map<std::string, QJsonObject> DumpWidgets(const fs::path& file) {

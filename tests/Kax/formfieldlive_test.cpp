@@ -134,7 +134,7 @@ steps=sorted(a-b for a,b in zip(rows,rows[1:]))
 print('pitch %.1f first %.0f fills %s strokes %d'%(steps[len(steps)//2],top-rows[0],fills,strokes))
 )";
 
-bool HaveOracles() { return HaveTool("python3") && ExitsWith("/usr/bin/python3 -c 'import pikepdf'"); }
+bool HaveOracles() { return HaveTool("python3") && PythonImports("import pikepdf"); }
 
 // Whether the pixel is the page's yellow.
 bool Yellow(QRgb pixel) { return qRed(pixel) > 220 && qGreen(pixel) > 220 && qBlue(pixel) < 60; }

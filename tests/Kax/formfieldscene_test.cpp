@@ -78,7 +78,7 @@ std::string QpdfFieldValues(const fs::path& file) {
   return RunCommand("/usr/bin/python3 -c " + ShellQuote(kQpdfFieldValues) + " " + ShellQuote(file));
 }
 
-bool HaveOracles() { return HaveTool("qpdf") && ExitsWith("/usr/bin/python3 -c 'import pikepdf'"); }
+bool HaveOracles() { return HaveTool("qpdf") && PythonImports("import pikepdf"); }
 
 // Items of fieldkinds.pdf's page 1: the read-only fields are the last six.
 constexpr int kName = 0, kFirstReadOnly = 8, kCount = 14;

@@ -86,7 +86,7 @@ std::map<std::string, std::map<std::string, std::string>> DumpFields(const std::
   return out;
 }
 
-bool HavePikepdf() { return ExitsWith("/usr/bin/python3 -c 'import pikepdf'"); }
+bool HavePikepdf() { return PythonImports("import pikepdf"); }
 
 QImage Shown(ProxyFormFieldItem* item) { return item->GetBackground()->GetShownImage(); }
 

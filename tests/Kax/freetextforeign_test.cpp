@@ -592,7 +592,7 @@ TEST_F(FreeTextForeignEditTest, AResizedArabicTextKeepsEachLetterOnce) {
 // font; and the layout that keeps every word inside a box.
 TEST(FreeTextForeignStyle, SizeAndColourComeFromTheFileAndWordsStayInTheBox) {
   KaxOpenStartLibraries();
-  if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'")) GTEST_SKIP() << "pikepdf is missing";
+  if (!HaveTool("python3") || !PythonImports("import pikepdf")) GTEST_SKIP() << "pikepdf is missing";
   ScratchFolder scratch;
   const fs::path file = scratch.Path() / "styles.pdf";
   RunCommand("/usr/bin/python3 -c " + ShellQuote(R"PY(

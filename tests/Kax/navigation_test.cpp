@@ -257,7 +257,7 @@ TEST_F(NavigationTest, JumpsArriveThroughResizeZoomAndFit) {
 // The corpus's LaTeX files name the destinations of their outline items: a click on each
 // top-level bookmark shows the page pdfinfo gives for the name.
 TEST_F(NavigationTest, LatexBookmarksGoToThePagesOfTheirNames) {
-  if (!HaveTool("pdfinfo") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
+  if (!HaveTool("pdfinfo") || !PythonImports("import pikepdf"))
     GTEST_SKIP() << "pdfinfo and pikepdf are needed";
   int files = 0;
   for (const char* name : {"pdflatex-outline.pdf", "mistitled_outlines_example.pdf", "GeoTopo-komprimiert.pdf"}) {

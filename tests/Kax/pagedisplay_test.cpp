@@ -54,6 +54,7 @@ namespace Velmora::Kax::Testing {
 namespace pagedisplay_test {
 
 using Velmora::Testing::ExitsWith;
+using Velmora::Testing::PythonImports;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ScratchFolder;
@@ -310,7 +311,7 @@ save(pdf, "tenpages")
 )PY";
 
 bool ToolsPresent() {
-  return HaveTool("pdftoppm") && ExitsWith("/usr/bin/python3 -c 'import pikepdf; from PIL import ImageCms'");
+  return HaveTool("pdftoppm") && PythonImports("import pikepdf; from PIL import ImageCms");
 }
 
 // The fixtures, made once for the whole program.

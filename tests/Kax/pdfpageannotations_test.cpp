@@ -130,7 +130,7 @@ bool AnnotsSameRect(const QRectF& a, const QRectF& b) {
 // Every annotation the library lists gets one model of the class of its subtype, in the list's
 // order; pop-ups, replies, group members, widgets and subtypes without a model get none.
 TEST(PdfPageAnnotations, ModelsFollowTheLibraryList) {
-  if (!ExitsWith("/usr/bin/python3 -c 'import pikepdf' 2>/dev/null")) GTEST_SKIP() << "pikepdf missing";
+  if (!PythonImports("import pikepdf")) GTEST_SKIP() << "pikepdf missing";
   KaxOpenStartLibraries();
   const std::vector<fs::path> files = {AnnotsFixture("typed/annotkinds.pdf"),
                                        AnnotsFixture("typed/libreoffice-annotations.pdf")};

@@ -69,7 +69,7 @@ struct FormsWidget {
 };
 
 bool FormsHaveOracles() {
-  return HaveTool("qpdf") && ExitsWith("/usr/bin/python3 -c 'import pikepdf' 2>/dev/null");
+  return HaveTool("qpdf") && PythonImports("import pikepdf");
 }
 
 // pikepdf's widgets of each file, by file.

@@ -65,7 +65,7 @@ using namespace Velmora::Testing;
 namespace fs = std::filesystem;
 
 bool HavePikepdf() {
-  static const bool have = ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+  static const bool have = PythonImports("import pikepdf");
   return have;
 }
 

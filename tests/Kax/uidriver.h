@@ -118,8 +118,9 @@ class UiDriver {
   // tests that check their edits with the peers need.
   static bool HavePikepdfAndPoppler() {
     using Velmora::Testing::ExitsWith;
+using Velmora::Testing::PythonImports;
     using Velmora::Testing::HaveTool;
-    return HaveTool("python3") && ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") &&
+    return HaveTool("python3") && PythonImports("import pikepdf, PIL") &&
            HaveTool("pdftoppm") && HaveTool("pdftotext");
   }
 

@@ -111,6 +111,18 @@ inline bool HaveTool(const std::string& tool) {
   return have;
 }
 
+// True when Debian's Python runs the import statement `imports` ("import pikepdf, PIL"):
+// asked once per statement and program, since each start of Python with pikepdf costs a fifth
+// of a second of processor time and many tests ask.
+inline bool PythonImports(const std::string& imports) {
+  static std::map<std::string, bool> known;
+  const auto found = known.find(imports);
+  if (found != known.end()) return found->second;
+  const bool have = ExitsWith("/usr/bin/python3 -c " + ShellQuote(imports));
+  known.emplace(imports, have);
+  return have;
+}
+
 namespace Detail {
 // LibreOffice, which the tests' checkers start through tests/tools/officeconvert.py, stays up
 // for the rest of this test program once started, shared by its conversions and those of the

@@ -328,7 +328,7 @@ class SearchScriptsTest : public Mosk::DAL::Testing::DalTest {
  protected:
   void SetUp() override {
     DalTest::SetUp();
-    if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf, fontTools' 2>/dev/null"))
+    if (!Velmora::Testing::PythonImports("import pikepdf, fontTools"))
       GTEST_SKIP() << "pikepdf or fontTools missing";
     const std::filesystem::path pdf = scratch_ / "scripts.pdf";
     const char* spec = R"({"lines": [

@@ -784,7 +784,7 @@ TEST_F(PdfDrawTextTest, LigaturesNamedByTheirComponentsReadAsPdftotextReadsThem)
   const fs::path maker = fs::path(Velmora::Testing::Paths::Source()) / "tests/fixtures/make_ligaturecff.py";
   if (!Velmora::Testing::HaveTool("pdftotext") || std::string(Velmora::Testing::Paths::PdfLayout()).empty() ||
       !fs::exists("/usr/share/fonts/truetype/adf/GilliusADF-Regular.otf") ||
-      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import fontTools, pikepdf' 2>/dev/null"))
+      !Velmora::Testing::PythonImports("import fontTools, pikepdf"))
     GTEST_SKIP() << "pdftotext, pdflayout, GilliusADF, fontTools or pikepdf missing";
   Velmora::Testing::ScratchFolder folder;
   for (const char* flags : {"symbolic", "nonsymbolic"}) {

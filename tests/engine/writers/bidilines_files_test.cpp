@@ -67,7 +67,7 @@ std::string Joined(const std::vector<std::string>& rows) {
 
 bool HaveTools() {
   return !std::string(QUARLIN_TOLKDOC).empty() &&
-         Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf, fontTools, openpyxl' 2>/dev/null");
+         Velmora::Testing::PythonImports("import pikepdf, fontTools, openpyxl");
 }
 
 // An Arabic table as a word processor prints it, the sentence at the right and a number or a

@@ -29,7 +29,7 @@ struct CoveredFormat {
 TEST(CoveredTextFiles, OnlyOpaqueFillsHideTheirTitle) {
   const std::string tolkdoc = Velmora::Testing::Paths::TolkDoc();
   if (tolkdoc.empty() || !Velmora::Testing::HaveTool("unzip") ||
-      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf' 2>/dev/null"))
+      !Velmora::Testing::PythonImports("import pikepdf"))
     GTEST_SKIP() << "tolkdoc, unzip or pikepdf missing";
   Velmora::Testing::ScratchFolder scratch;
   const fs::path pdf = scratch.Path() / "covered.pdf";

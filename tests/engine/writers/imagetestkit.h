@@ -55,7 +55,7 @@ inline std::vector<std::uint8_t> SmoothPicture(int width, int height, int channe
 // True when Debian's Python has Pillow and numpy; asked once.
 inline bool HavePillow() {
   static const bool have =
-      Velmora::Testing::ExitsWith(std::string(kDebianPython) + " -c 'import PIL, numpy'");
+      Velmora::Testing::PythonImports("import PIL, numpy");
   return have;
 }
 

@@ -717,7 +717,7 @@ std::vector<std::string> SimpleRtfNumbers(const std::string& text) {
 // RTF writer's output, read back by LibreOffice, holds pdftotext's numbers.
 TEST_F(SimpleRtfFiles, NumbersAfterRunChangesReadBack) {
   if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftotext") ||
-      !Velmora::Testing::ExitsWith(std::string(kDebianPython) + " -c 'import pikepdf' 2>/dev/null"))
+      !Velmora::Testing::PythonImports("import pikepdf"))
     GTEST_SKIP() << "LibreOffice, pdftotext or pikepdf missing";
   const fs::path pdf = folder_ / "numbers.pdf";
   Velmora::Testing::RunCommand(

@@ -99,7 +99,7 @@ class AnnotationHandleTest : public DalTest {
   }
   static bool HaveOracles() {
     return Velmora::Testing::HaveTool("qpdf") &&
-           Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+           Velmora::Testing::PythonImports("import pikepdf");
   }
 
   // Opens `bytes` written into the scratch folder under `name`, writable.

@@ -172,7 +172,7 @@ class FormFieldBaseTest : public DalTest {
   }
   static bool HaveOracles() {
     return Velmora::Testing::HaveTool("qpdf") &&
-           Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+           Velmora::Testing::PythonImports("import pikepdf");
   }
 
   // The pikepdf variants (form_variants.py "fields" or "hostile") in the scratch folder.

@@ -40,7 +40,7 @@ inline std::string Pikepdf(const std::filesystem::path& path, const std::string&
 }
 
 inline bool HavePikepdf() {
-  static const bool have = Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+  static const bool have = Velmora::Testing::PythonImports("import pikepdf");
   return have;
 }
 

@@ -127,7 +127,7 @@ bool Checks(const Velmora::Testing::CorpusFile& file) {
 
 bool HavePikepdf() {
   static const bool have = HaveTool("/usr/bin/python3") &&
-                           Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+                           Velmora::Testing::PythonImports("import pikepdf");
   return have;
 }
 

@@ -271,7 +271,7 @@ TEST_F(PackagesHostileTest, FontNameAndControlsStayText) {
                                            Velmora::Testing::ShellQuote(out)),
               "ok\n");
     conversions.push_back({"pdf", Path("lo" + extension), {out}});
-    if (mode == 6 && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import docx'")) {
+    if (mode == 6 && Velmora::Testing::PythonImports("import docx")) {
       const std::string runs = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(checker) +
                                                             " docxfonts " + Velmora::Testing::ShellQuote(out));
       EXPECT_NE(runs.find("A&B\"<x>|"), std::string::npos) << runs;

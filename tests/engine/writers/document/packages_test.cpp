@@ -627,10 +627,10 @@ TEST_F(PackagesTest, HostileTextOpensEverywhere) {
     };
     ASSERT_EQ(Convert(out, job), 0);
     EXPECT_EQ(PackagesCheck("package", out), "ok\n");
-    if (mode == 6 && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import docx'")) {
+    if (mode == 6 && Velmora::Testing::PythonImports("import docx")) {
       EXPECT_EQ(PackagesCheck("docxfonts", out), "A&B\"<x>|ok\xEF\xBF\xBD<&>\n");
     }
-    if (mode == 19 && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import odf'")) {
+    if (mode == 19 && Velmora::Testing::PythonImports("import odf")) {
       EXPECT_EQ(PackagesCheck("odttext", out), "ok\xEF\xBF\xBD<&>\n");
     }
   }
@@ -694,7 +694,7 @@ TEST_F(PackagesTest, FlowingParagraphsInEveryPackage) {
       EXPECT_GE(PackagesCount(body, "w:before=\"0\" w:after=\"0\" w:line=\"276\" w:lineRule=\"exact\" />\n"
                                     "      <w:ind w:left=\"1440\" />"),
                 1u);
-      if (Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import docx'")) {
+      if (Velmora::Testing::PythonImports("import docx")) {
         const std::string runs = PackagesCheck("docxfonts", out);
         for (const char* word : {"|Hello\n", "|World&\n", "|Second\n", "|Footer\n"})
           EXPECT_NE(runs.find(word), std::string::npos) << word << runs;

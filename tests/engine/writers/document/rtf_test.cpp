@@ -295,7 +295,7 @@ TEST_F(RtfFrameTest, Formulas) {
 TEST_F(RtfFrameTest, WidthMatchesFontAdvances) {
   const std::string serif = Velmora::Testing::RunCommand("fc-match -f '%{file}' 'Liberation Serif'");
   const std::string sans = Velmora::Testing::RunCommand("fc-match -f '%{file}' 'Liberation Sans'");
-  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import fontTools'") ||
+  if (!Velmora::Testing::PythonImports("import fontTools") ||
       serif.find("LiberationSerif") == std::string::npos || sans.find("LiberationSans") == std::string::npos)
     GTEST_SKIP() << "python3-fonttools or Liberation fonts missing";
   const auto advances = [](const std::string& file, const std::string& text) {

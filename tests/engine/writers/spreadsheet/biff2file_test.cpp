@@ -164,7 +164,7 @@ TEST_F(Biff2FileTest, FormatTableStopsAt8191) {
   EXPECT_EQ(BiffOfType(records, 0x43).size(), 8192u);
   EXPECT_EQ(model.GetCell(8190, 0).styleIndex, 8191);
   EXPECT_EQ(model.GetCell(8191, 0).styleIndex, 0) << "past the table: the default format";
-  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import xlrd' 2>/dev/null")) GTEST_SKIP() << "xlrd missing";
+  if (!Velmora::Testing::PythonImports("import xlrd")) GTEST_SKIP() << "xlrd missing";
   int status = 0;
   const std::string out = Velmora::Testing::RunCommand(
       "/usr/bin/python3 -c 'import sys,xlrd; s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
@@ -174,7 +174,7 @@ TEST_F(Biff2FileTest, FormatTableStopsAt8191) {
 }
 
 TEST_F(Biff2FileTest, XlrdReadsWhatOpenpyxlReadsFromTheXlsx) {
-  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import xlrd, openpyxl' 2>/dev/null"))
+  if (!Velmora::Testing::PythonImports("import xlrd, openpyxl"))
     GTEST_SKIP() << "xlrd or openpyxl missing";
   CMiniExcel model(false);
   const std::u16string texts[] = {u"caf\u00E9", u"\u20AC 5", u"<a & b>", u"\u03A9mega"};

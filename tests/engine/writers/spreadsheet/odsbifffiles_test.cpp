@@ -19,7 +19,7 @@ namespace {
 
 TEST(OdsBiffFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
   if (std::string(QUARLIN_TOLKDOC).empty() || !Velmora::Testing::HaveTool("pdftotext") ||
-      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl, odf, xlrd' 2>/dev/null"))
+      !Velmora::Testing::PythonImports("import openpyxl, odf, xlrd"))
     GTEST_SKIP() << "tolkdoc, pdftotext, openpyxl, python3-odf or python3-xlrd missing";
   static const std::regex biff(R"re(BIFF same=(\S+))re");
   static const std::regex office(R"re(SOFFICE ods=(\S+) xls=(\S+))re");

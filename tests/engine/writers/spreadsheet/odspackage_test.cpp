@@ -236,7 +236,7 @@ TEST_F(OdsPackageTest, PackageAndReaders) {
   EXPECT_EQ(entries[1].rfind("content.xml:def", 0), 0u) << listing;
   EXPECT_EQ(entries[2].rfind("META-INF/manifest.xml:def", 0), 0u) << listing;
 
-  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import odf' 2>/dev/null")) GTEST_SKIP() << "python3-odf missing";
+  if (!Velmora::Testing::PythonImports("import odf")) GTEST_SKIP() << "python3-odf missing";
   const std::string script =
       "import sys\n"
       "from odf.opendocument import load\n"

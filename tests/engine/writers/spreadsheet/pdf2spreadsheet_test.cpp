@@ -412,7 +412,7 @@ TEST_F(SheetWriterTest, CustomSpreadsheetPreviewOfADrawnPage) {
 // in the buffer ("@" in a text column, so 56 stays a text cell; "0.00" for 12.50), is written in
 // its token's font, and the package shows the cells of custom rows wrapped.
 TEST_F(SheetWriterTest, CustomSpreadsheetRowsAsXlsx) {
-  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
+  if (!Velmora::Testing::PythonImports("import openpyxl"))
     GTEST_SKIP() << "openpyxl missing";
   FixtureDocument document(std::vector<PageSpec>{PageSpec{}}, SheetOptions());
   WriterFontDef face;

@@ -18,7 +18,7 @@ namespace {
 
 TEST(XlsxFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
   if (std::string(QUARLIN_TOLKDOC).empty() || !Velmora::Testing::HaveTool("pdftotext") ||
-      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
+      !Velmora::Testing::PythonImports("import openpyxl"))
     GTEST_SKIP() << "tolkdoc, pdftotext or openpyxl missing";
   static const std::regex office(R"re(SOFFICE same=(\S+))re");
   Velmora::Testing::ScratchFolder folder;
@@ -44,7 +44,7 @@ TEST(XlsxFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
 // cell's number format.
 TEST(XlsxFilesTest, SpacedRunsStayOneCellAndDecimalsKeepTheirFormat) {
   if (std::string(QUARLIN_TOLKDOC).empty() ||
-      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
+      !Velmora::Testing::PythonImports("import openpyxl"))
     GTEST_SKIP() << "tolkdoc or openpyxl missing";
   Velmora::Testing::ScratchFolder folder;
   int status = 0;

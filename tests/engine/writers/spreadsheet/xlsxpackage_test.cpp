@@ -161,7 +161,7 @@ TEST_F(XlsxPackageTest, CellsStringsStylesAndWidths) {
 }
 
 TEST_F(XlsxPackageTest, OpenpyxlReadsValuesFormatsAndFonts) {
-  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
+  if (!Velmora::Testing::PythonImports("import openpyxl"))
     GTEST_SKIP() << "openpyxl missing";
   CMiniExcel model(true);
   model.tableLimit = 5000;
