@@ -261,6 +261,10 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // built, or when it draws nothing (an empty field without a frame).
   void DrawLooklessField(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_InteractiveForm_Field>& widget,
                          float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height);
+  // A widget's drawn look, `width` x `height` RGB pixels with the top row first, handed to the
+  // analyser as a picture over the widget's box.
+  void AddFieldPicture(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height, float left,
+                       float top, float right, float bottom);
   // The clipping path's outlines over the picture at (left, top, width, height) into the
   // page's clip outlines; the id they got, or -1 when the clip is its own bounding box or
   // leaves the picture whole.

@@ -159,6 +159,11 @@ void Draw::DrawFieldAppearance(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Diction
     double drawn[4] = {area[0], area[1], area[2], area[3]};
     renderer.RenderWithMonitor(target, drawn, drawn, turn, 2, nullptr, 1000);
   }
+  AddFieldPicture(pixels, width, height, left, top, right, bottom);
+}
+
+void Draw::AddFieldPicture(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height,
+                           float left, float top, float right, float bottom) {
   // With the negative stride the top row of the picture comes first in memory.
   auto picture = std::make_shared<Image>(pixels.data(), pixels.size(), width, height);
   if (countPictures) pdfPage->pictureCount = pdfPage->pictureCount < 0 ? 1 : pdfPage->pictureCount + 1;
@@ -193,11 +198,7 @@ void Draw::DrawLooklessField(const FieldPtr& widget, float left, float top, floa
   }
   // An empty field without a frame draws nothing: no picture for it.
   if (std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t sample) { return sample == 0xff; })) return;
-  auto picture = std::make_shared<Image>(pixels.data(), pixels.size(), width, height);
-  if (countPictures) pdfPage->pictureCount = pdfPage->pictureCount < 0 ? 1 : pdfPage->pictureCount + 1;
-  page->tokenizer->CreateTokens(u'P', left, bottom, right - left, bottom - top, 0xff000000u, nullptr, 1, picture,
-                                0xff000000u, 0xff000000u, 0, 0, 0, 0, operatorCount, nullptr, -1, 0, 0, 0);
-  ++operatorCount;
+  AddFieldPicture(pixels, width, height, left, top, right, bottom);
 }
 
 void Draw::DrawFormFields(std::int32_t formMode) {

@@ -101,26 +101,28 @@ inline bool ExitsWith(const std::string& command, std::initializer_list<int> cod
   return false;
 }
 
+namespace Detail {
+// Whether `command` exits with 0, run once per command and program.
+inline bool ExitsCleanOnce(const std::string& command) {
+  static std::map<std::string, bool> known;
+  const auto found = known.find(command);
+  if (found != known.end()) return found->second;
+  const bool clean = ExitsWith(command);
+  known.emplace(command, clean);
+  return clean;
+}
+}  // namespace Detail
+
 // True when `tool` is a command the shell finds; asked once per tool and program.
 inline bool HaveTool(const std::string& tool) {
-  static std::map<std::string, bool> known;
-  const auto found = known.find(tool);
-  if (found != known.end()) return found->second;
-  const bool have = ExitsWith("command -v " + ShellQuote(tool) + " >/dev/null");
-  known.emplace(tool, have);
-  return have;
+  return Detail::ExitsCleanOnce("command -v " + ShellQuote(tool) + " >/dev/null");
 }
 
 // True when Debian's Python runs the import statement `imports` ("import pikepdf, PIL"):
 // asked once per statement and program, since each start of Python with pikepdf costs a fifth
 // of a second of processor time and many tests ask.
 inline bool PythonImports(const std::string& imports) {
-  static std::map<std::string, bool> known;
-  const auto found = known.find(imports);
-  if (found != known.end()) return found->second;
-  const bool have = ExitsWith("/usr/bin/python3 -c " + ShellQuote(imports));
-  known.emplace(imports, have);
-  return have;
+  return Detail::ExitsCleanOnce("/usr/bin/python3 -c " + ShellQuote(imports));
 }
 
 namespace Detail {
